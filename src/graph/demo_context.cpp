@@ -1,0 +1,148 @@
+// DemoContext: time distribution, clip selection and mapping, clip analysis,
+// camera registry and the loading progress value.
+#include "graph/demo_context.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/containers.h"
+#include "graph/float_ops.h"
+#include "graph/operator.h"
+
+namespace pelmar {
+
+namespace {
+std::unique_ptr<DemoContext>& contextSlot() {
+  static std::unique_ptr<DemoContext> slot;
+  return slot;
+}
+}  // namespace
+
+DemoContext& DemoContext::instance() {
+  auto& slot = contextSlot();
+  if (!slot) slot = std::make_unique<DemoContext>();
+  return *slot;
+}
+
+void DemoContext::reset() { contextSlot() = std::make_unique<DemoContext>(); }
+
+void DemoContext::setTime(float t) {
+  time_ = t;
+  for (size_t i = 0; i < globalTimes_.size(); ++i)
+    if (auto* op = dynamic_cast<FloatOperator*>(globalTimes_[i])) op->setValue(t);
+  for (size_t i = 0; i < localTimes_.size(); ++i)
+    if (auto* op = dynamic_cast<FloatOperator*>(localTimes_[i])) op->setValue(t);
+}
+
+void DemoContext::removeTimeOperator(Operator* op) {
+  for (auto* list : {&globalTimes_, &localTimes_}) list->erase(std::remove(list->begin(), list->end(), op), list->end());
+}
+
+void DemoContext::activeClips(float t, std::vector<TimelineClip*>& out) const {
+  out.clear();
+  const int32_t m = roundToInt(float(double(t) * 1000.0));
+  const float tq = float(m / 1000.0);
+  for (const TimelineTrack& track : timeline_) {
+    for (const auto& clip : track) {
+      if (double(clip->start) <= double(tq) && double(tq) < double(clip->end)) {
+        out.push_back(clip.get());
+        break;
+      }
+    }
+  }
+}
+
+std::vector<TimelineClip*> DemoContext::activeClips(float t) const {
+  std::vector<TimelineClip*> out;
+  activeClips(t, out);
+  return out;
+}
+
+void DemoContext::setCameraMatrices(int32_t id, const Matrix4& first, const Matrix4& second) {
+  currentCameraId_ = id;
+  auto it = cameras_.find(id);
+  if (it == cameras_.end()) {
+    cameras_.emplace(id, CameraRecord{first, second, kIdentity, kIdentity});
+    return;
+  }
+  CameraRecord& r = it->second;
+  r.previousFirst = r.first;
+  r.previousSecond = r.second;
+  r.first = first;
+  r.second = second;
+}
+
+void DemoContext::cameraMatrices(int32_t id, Matrix4& first, Matrix4& second) const {
+  auto it = cameras_.find(id);
+  first = it == cameras_.end() ? kIdentity : it->second.first;
+  second = it == cameras_.end() ? kIdentity : it->second.second;
+}
+
+void DemoContext::previousCameraMatrices(int32_t id, Matrix4& first, Matrix4& second) const {
+  auto it = cameras_.find(id);
+  first = it == cameras_.end() ? kIdentity : it->second.previousFirst;
+  second = it == cameras_.end() ? kIdentity : it->second.previousSecond;
+}
+
+// ---------------------------------------------------------------------------
+// TimelineClip
+
+void TimelineClip::mapTime(float t) const {
+  const float local = float((double(t) - double(start)) / double(scale) + double(offset));
+  for (Operator* op : timeSources)
+    if (auto* f = dynamic_cast<FloatOperator*>(op)) f->setValue(local);
+  for (Operator* op : localTimes)
+    if (auto* f = dynamic_cast<FloatOperator*>(op)) f->setValue(local);
+}
+
+namespace {
+
+// Time sources of the animations feeding `op` and (recursively) its
+// parameters. Parameter nesting is at most two deep (vector -> component).
+void collectTimeSources(Operator* op, std::vector<Operator*>& out) {
+  if (!op) return;
+  if (op->inputs.size() == 1 && op->inputs[0] && op->inputs[0]->typeId() == TypeIds::AnimationOperator &&
+      !op->inputs[0]->inputs.empty())
+    out.push_back(op->inputs[0]->inputs[0]);
+  for (int i = 0; i < op->paramCount(); ++i) collectTimeSources(op->param(i), out);
+}
+
+// LocalTime operators reachable from `op` through parameters and inputs, once
+// per path. The walk keeps its own stack, so a deep graph cannot overflow
+// the call stack; the loader has already rejected cyclic graphs.
+void collectLocalTimes(Operator* root, std::vector<Operator*>& out) {
+  std::vector<Operator*> stack{root};
+  while (!stack.empty()) {
+    Operator* op = stack.back();
+    stack.pop_back();
+    if (!op) continue;
+    if (dynamic_cast<LocalTime*>(op)) out.push_back(op);
+    // Pushed in reverse so that parameters, then inputs, are visited in order.
+    for (size_t i = op->inputs.size(); i-- > 0;) stack.push_back(op->inputs[i]);
+    for (int i = op->paramCount(); i-- > 0;) stack.push_back(op->param(i));
+  }
+}
+
+}  // namespace
+
+void TimelineClip::analyse() {
+  timeSources.clear();
+  localTimes.clear();
+  collectTimeSources(op, timeSources);
+  collectLocalTimes(op, localTimes);
+}
+
+// ---------------------------------------------------------------------------
+// Progress
+
+float progressValue(const LoadProgress& p) {
+  if (p.finished) return 1.0f;
+  if (!p.loading) return 0.0f;
+  float v = p.progressTotal != 0 ? float(double(float(p.cursor)) * 0.3 / double(float(p.progressTotal))) : 0.0f;
+  if (p.precalcPhase && p.rootCount > 0)
+    v = float(double(v) + double(p.precalcIndex) * 0.7 / double(p.rootCount));
+  if (v >= 1.0f) v = 0.99999f;
+  return v;
+}
+
+}  // namespace pelmar

@@ -1,0 +1,98 @@
+// DemoContext: the process-wide link between the clock and the graph.
+//
+// It holds the show time and hands it to every global and local time
+// operator, keeps the output size, owns the timeline of clips (at most one
+// active clip per track), and keeps the camera matrix registry that motion
+// effects compare frame to frame. TimelineClip maps the show time to a clip's
+// own time.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/math.h"
+
+namespace pelmar {
+
+class Operator;
+
+struct TimelineClip {
+  Operator* op = nullptr;  // the clip's root, normally a render operator
+  float start = 0;
+  float end = 0;
+  float offset = 0;
+  float scale = 1.0f;
+  std::vector<Operator*> timeSources;  // time sources of the root's animated parameters
+  std::vector<Operator*> localTimes;   // LocalTime operators reachable from the root
+
+  // Gives the clip's time operators the clip-local time for show time t.
+  void mapTime(float t) const;
+  // Collects timeSources and localTimes from the root (once, when loaded).
+  void analyse();
+};
+
+using TimelineTrack = std::vector<std::unique_ptr<TimelineClip>>;
+
+class DemoContext {
+ public:
+  static DemoContext& instance();
+  // Replaces the process-wide context by a fresh one (tests start from here).
+  static void reset();
+
+  void setScreenSize(int32_t w, int32_t h) {
+    screenWidth_ = w;
+    screenHeight_ = h;
+  }
+  int32_t screenWidth() const { return screenWidth_; }
+  int32_t screenHeight() const { return screenHeight_; }
+
+  void setTime(float t);
+  float time() const { return time_; }
+
+  // The first clip of each track active at t (quantised to whole
+  // milliseconds), in track order. Fills `out` (cleared first), so the frame
+  // loop can reuse one list.
+  void activeClips(float t, std::vector<TimelineClip*>& out) const;
+  std::vector<TimelineClip*> activeClips(float t) const;
+
+  std::vector<Operator*>& globalTimeOperators() { return globalTimes_; }
+  std::vector<Operator*>& localTimeOperators() { return localTimes_; }
+  void removeTimeOperator(Operator* op);
+  std::vector<TimelineTrack>& timeline() { return timeline_; }
+
+  void setCameraMatrices(int32_t id, const Matrix4& first, const Matrix4& second);
+  void cameraMatrices(int32_t id, Matrix4& first, Matrix4& second) const;
+  void previousCameraMatrices(int32_t id, Matrix4& first, Matrix4& second) const;
+  int32_t currentCameraId() const { return currentCameraId_; }
+
+ private:
+  struct CameraRecord {
+    Matrix4 first, second, previousFirst, previousSecond;
+  };
+
+  std::vector<Operator*> globalTimes_;
+  std::vector<Operator*> localTimes_;
+  float time_ = 0;
+  int32_t screenWidth_ = 640;
+  int32_t screenHeight_ = 480;
+  std::vector<TimelineTrack> timeline_;
+  int32_t currentCameraId_ = 0;
+  std::map<int32_t, CameraRecord> cameras_;
+};
+
+// The loader's state that the progress value is computed from.
+struct LoadProgress {
+  int32_t progressTotal = 0;
+  bool loading = false;
+  bool finished = false;
+  bool precalcPhase = false;
+  int32_t cursor = 0;
+  int32_t precalcIndex = 0;
+  int32_t rootCount = 0;
+};
+
+// 0..1: reading fills the first 30 %, precalculation the remaining 70 %.
+float progressValue(const LoadProgress& p);
+
+}  // namespace pelmar

@@ -1,0 +1,17 @@
+// The operator factory: a new, default-constructed operator for a type id.
+#pragma once
+#include <memory>
+
+#include "graph/catalogue.h"
+#include "graph/operator.h"
+
+namespace pelmar {
+
+// A new operator of the class with that id, or null for an id outside 10..114
+// and for a class whose behaviour is not built into this program.
+std::unique_ptr<Operator> create(TypeId id);
+
+// Whether create(id) gives an operator.
+bool isBuilt(TypeId id);
+
+}  // namespace pelmar

@@ -1,0 +1,121 @@
+// Operator: the node of the show graph, with ordered inputs, dependents to
+// invalidate, owned embedded parameter operators and a lazily updated result.
+//
+//   Operator        - base class: invalidate/update protocol, parameter table
+//   LinkTable       - the loader's numbered operators, looked up with checks
+//   PELMAR_OPERATOR - declares a concrete class's type id and parameter table
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graph/catalogue.h"
+#include "graph/reader.h"
+
+namespace pelmar {
+
+class Operator;
+
+// The loader's table of operators by number (numbers start at 1). A lookup of
+// a number outside 1..lastNumber, or of an operator of the wrong kind, records
+// a link error that the loader reports; it never reads outside the table.
+class LinkTable {
+ public:
+  explicit LinkTable(const std::vector<Operator*>& table) : table_(table) {}
+
+  // The operator with that number, or null (recording an error that names
+  // `what`, the link being resolved).
+  Operator* lookup(int32_t number, const char* what);
+  // As lookup, but the operator must be a T; otherwise null and an error.
+  template <class T>
+  T* lookupAs(int32_t number, const char* what);
+
+  void fail(const std::string& message);
+  bool failed() const { return failed_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  const std::vector<Operator*>& table_;
+  bool failed_ = false;
+  std::string error_;
+};
+
+class Operator {
+ public:
+  Operator() = default;
+  Operator(const Operator&) = delete;
+  Operator& operator=(const Operator&) = delete;
+  virtual ~Operator();
+
+  virtual void update() {}
+  virtual bool isDirty() const { return dirty_; }
+  virtual bool isRenderable() const { return false; }
+  virtual void invalidate();
+  virtual void markClean() { dirty_ = false; }
+  virtual TypeId typeId() const = 0;
+  // Reads the class's record at the reader's cursor: by default the embedded
+  // parameters in table order.
+  virtual void load(Reader& reader);
+  virtual void resolveLinks(LinkTable& table);
+  virtual void attachToParams();
+  virtual void deleteParams();
+
+  int32_t revision() const { return revision_; }
+  int paramCount() const { return paramCount_; }
+  Operator* param(int i) const { return params_[i]; }
+  template <class T>
+  T* param(int i) const { return static_cast<T*>(params_[i]); }
+
+  // Wires `input` as this operator's next input and this operator as one of
+  // its dependents, as the loader does for a child in the tree.
+  void addInput(Operator* input);
+
+  std::vector<Operator*> inputs;
+  std::vector<Operator*> dependents;
+
+ protected:
+  // Builds the embedded parameter operators from a catalogue table, with the
+  // table's defaults, and attaches this operator to them. Called once by the
+  // constructor of every class that has parameters.
+  void initParams(const ParamSpec* table);
+
+  bool dirty_ = true;
+  int32_t revision_ = 1;
+
+ private:
+  std::unique_ptr<Operator*[]> params_;
+  uint8_t paramCount_ = 0;
+};
+
+// A new parameter operator of that kind holding the spec's default.
+Operator* makeParamOperator(const ParamSpec& spec);
+
+template <class T>
+T* LinkTable::lookupAs(int32_t number, const char* what) {
+  Operator* op = lookup(number, what);
+  if (!op) return nullptr;
+  T* typed = dynamic_cast<T*>(op);
+  if (!typed)
+    fail(std::string(what) + ": operator " + std::to_string(number) + " (type id " +
+         std::to_string(op->typeId()) + ") is of a kind this link cannot use");
+  return typed;
+}
+
+// The input as a T, or null when it is missing or of another kind. Operators
+// read their inputs through this, so a file that puts an operator of the
+// wrong family under another behaves as if the input were absent.
+template <class T>
+T* inputAs(const Operator* op, size_t i) {
+  return i < op->inputs.size() ? dynamic_cast<T*>(op->inputs[i]) : nullptr;
+}
+
+}  // namespace pelmar
+
+// Inside a concrete class: its type id and its parameter table from the
+// catalogue (kParams), e.g. `PELMAR_OPERATOR(Radial)`.
+#define PELMAR_OPERATOR(Name)                                      \
+ public:                                                           \
+  static constexpr ::pelmar::TypeId kTypeId = ::pelmar::TypeIds::Name; \
+  static constexpr const ::pelmar::ParamSpec* kParams = ::pelmar::kParams_##Name; \
+  ::pelmar::TypeId typeId() const override { return kTypeId; }

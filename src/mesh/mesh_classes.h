@@ -1,0 +1,3 @@
+// Includes the headers that define this family's operator classes, so the
+// factory can create every class that is built.
+#pragma once
