@@ -1,0 +1,97 @@
+// Bitmap base: pixel buffer storage, size adaptation, the input protocol's
+// helpers, size records and gamma tables.
+#include "bitmap/bitmap_operator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "graph/reader.h"
+
+namespace pelmar {
+
+// ---------------------------------------------------------------------------
+// PixelBuffer
+
+void PixelBuffer::resize(int32_t w, int32_t h) {
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  if (w == width && h == height && (pixels || count() == 0)) return;
+  width = w;
+  height = h;
+  const size_t n = count();
+  storage_.reset(n ? new uint32_t[n]() : nullptr);
+  pixels = storage_.get();
+}
+
+void PixelBuffer::fill(uint32_t value) { std::fill_n(pixels, count(), value); }
+
+void PixelBuffer::copyFrom(const PixelBuffer& other) {
+  if (&other == this) return;
+  resize(other.width, other.height);
+  if (count()) std::memcpy(pixels, other.pixels, count() * 4);
+}
+
+// ---------------------------------------------------------------------------
+// BitmapOperator
+
+void BitmapOperator::invalidate() {
+  adaptSize();
+  Operator::invalidate();
+}
+
+void BitmapOperator::adaptSize() {
+  if (BitmapOperator* in = bitmapInput(0)) {
+    const PixelBuffer& b = in->getBitmap();
+    buffer_.resize(b.width, b.height);
+  } else {
+    buffer_.resize(DefaultBitmapSize);
+  }
+}
+
+PixelBuffer* BitmapOperator::pullInput(size_t i) {
+  BitmapOperator* in = bitmapInput(i);
+  if (!in) return nullptr;
+  if (in->isDirty()) in->update();
+  return &in->peekBitmap();
+}
+
+void BitmapOperator::baseUpdate() {
+  adaptSize();
+  buffer_.fill(kOpaqueBlack);
+  markClean();
+}
+
+bool readSizeRecord(Reader& reader, const char* className, BitmapSize& size) {
+  const size_t at = reader.cursor();
+  const int32_t w = reader.i32();
+  const int32_t h = reader.i32();
+  if (reader.failed()) return false;
+  if (w <= 0 || h <= 0 || w > kMaxBitmapSide || h > kMaxBitmapSide) {
+    const std::string dims = std::to_string(w) + "x" + std::to_string(h);
+    reader.failAt(at, std::string(className) + ": size " + dims +
+                          (w <= 0 || h <= 0 ? " is not positive"
+                                            : " exceeds " + std::to_string(kMaxBitmapSide) +
+                                                  " pixels per side"));
+    return false;
+  }
+  size = {w, h};
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// GammaTable
+
+GammaTable::GammaTable(const uint8_t codes[4]) {
+  for (int c = 0; c < 4; ++c) {
+    float g = float(codes[c]) * 0.0078125f;  // 128 -> 1.0
+    if (g > 1.0f) g = std::pow(g, 4.0f * g);  // codes above 128 rise steeply
+    for (int i = 0; i < 256; ++i) {
+      const float f = float(i) * 0.00390625f;
+      entry[c][i] = int32_t(std::pow(f, g) * 256.0f);
+    }
+  }
+}
+
+}  // namespace pelmar

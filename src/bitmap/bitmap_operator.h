@@ -1,0 +1,133 @@
+// The bitmap family's common ground.
+//
+//   PixelBuffer        - owned width x height RGBA8 pixels (bytes R, G, B, A,
+//                        row 0 on top, pixel (x, y) at y * width + x)
+//   DefaultBitmapSize  - 512 x 512, the size of a bitmap without input or size
+//   BitmapOperator     - base class: buffer, getBitmap/peekBitmap, adaptSize,
+//                        the input protocol and the base update
+//   GammaTable         - per-channel gamma curves as weights out of 256
+//   pixel helpers      - packing, byte clamping, over-compositing
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "graph/operator.h"
+
+namespace pelmar {
+
+struct BitmapSize {
+  int32_t width;
+  int32_t height;
+};
+
+// Constant for the whole run; it does not follow the display settings.
+inline constexpr BitmapSize DefaultBitmapSize{512, 512};
+
+// Largest width or height a size record in a show may ask for.
+inline constexpr int32_t kMaxBitmapSide = 8192;
+
+struct PixelBuffer {
+  PixelBuffer(int32_t w, int32_t h) { resize(w, h); }
+  PixelBuffer(const PixelBuffer&) = delete;
+  PixelBuffer& operator=(const PixelBuffer&) = delete;
+
+  // Same size: nothing (the contents stay). Otherwise new storage of the new
+  // size, cleared to transparent black; negative sides count as 0, and an
+  // empty buffer has null pixels.
+  void resize(int32_t w, int32_t h);
+  void resize(BitmapSize s) { resize(s.width, s.height); }
+
+  size_t count() const { return size_t(width) * size_t(height); }
+  uint32_t* row(int32_t y) { return pixels + size_t(y) * size_t(width); }
+  const uint32_t* row(int32_t y) const { return pixels + size_t(y) * size_t(width); }
+  uint32_t& at(int32_t x, int32_t y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+  uint32_t at(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+  void fill(uint32_t value);
+  // Takes other's size and a copy of its pixels.
+  void copyFrom(const PixelBuffer& other);
+
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t* pixels = nullptr;  // points into storage_; null when empty
+
+ private:
+  std::unique_ptr<uint32_t[]> storage_;
+};
+
+class BitmapOperator : public Operator {
+ public:
+  explicit BitmapOperator(int32_t width = DefaultBitmapSize.width,
+                          int32_t height = DefaultBitmapSize.height)
+      : buffer_(width, height) {}
+
+  // Resizes to the current input (or default) size first, so a size change
+  // travels down the graph before the next update.
+  void invalidate() override;
+
+  // The buffer as it is; neither updates the operator.
+  PixelBuffer& getBitmap() { return buffer_; }
+  PixelBuffer& peekBitmap() { return buffer_; }
+
+  // Resizes the buffer to input 0's size (without updating input 0), or to
+  // DefaultBitmapSize without a bitmap input 0. Classes with a size of their
+  // own keep it.
+  virtual void adaptSize();
+
+ protected:
+  // Input i as a bitmap operator; null when missing or of another family.
+  BitmapOperator* bitmapInput(size_t i) const { return inputAs<BitmapOperator>(this, i); }
+  // Updates input i when it is dirty and returns its buffer; null when the
+  // input is missing or not a bitmap.
+  PixelBuffer* pullInput(size_t i);
+  // What an operator that lacks a required input does: adapt the size, fill
+  // opaque black, mark clean.
+  void baseUpdate();
+
+  PixelBuffer buffer_;
+};
+
+// Writes the size record (width, height) into `size` after checking it; a
+// side that is not in 1..kMaxBitmapSide fails the reader with a message that
+// names the class and the size.
+bool readSizeRecord(Reader& reader, const char* className, BitmapSize& size);
+
+// ---- pixels -------------------------------------------------------------------
+
+inline constexpr uint32_t packRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  return (r & 255u) | (g & 255u) << 8 | (b & 255u) << 16 | (a & 255u) << 24;
+}
+inline constexpr uint32_t channel(uint32_t p, int c) { return (p >> (8 * c)) & 255u; }
+inline constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+
+// Below 0 gives 0, above 255 gives 255.
+inline constexpr int32_t clampToByte(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// Straight-alpha "colour over source" with integer arithmetic. The shift
+// variant approximates (255 - alpha)(255 - a) / 255 with >> 8; the division
+// variant divides exactly.
+enum class OverRule { Shift, Divide };
+template <OverRule Rule>
+inline uint32_t compositeOver(uint32_t colour, uint32_t source) {
+  const int32_t a = int32_t(channel(colour, 3));
+  const int32_t alpha = int32_t(channel(source, 3));
+  const int32_t prod = (255 - alpha) * (255 - a);
+  const int32_t d = Rule == OverRule::Shift ? prod >> 8 : prod / 255;
+  const int32_t e = d == 255 ? 0 : a * 255 / (255 - d);
+  uint32_t out = uint32_t(255 - d) << 24;
+  for (int c = 0; c < 3; ++c) {
+    const int32_t col = int32_t(channel(colour, c));
+    const int32_t src = int32_t(channel(source, c));
+    out |= uint32_t(col * 255 * e / 65025 + src * (255 - e) / 255) << (8 * c);
+  }
+  return out;
+}
+
+// Gamma curves from four gamma codes (R, G, B, A; 128 = linear). Entries are
+// weights out of 256 and may reach 256.
+struct GammaTable {
+  explicit GammaTable(const uint8_t codes[4]);
+  int32_t entry[4][256];
+};
+
+}  // namespace pelmar
