@@ -1,0 +1,409 @@
+// GraphLoader: container, operator tree, links, timeline, settings binding,
+// graph shape checks and precalculation.
+#include "graph/loader.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "graph/array_base.h"
+#include "graph/factory.h"
+#include "graph/float_ops.h"
+
+namespace pelmar {
+
+// ---------------------------------------------------------------------------
+// Container
+
+bool decompressShow(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& error) {
+  out.assign(kDecompressedCapacity, 0);
+  uLongf length = kDecompressedCapacity;
+  int rc = uncompress(out.data(), &length, data, uLong(size));
+  if (rc == Z_BUF_ERROR && length == kDecompressedCapacity) {
+    // Either the output is larger than the capacity or the input is cut
+    // short; tell the two apart by inflating once more into a larger buffer.
+    std::vector<uint8_t> probe(kDecompressedCapacity + 1);
+    uLongf probeLength = probe.size();
+    int rc2 = uncompress(probe.data(), &probeLength, data, uLong(size));
+    if (rc2 == Z_OK || (rc2 == Z_BUF_ERROR && probeLength > kDecompressedCapacity)) {
+      error = "decompressed data is larger than the capacity of " + std::to_string(kDecompressedCapacity) +
+              " bytes";
+      out.clear();
+      return false;
+    }
+  }
+  if (rc != Z_OK) {
+    error = std::string("decompression failed: ") +
+            (rc == Z_DATA_ERROR  ? "the data is not a valid zlib stream"
+             : rc == Z_BUF_ERROR ? "the zlib stream is incomplete"
+             : rc == Z_MEM_ERROR ? "out of memory"
+                                 : "zlib error " + std::to_string(rc));
+    out.clear();
+    return false;
+  }
+  out.resize(length);
+  out.shrink_to_fit();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// GraphLoader
+
+GraphLoader::GraphLoader(const DisplaySettings* settings, ProgressSink* sink)
+    : settings_(settings), sink_(sink), graph_(std::make_unique<Graph>()) {
+  resetNumbering();
+}
+
+GraphLoader::~GraphLoader() = default;
+
+bool GraphLoader::fail(const std::string& message) {
+  if (error_.empty()) error_ = message;
+  return false;
+}
+
+bool GraphLoader::failAt(size_t offset, const std::string& message) {
+  return fail(message + " (at byte " + std::to_string(offset) + ")");
+}
+
+void GraphLoader::resetNumbering() {
+  table_.assign(size_t(kMaxOperators) + 1, nullptr);
+  lastNumber_ = 0;
+}
+
+float GraphLoader::progress() const {
+  LoadProgress p = progress_;
+  p.cursor = int32_t(cursor());
+  p.rootCount = int32_t(roots_.size());
+  return progressValue(p);
+}
+
+void GraphLoader::progressStep() {
+  if (sink_) sink_->progressFrame(*this);
+}
+
+bool GraphLoader::openFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return fail("cannot open " + path);
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[1 << 16];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    if (bytes.size() + n > kMaxCompressedSize) {
+      std::fclose(f);
+      return fail(path + " is larger than " + std::to_string(kMaxCompressedSize) + " bytes");
+    }
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  bool readError = std::ferror(f) != 0;
+  std::fclose(f);
+  if (readError) return fail("cannot read " + path);
+  if (!openCompressed(bytes.data(), bytes.size())) {
+    error_ = path + ": " + error_;
+    return false;
+  }
+  return true;
+}
+
+bool GraphLoader::openCompressed(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> out;
+  std::string err;
+  if (!decompressShow(data, size, out, err)) return fail(err);
+  return openData(std::move(out));
+}
+
+bool GraphLoader::openData(std::vector<uint8_t> decompressed) {
+  data_ = std::move(decompressed);
+  reader_ = std::make_unique<Reader>(data_.data(), data_.size());
+  if (data_.size() >= 4 && reader_->i32() == kLoadingScreenMagic) {
+    DemoContext& ctx = DemoContext::instance();
+    if (!readTree(nullptr, 0) || !readLinkTable() || !linkPass() || !checkShape()) return false;
+    graph_->loadingScreen = roots_.empty() ? nullptr : roots_[0];
+    graph_->loadingGlobalTimes = ctx.globalTimeOperators();
+    graph_->loadingLocalTimes = ctx.localTimeOperators();
+    ctx.globalTimeOperators().clear();
+    ctx.localTimeOperators().clear();
+    roots_.clear();
+    resetNumbering();
+  } else {
+    reader_->seek(0);
+  }
+  return true;
+}
+
+bool GraphLoader::loadMain(bool precalc) {
+  if (!reader_) return fail("no show data opened");
+  Reader& r = *reader_;
+  progressStep();
+  progress_.progressTotal = r.i32();
+  progress_.loading = true;
+  progress_.finished = false;
+  progress_.precalcPhase = false;
+  if (r.failed()) return fail(r.error());
+
+  if (!readTree(nullptr, 0)) return false;
+  progressStep();
+  if (!readLinkTable()) return false;
+  progressStep();
+  if (!linkPass() || !checkShape()) return false;
+  progressStep();
+  if (!readTimeline()) return false;
+  if (!readSettingsBinding()) return false;
+  progressStep();
+
+  graph_->table = table_;
+  graph_->table.resize(size_t(lastNumber_) + 1);
+  graph_->roots = roots_;
+
+  if (precalc) {
+    DemoContext::instance().setTime(0);
+    progress_.precalcIndex = 0;
+    progress_.precalcPhase = true;
+    for (size_t i = 0; i < roots_.size(); ++i) {
+      progress_.precalcIndex = int32_t(i);
+      progressStep();
+      roots_[i]->update();
+    }
+  }
+  progress_.loading = false;
+  progress_.finished = true;
+  progressStep();
+  return true;
+}
+
+Operator* GraphLoader::numbered(int32_t number, const char* what, size_t at) {
+  if (number < 1 || number > lastNumber_ || !table_[size_t(number)]) {
+    failAt(at, std::string(what) + ": operator number " + std::to_string(number) + " is outside 1.." +
+                   std::to_string(lastNumber_));
+    return nullptr;
+  }
+  return table_[size_t(number)];
+}
+
+bool GraphLoader::readTree(Operator* parent, int depth) {
+  Reader& r = *reader_;
+  if (depth > kMaxTreeDepth)
+    return failAt(r.cursor(), "operator tree nested deeper than " + std::to_string(kMaxTreeDepth) + " levels");
+  int32_t n = r.i32();
+  if (r.failed()) return fail(r.error());
+  for (int32_t i = 0; i < n; ++i) {
+    const size_t at = r.cursor();
+    if (lastNumber_ >= kMaxOperators)
+      return failAt(at, "more than " + std::to_string(kMaxOperators) + " operators");
+    TypeId id = r.i32();
+    if (r.failed()) return fail(r.error());
+    std::unique_ptr<Operator> op = create(id);
+    if (!op) {
+      if (const ClassInfo* info = classInfo(id))
+        return failAt(at, std::string(info->name) + " (type id " + std::to_string(id) +
+                              ") is not supported by this player");
+      return failAt(at, "unknown type id " + std::to_string(id));
+    }
+    Operator* raw = op.get();
+    graph_->owned.push_back(std::move(op));
+    table_[size_t(++lastNumber_)] = raw;
+    raw->load(r);
+    if (r.failed()) {
+      const ClassInfo* info = classInfo(id);
+      return fail("operator " + std::to_string(lastNumber_) + " (" + (info ? info->name : "?") + "): " + r.error());
+    }
+    if (parent) {
+      parent->addInput(raw);
+    } else {
+      progressStep();
+      roots_.push_back(raw);
+    }
+    if (!readTree(raw, depth + 1)) return false;
+  }
+  return true;
+}
+
+bool GraphLoader::readLinkTable() {
+  Reader& r = *reader_;
+  const size_t at = r.cursor();
+  int32_t n = r.i32();
+  if (r.failed()) return fail(r.error());
+  if (n <= 0) return true;
+  if (size_t(n) > r.remaining() / 12)
+    return failAt(at, "link table of " + std::to_string(n) + " entries does not fit the " +
+                          std::to_string(r.remaining()) + " bytes left");
+  for (int32_t i = 0; i < n; ++i) {
+    const size_t entry = r.cursor();
+    int32_t target = r.i32();
+    int32_t source = r.i32();
+    int32_t position = r.i32();
+    Operator* t = numbered(target, "link table target", entry);
+    Operator* s = t ? numbered(source, "link table source", entry) : nullptr;
+    if (!t || !s) return false;
+    if (position < 0) return failAt(entry, "link table position " + std::to_string(position) + " is negative");
+    size_t at2 = std::min(size_t(position), t->inputs.size());
+    t->inputs.insert(t->inputs.begin() + ptrdiff_t(at2), s);
+    s->dependents.push_back(t);
+  }
+  return true;
+}
+
+bool GraphLoader::linkPass() {
+  LinkTable links(table_);
+  for (int32_t i = 0; i <= lastNumber_; ++i) {
+    if (table_[size_t(i)]) table_[size_t(i)]->resolveLinks(links);
+    if (links.failed()) {
+      const ClassInfo* info = classInfo(table_[size_t(i)]->typeId());
+      return fail("operator " + std::to_string(i) + " (" + (info ? info->name : "?") + "): " + links.error());
+    }
+  }
+  return true;
+}
+
+bool GraphLoader::readTimeline() {
+  Reader& r = *reader_;
+  DemoContext& ctx = DemoContext::instance();
+  for (;;) {
+    const size_t at = r.cursor();
+    int32_t c = r.i32();
+    if (r.failed()) return fail(r.error());
+    if (c == 0) return true;
+    if (c > 0 && size_t(c) > r.remaining() / 20)
+      return failAt(at, "timeline track of " + std::to_string(c) + " clips does not fit the " +
+                            std::to_string(r.remaining()) + " bytes left");
+    TimelineTrack track;
+    for (int32_t i = 0; i < c; ++i) {
+      const size_t clipAt = r.cursor();
+      auto clip = std::make_unique<TimelineClip>();
+      int32_t number = r.i32();
+      clip->start = r.f32();
+      clip->end = r.f32();
+      clip->offset = r.f32();
+      clip->scale = r.f32();
+      clip->op = numbered(number, "timeline clip", clipAt);
+      if (!clip->op) return false;
+      clip->analyse();
+      track.push_back(std::move(clip));
+    }
+    ctx.timeline().push_back(std::move(track));
+    progressStep();
+  }
+}
+
+bool GraphLoader::readSettingsBinding() {
+  Reader& r = *reader_;
+  const size_t at = r.cursor();
+  int32_t n = r.i32();
+  if (r.failed()) return fail(r.error());
+  if (n == 0) return true;
+  if (n < 0 || size_t(n) > r.remaining() / 4)
+    return failAt(at, "settings binding of " + std::to_string(n) + " entries does not fit the " +
+                          std::to_string(r.remaining()) + " bytes left");
+  DisplaySettings defaults;
+  const DisplaySettings& s = settings_ ? *settings_ : defaults;
+  const float values[5] = {float(s.samples), s.aspectRatio, float(s.msLinear), float(s.quality),
+                           float(s.vertexTextures)};
+  static const char* const kNames[6] = {"samples", "aspect ratio", "multisample linear", "quality",
+                                        "vertex textures", "sample source"};
+  for (int32_t i = 0; i < n; ++i) {
+    const size_t entry = r.cursor();
+    int32_t number = r.i32();
+    if (i >= 6) continue;
+    Operator* op = numbered(number, "settings binding", entry);
+    if (!op) return false;
+    if (i < 5) {
+      auto* f = dynamic_cast<FloatOperator*>(op);
+      if (!f)
+        return failAt(entry, std::string("settings binding: the ") + kNames[i] + " operator " +
+                                 std::to_string(number) + " is not a float operator");
+      f->setValue(values[i]);
+    } else {
+      if (!dynamic_cast<ArrayOperator*>(op))
+        return failAt(entry, "settings binding: the sample source " + std::to_string(number) +
+                                 " is not an array operator");
+      graph_->sampleSource = op;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Shape of the dependency graph. Invalidation walks every path downstream and
+// updates pull every path upstream, both recursively: a cycle would never end,
+// a very long chain would exhaust the stack and a lattice of diamonds would
+// take exponential time. All three are rejected before anything runs.
+
+namespace {
+
+// Where invalidate() goes from an operator: its dependents, except for the
+// adapters, which invalidate their component outputs instead.
+template <class F>
+void forEachSuccessor(Operator* op, F&& f) {
+  if (auto* a2 = dynamic_cast<Float2Adapter*>(op)) {
+    for (int k = 0; k < 2; ++k) f(static_cast<Operator*>(a2->component(k)));
+    return;
+  }
+  if (auto* a3 = dynamic_cast<Float3Adapter*>(op)) {
+    for (int k = 0; k < 3; ++k) f(static_cast<Operator*>(a3->component(k)));
+    return;
+  }
+  for (Operator* d : op->dependents)
+    if (d) f(d);
+}
+
+}  // namespace
+
+bool GraphLoader::checkShape() {
+  // Every operator reachable from the numbered ones through any edge.
+  std::unordered_map<Operator*, int> index;
+  std::vector<Operator*> nodes;
+  std::vector<Operator*> stack;
+  auto discover = [&](Operator* op) {
+    if (op && index.emplace(op, int(nodes.size())).second) {
+      nodes.push_back(op);
+      stack.push_back(op);
+    }
+  };
+  for (int32_t i = 1; i <= lastNumber_; ++i) discover(table_[size_t(i)]);
+  while (!stack.empty()) {
+    Operator* op = stack.back();
+    stack.pop_back();
+    for (Operator* in : op->inputs) discover(in);
+    for (int k = 0; k < op->paramCount(); ++k) discover(op->param(k));
+    forEachSuccessor(op, discover);
+  }
+
+  // Kahn's algorithm over the invalidation edges gives a topological order.
+  std::vector<int> pending(nodes.size(), 0);
+  for (Operator* op : nodes) forEachSuccessor(op, [&](Operator* s) { pending[size_t(index[s])]++; });
+  std::vector<int> order;
+  order.reserve(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (pending[i] == 0) order.push_back(int(i));
+  for (size_t head = 0; head < order.size(); ++head)
+    forEachSuccessor(nodes[size_t(order[head])], [&](Operator* s) {
+      if (--pending[size_t(index[s])] == 0) order.push_back(index[s]);
+    });
+  if (order.size() != nodes.size()) return fail("the operator graph is cyclic: an operator depends on itself");
+
+  // Longest chain and number of invalidate calls, from the sinks upward.
+  std::vector<int> depth(nodes.size(), 1);
+  std::vector<uint64_t> walk(nodes.size(), 1);
+  uint64_t totalWalk = 0;
+  for (size_t k = order.size(); k-- > 0;) {
+    size_t v = size_t(order[k]);
+    forEachSuccessor(nodes[v], [&](Operator* s) {
+      size_t si = size_t(index[s]);
+      depth[v] = std::max(depth[v], depth[si] + 1);
+      walk[v] = std::min<uint64_t>(walk[v] + walk[si], uint64_t(1) << 62);
+    });
+    if (depth[v] > kMaxDependencyDepth)
+      return fail("the operator graph has a chain of more than " + std::to_string(kMaxDependencyDepth) +
+                  " dependent operators");
+    if (walk[v] > kMaxInvalidationWalk)
+      return fail("the operator graph has more than " + std::to_string(kMaxInvalidationWalk) +
+                  " dependency paths from one operator; invalidating it would take too long");
+    totalWalk += walk[v];
+  }
+  if (totalWalk > kMaxTotalWalk)
+    return fail("the operator graph has more than " + std::to_string(kMaxTotalWalk) +
+                " dependency paths in all; updating it would take too long");
+  return true;
+}
+
+}  // namespace pelmar

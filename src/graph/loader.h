@@ -1,0 +1,102 @@
+// GraphLoader: reads a show (data.bin) into an operator graph.
+//
+// The file is one zlib stream. Decompressed, it holds an optional
+// loading-screen graph (behind the int32 465144), the progress total, the main
+// operator tree (pre-order, numbered from 1), the cross-link table, the
+// timeline and the settings binding. Reading checks every count, number and
+// byte against the data: a bad file stops with a message that names the
+// problem and its byte offset, never with a crash or a hang.
+//
+// Graph       - owns every operator read, plus the numbered table and roots
+// ProgressSink - told at each progress step (the player draws a frame there)
+// GraphLoader  - openFile/openData (first graph), loadMain (main graph)
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/display_settings.h"
+#include "graph/demo_context.h"
+#include "graph/operator.h"
+
+namespace pelmar {
+
+struct Graph {
+  std::vector<std::unique_ptr<Operator>> owned;  // every operator of both graphs
+  std::vector<Operator*> table;                  // main graph by number; entry 0 is null
+  std::vector<Operator*> roots;                  // top-level operators of the main graph
+  Operator* loadingScreen = nullptr;
+  std::vector<Operator*> loadingGlobalTimes;
+  std::vector<Operator*> loadingLocalTimes;
+  Operator* sampleSource = nullptr;
+};
+
+class GraphLoader;
+
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  virtual void progressFrame(const GraphLoader& loader) = 0;
+};
+
+// Limits a show must stay within.
+inline constexpr int32_t kLoadingScreenMagic = 465144;
+inline constexpr size_t kDecompressedCapacity = 18426823;  // bytes
+inline constexpr int32_t kMaxOperators = 9999;             // numbers 1..9999
+inline constexpr int kMaxTreeDepth = 256;                  // nesting of the operator tree
+inline constexpr int kMaxDependencyDepth = 512;            // longest chain of dependencies
+inline constexpr uint64_t kMaxInvalidationWalk = 1u << 22; // invalidate calls from one operator
+inline constexpr uint64_t kMaxTotalWalk = 1u << 26;        // summed over all operators
+inline constexpr size_t kMaxCompressedSize = 256u << 20;   // bytes of data.bin
+
+// Decompresses a whole data.bin into at most kDecompressedCapacity bytes.
+bool decompressShow(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& error);
+
+class GraphLoader {
+ public:
+  explicit GraphLoader(const DisplaySettings* settings = nullptr, ProgressSink* sink = nullptr);
+  ~GraphLoader();
+
+  // Reads and decompresses the file, then reads the loading-screen graph if
+  // there is one. False with error() set on failure.
+  bool openFile(const std::string& path);
+  bool openCompressed(const uint8_t* data, size_t size);
+  bool openData(std::vector<uint8_t> decompressed);
+
+  // Reads, links and binds the main graph, then (when `precalc`) sets the
+  // show time to 0 and updates every root.
+  bool loadMain(bool precalc = true);
+
+  const std::string& error() const { return error_; }
+  float progress() const;
+  const Graph& graph() const { return *graph_; }
+  std::unique_ptr<Graph> takeGraph() { return std::move(graph_); }
+  size_t cursor() const { return reader_ ? reader_->cursor() : 0; }
+
+ private:
+  bool fail(const std::string& message);
+  bool failAt(size_t offset, const std::string& message);
+  bool readTree(Operator* parent, int depth);
+  bool readLinkTable();
+  bool linkPass();
+  bool readTimeline();
+  bool readSettingsBinding();
+  bool checkShape();
+  Operator* numbered(int32_t number, const char* what, size_t at);
+  void progressStep();
+  void resetNumbering();
+
+  const DisplaySettings* settings_;
+  ProgressSink* sink_;
+  std::vector<uint8_t> data_;
+  std::unique_ptr<Reader> reader_;
+  std::unique_ptr<Graph> graph_;
+  std::vector<Operator*> table_;
+  std::vector<Operator*> roots_;
+  int32_t lastNumber_ = 0;
+  LoadProgress progress_;
+  std::string error_;
+};
+
+}  // namespace pelmar
