@@ -1,0 +1,267 @@
+// audio.cpp: the output device and the music stream's playback, heard
+// position, syncs and sample access. Decoding is in audio_decode.cpp.
+//
+// Index: output device - open and conversions - syncs - playback and the
+// device callback - heard position - sample access.
+#include "platform/audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/audio_decode.h"
+#include "platform/clock.h"
+
+namespace pelmar {
+
+// ---- output device --------------------------------------------------------
+
+namespace {
+
+struct OutputDevice {
+  SDL_AudioDeviceID id = 0;
+  MusicStream* current = nullptr;  // changed only with the device locked
+};
+OutputDevice device;
+
+void SDLCALL deviceCallback(void*, Uint8* stream, int len) {
+  float* out = reinterpret_cast<float*>(stream);
+  const int frames = len / MusicStream::kBytesPerFrame;
+  if (device.current != nullptr)
+    device.current->render(out, frames);
+  else
+    std::memset(stream, 0, static_cast<size_t>(len));
+}
+
+// Detaches `stream` from the device; afterwards the callback no longer runs
+// inside it.
+void detach(MusicStream* stream) {
+  if (device.id == 0) return;
+  SDL_LockAudioDevice(device.id);
+  const bool was = device.current == stream;
+  if (was) device.current = nullptr;
+  SDL_UnlockAudioDevice(device.id);
+  if (was) SDL_PauseAudioDevice(device.id, 1);
+}
+
+}  // namespace
+
+AudioInit MusicStream::initAudio(std::string* detail) {
+  if (device.id != 0) return AudioInit::Ok;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (detail) *detail = SDL_GetError();
+    return AudioInit::Failed;
+  }
+  SDL_AudioSpec want{};
+  want.freq = kMusicRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;  // ~23 ms per callback
+  want.callback = deviceCallback;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the hardware takes.
+  device.id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device.id == 0) {
+    if (detail) *detail = SDL_GetError();
+    return AudioInit::NoDevice;
+  }
+  return AudioInit::Ok;
+}
+
+void MusicStream::closeAudio() {
+  if (device.id != 0) {
+    SDL_CloseAudioDevice(device.id);
+    device = OutputDevice{};
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// ---- open and conversions -------------------------------------------------
+
+MusicStream::~MusicStream() { stop(); }
+
+bool MusicStream::open(const std::string& path, bool decodeOnly, std::string& error) {
+  stop();
+  std::vector<float> pcm;
+  if (!decodeMp3File(path, pcm, error)) return false;
+  std::lock_guard lock(mutex_);
+  pcm_.swap(pcm);
+  open_ = true;
+  decodeOnly_ = decodeOnly;
+  cursor_ = heardBase_ = heardSpan_ = 0;
+  nextSync_ = 0;
+  syncs_.clear();
+  return true;
+}
+
+uint64_t MusicStream::secondsToBytes(double seconds) const {
+  if (!(seconds > 0)) return 0;
+  return static_cast<uint64_t>(std::llround(seconds * kMusicRate)) * kBytesPerFrame;
+}
+
+double MusicStream::bytesToSeconds(uint64_t bytes) const {
+  return static_cast<double>(bytes) / (static_cast<double>(kMusicRate) * kBytesPerFrame);
+}
+
+bool MusicStream::setPosition(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  const uint64_t frame = bytes / kBytesPerFrame;
+  if (!open_ || frame > frames()) return false;
+  cursor_ = heardBase_ = frame;
+  heardSpan_ = 0;
+  heardTime_ = clock().seconds();
+  seekSyncsLocked();
+  return true;
+}
+
+// ---- syncs ----------------------------------------------------------------
+
+void MusicStream::setSync(uint64_t bytePosition, std::function<void()> callback) {
+  std::lock_guard lock(mutex_);
+  auto at = std::upper_bound(syncs_.begin(), syncs_.end(), bytePosition,
+                             [](uint64_t p, const Sync& s) { return p < s.position; });
+  syncs_.insert(at, Sync{bytePosition, std::move(callback)});
+  seekSyncsLocked();
+}
+
+// The next sync to fire is the first at or after the cursor.
+void MusicStream::seekSyncsLocked() {
+  const uint64_t at = cursor_ * kBytesPerFrame;
+  nextSync_ = static_cast<size_t>(
+      std::lower_bound(syncs_.begin(), syncs_.end(), at,
+                       [](const Sync& s, uint64_t p) { return s.position < p; }) -
+      syncs_.begin());
+}
+
+// ---- playback and the device callback -------------------------------------
+
+bool MusicStream::play() {
+  if (!open_ || decodeOnly_ || device.id == 0) return false;
+  // One stream plays at a time; a stream that is replaced is stopped properly
+  // so its position and activity stay meaningful. Only this thread changes
+  // `current`, so reading it unlocked here is safe.
+  if (device.current != nullptr && device.current != this) device.current->stop();
+  SDL_LockAudioDevice(device.id);
+  {
+    std::lock_guard lock(mutex_);
+    if (!playing_) {
+      playing_ = true;
+      heardBase_ = cursor_;
+      heardSpan_ = 0;
+      heardTime_ = clock().seconds();
+      seekSyncsLocked();
+    }
+  }
+  device.current = this;
+  SDL_UnlockAudioDevice(device.id);
+  SDL_PauseAudioDevice(device.id, 0);
+  return true;
+}
+
+void MusicStream::stop() {
+  detach(this);
+  std::lock_guard lock(mutex_);
+  if (!playing_) return;
+  // Freeze the heard position where playback was.
+  heardBase_ = static_cast<uint64_t>(heardFramesLocked(clock().seconds()));
+  heardSpan_ = 0;
+  cursor_ = heardBase_;
+  playing_ = false;
+  seekSyncsLocked();
+}
+
+void MusicStream::render(float* out, int frames) {
+  firing_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    const uint64_t want = frames > 0 ? static_cast<uint64_t>(frames) : 0;
+    const uint64_t n = decodeOnly_ ? 0 : std::min(want, this->frames() - cursor_);
+    if (n > 0) std::memcpy(out, pcm_.data() + cursor_ * 2, n * 2 * sizeof(float));
+    std::memset(out + n * 2, 0, (want - n) * 2 * sizeof(float));
+    if (n > 0) {
+      // This buffer starts to be heard as the one handed over before it ends,
+      // i.e. one device buffer after the frames consumed so far.
+      heardBase_ = cursor_;
+      heardSpan_ = n;
+      heardTime_ = clock().seconds();
+      cursor_ += n;
+      const uint64_t end = cursor_ * kBytesPerFrame;
+      while (nextSync_ < syncs_.size() && syncs_[nextSync_].position < end)
+        firing_.push_back(syncs_[nextSync_++].callback);
+    }
+  }
+  // Outside the lock: the callbacks read samples through getData.
+  for (auto& f : firing_) f();
+}
+
+// ---- heard position -------------------------------------------------------
+
+// Frames heard at clock time `now`, without the offset: the start of the
+// buffer handed over last, plus the time since, up to that buffer's end.
+double MusicStream::heardFramesLocked(double now) const {
+  double advance = (now - heardTime_) * kMusicRate;
+  advance = std::clamp(advance, 0.0, static_cast<double>(heardSpan_));
+  return static_cast<double>(heardBase_) + advance;
+}
+
+// The heard position with the offset, as whole frames in bytes.
+uint64_t MusicStream::heardBytesLocked() const {
+  const double heard = heardFramesLocked(clock().seconds()) - offsetFrames_;
+  const double frame = std::floor(std::clamp(heard, 0.0, static_cast<double>(frames())));
+  return static_cast<uint64_t>(frame) * kBytesPerFrame;
+}
+
+int MusicStream::isActive() const {
+  std::lock_guard lock(mutex_);
+  if (!open_) return 0;
+  if (decodeOnly_) return cursor_ < frames() ? 1 : 0;
+  if (!playing_) return 0;
+  return heardFramesLocked(clock().seconds()) < static_cast<double>(frames()) ? 1 : 0;
+}
+
+uint64_t MusicStream::position() const {
+  std::lock_guard lock(mutex_);
+  if (!open_ || decodeOnly_) return 0;
+  return heardBytesLocked();
+}
+
+void MusicStream::setAudioOffsetMs(double ms) {
+  std::lock_guard lock(mutex_);
+  offsetFrames_ = ms * kMusicRate / 1000.0;
+}
+
+// ---- sample access --------------------------------------------------------
+
+uint32_t MusicStream::getData(float* out, uint32_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (!open_) return 0;
+  const uint64_t want = bytes / kBytesPerFrame;
+  uint64_t first = 0, n = 0;
+  if (decodeOnly_) {
+    first = cursor_;
+    n = std::min(want, frames() - cursor_);
+    cursor_ += n;
+  } else {
+    const uint64_t end = heardBytesLocked() / kBytesPerFrame;
+    n = std::min(want, end);
+    first = end - n;
+  }
+  if (n > 0) std::memcpy(out, pcm_.data() + first * 2, n * 2 * sizeof(float));
+  return static_cast<uint32_t>(n * kBytesPerFrame);
+}
+
+void MusicStream::samplesAt(double seconds, float* out, int frames) const {
+  if (frames <= 0) return;
+  const int64_t end = std::llround(seconds * kMusicRate);
+  const int64_t total = static_cast<int64_t>(this->frames());
+  for (int i = 0; i < frames; ++i) {
+    const int64_t f = end - frames + i;
+    const bool inside = f >= 0 && f < total;
+    out[2 * i] = inside ? pcm_[2 * f] : 0.0f;
+    out[2 * i + 1] = inside ? pcm_[2 * f + 1] : 0.0f;
+  }
+}
+
+}  // namespace pelmar

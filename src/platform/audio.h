@@ -1,0 +1,123 @@
+// audio.h: the music stream. The whole file is decoded at open into float
+// stereo at 44100 Hz, so lengths and seeks are exact and the samples at any
+// show time can be read without playing. Playback goes through one SDL audio
+// device; the heard position is interpolated between device callbacks.
+//
+// Positions and lengths are in bytes of that stream: 8 bytes per stereo frame,
+// 352800 bytes per second.
+//
+// Index: AudioInit, initAudio/closeAudio - open - conversions - position and
+// syncs - playback - sample access.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace pelmar {
+
+enum class AudioInit {
+  Ok,        // an output device is open
+  NoDevice,  // the audio system works but no output device could be opened
+  Failed,    // the audio system itself could not be started
+};
+
+class MusicStream {
+ public:
+  static constexpr int kBytesPerFrame = 8;
+
+  // Opens the process-wide output device (float stereo, 44100 Hz). Idempotent
+  // once it succeeded. `detail` receives SDL's reason on failure.
+  static AudioInit initAudio(std::string* detail = nullptr);
+  // Closes the device and the audio system (streams stop playing).
+  static void closeAudio();
+
+  MusicStream() = default;
+  ~MusicStream();
+  MusicStream(const MusicStream&) = delete;
+  MusicStream& operator=(const MusicStream&) = delete;
+
+  // Decodes the whole file. A decode-only stream is never played: its heard
+  // position stays 0, getData reads forward from its cursor, and it is active
+  // while data remains. False with a message naming the file on failure.
+  bool open(const std::string& path, bool decodeOnly, std::string& error);
+  bool isOpen() const { return open_; }
+
+  // Seconds -> bytes rounds to the nearest whole frame; negative gives 0.
+  uint64_t secondsToBytes(double seconds) const;
+  double bytesToSeconds(uint64_t bytes) const;
+  uint64_t length() const { return frames() * kBytesPerFrame; }
+
+  // Moves the playback/decoding cursor (rounded down to a frame). False when
+  // past the end.
+  bool setPosition(uint64_t bytes);
+
+  // Calls `callback` on the audio thread when playback passes `bytePosition`
+  // (when the frame at that position is handed to the device). Syncs fire in
+  // position order, equal positions in the order they were set. Never fires on
+  // a decode-only stream. A callback may call getData; it must not wait for a
+  // thread that is inside stop() or the destructor of this stream.
+  void setSync(uint64_t bytePosition, std::function<void()> callback);
+
+  // Starts or resumes playback from the cursor. False for a decode-only
+  // stream, an unopened one, or when no output device is open.
+  bool play();
+  // 1 while playing and the heard position has not reached the end; for a
+  // decode-only stream 1 while data remains; 0 otherwise.
+  int isActive() const;
+  // Bytes of what is heard now: the frames handed to the device before its
+  // latest buffer, plus the time since that buffer was handed over (up to its
+  // length), minus the audio offset; whole frames within [0, length()].
+  // Stopped, it stays where playback was. Always 0 for a decode-only stream.
+  uint64_t position() const;
+  // Positive: the output has that much more latency than the device buffer.
+  void setAudioOffsetMs(double ms);
+
+  // The newest samples as interleaved float stereo: the last bytes/8 frames up
+  // to the heard position (fewer near the start). A decode-only stream gives
+  // the frames at its cursor and advances it. Returns the bytes written.
+  uint32_t getData(float* out, uint32_t bytes);
+
+  // Stops playback; the heard position stays where it was.
+  void stop();
+
+  // The `frames` stereo frames ending at `seconds` (rounded to a frame), zero
+  // where they fall before the start or after the end. Independent of playback.
+  void samplesAt(double seconds, float* out, int frames) const;
+
+  // Hands the next `frames` stereo frames to the output (zeros past the end
+  // and for a decode-only stream) and fires the syncs they pass. Called by the
+  // output device on the audio thread while this stream plays; tests call it
+  // directly to stand in for the device.
+  void render(float* out, int frames);
+
+ private:
+  struct Sync {
+    uint64_t position;
+    std::function<void()> callback;
+  };
+  uint64_t frames() const { return pcm_.size() / 2; }
+  double heardFramesLocked(double now) const;
+  uint64_t heardBytesLocked() const;
+  void seekSyncsLocked();
+
+  std::vector<float> pcm_;  // immutable after open
+  bool open_ = false;
+  bool decodeOnly_ = false;
+
+  mutable std::mutex mutex_;  // guards everything below
+  bool playing_ = false;
+  uint64_t cursor_ = 0;  // frames handed to the device (or decoded)
+  // What the last callback that delivered audio handed over: `span` frames
+  // from `base`, starting to be heard at `time` (clock seconds).
+  uint64_t heardBase_ = 0;
+  uint64_t heardSpan_ = 0;
+  double heardTime_ = 0.0;
+  double offsetFrames_ = 0.0;
+  std::vector<Sync> syncs_;
+  size_t nextSync_ = 0;
+  std::vector<std::function<void()>> firing_;  // audio thread only
+};
+
+}  // namespace pelmar

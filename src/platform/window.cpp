@@ -1,0 +1,149 @@
+// window.cpp: the on-screen window with SDL2. Creation tries 4, then 2, then
+// no samples; full screen switches the display to the chosen mode. Escape and
+// the close button end the process from pumpMessages.
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "base/gl.h"
+
+namespace pelmar {
+namespace {
+
+// Ends the process at once, as the viewer asked: nothing is saved or released.
+[[noreturn]] void exitNow() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+class SdlWindow final : public GLWindow {
+ public:
+  SdlWindow(SDL_Window* window, SDL_GLContext context, bool fullScreen)
+      : window_(window), context_(context), fullScreen_(fullScreen) {}
+  ~SdlWindow() override { close(); }
+
+  void pumpMessages() override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          exitNow();
+        case SDL_KEYDOWN:
+          if (e.key.keysym.sym == SDLK_ESCAPE) exitNow();
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) exitNow();
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && window_ != nullptr) {
+            // The drawable can differ from the window size on scaled displays.
+            int w = 0, h = 0;
+            SDL_GL_GetDrawableSize(window_, &w, &h);
+            glViewport(0, 0, w, h);
+          }
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  void swapBuffers() override {
+    if (window_ != nullptr) SDL_GL_SwapWindow(window_);
+  }
+
+  void close() override {
+    if (window_ == nullptr) return;
+    if (fullScreen_) SDL_SetWindowFullscreen(window_, 0);
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    context_ = nullptr;
+  }
+
+  int width() override { return drawableSize().first; }
+  int height() override { return drawableSize().second; }
+  bool headless() override { return false; }
+  void* (*procAddress())(const char*) override { return &SDL_GL_GetProcAddress; }
+
+  int samples() override {
+    int buffers = 0, samples = 0;
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+    return buffers > 0 ? samples : 0;
+  }
+
+ private:
+  std::pair<int, int> drawableSize() {
+    int w = 0, h = 0;
+    if (window_ != nullptr) SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {w, h};
+  }
+
+  SDL_Window* window_;
+  SDL_GLContext context_;
+  bool fullScreen_;
+};
+
+void setBufferAttributes(int samples) {
+  SDL_GL_ResetAttributes();  // also leaves the profile unrequested: compatibility
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+}
+
+}  // namespace
+
+std::unique_ptr<GLWindow> createWindow(const DisplaySettings& settings, std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  const int w = settings.width, h = settings.height;
+  const bool fullScreen = settings.fullScreen != 0;
+
+  // Some drivers refuse a multisampled format only at window or at context
+  // creation, so each sample count tries both before falling back.
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  for (int samples : {4, 2, 0}) {
+    setBufferAttributes(samples);
+    window = SDL_CreateWindow("Pelmar/Tessik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window == nullptr) continue;
+    context = SDL_GL_CreateContext(window);
+    if (context != nullptr) break;
+    SDL_DestroyWindow(window);
+    window = nullptr;
+  }
+  if (window == nullptr) {
+    error = std::string("cannot create an OpenGL window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(window, context);
+
+  if (fullScreen) {
+    SDL_DisplayMode mode{SDL_PIXELFORMAT_UNKNOWN, w, h, 0, nullptr};
+    SDL_SetWindowDisplayMode(window, &mode);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+    SDL_ShowCursor(SDL_DISABLE);
+  }
+  SDL_ShowWindow(window);
+
+  auto result = std::make_unique<SdlWindow>(window, context, fullScreen);
+  glViewport(0, 0, result->width(), result->height());
+  return result;
+}
+
+}  // namespace pelmar
