@@ -1,0 +1,255 @@
+// Render textures, their pool, the active output and the GL size limits.
+//
+// [render texture layouts] [bind and resolve] [pool] [active target] [limits]
+#include "render/render_texture.h"
+
+#include "base/gl_entry.h"
+#include "render/render_target.h"
+
+namespace pelmar {
+
+namespace {
+MultisampleSupport gMultisample = MultisampleSupport::Unknown;
+
+void decideMultisampleSupport() {
+  if (gMultisample != MultisampleSupport::Unknown) return;
+  const bool ok = hasGLExtension("GL_ARB_multisample") &&
+                  gl().glRenderbufferStorageMultisampleEXT != nullptr &&
+                  gl().glBlitFramebufferEXT != nullptr;
+  gMultisample = ok ? MultisampleSupport::Supported : MultisampleSupport::Unsupported;
+}
+}  // namespace
+
+MultisampleSupport multisampleSupport() { return gMultisample; }
+
+// ---------------------------------------------------------------------------
+// [render texture layouts]
+
+RenderTexture::RenderTexture(RenderSize size, int32_t uses, bool depth)
+    : width(size.width), height(size.height), hasDepth(depth), useCount(uses) {
+  decideMultisampleSupport();
+  create();
+}
+
+bool RenderTexture::multisampled() const {
+  return gMultisample == MultisampleSupport::Supported && samples > 0;
+}
+
+void RenderTexture::create() {
+  if (multisampled())
+    createMultisample();
+  else
+    createSingleSample();
+}
+
+void RenderTexture::createSingleSample() {
+  const GLEntryPoints& g = gl();
+  g.glGenFramebuffersEXT(1, &framebuffer);
+  g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+
+  glGenTextures(1, &colorTexture);
+  glBindTexture(GL_TEXTURE_2D, colorTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  g.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                              colorTexture, 0);
+  if (!hasDepth) return;
+
+  glGenTextures(1, &depthTexture);
+  glBindTexture(GL_TEXTURE_2D, depthTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  g.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D,
+                              depthTexture, 0);
+}
+
+void RenderTexture::createMultisample() {
+  const GLEntryPoints& g = gl();
+  const GLint filter = linearFilter ? GL_LINEAR : GL_NEAREST;
+
+  g.glGenRenderbuffersEXT(1, &msColorBuffer);
+  g.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, msColorBuffer);
+  g.glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, GL_RGBA8, width, height);
+  if (hasDepth) {
+    g.glGenRenderbuffersEXT(1, &msDepthBuffer);
+    g.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, msDepthBuffer);
+    g.glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, GL_DEPTH_COMPONENT, width,
+                                          height);
+  }
+  g.glGenFramebuffersEXT(1, &msFramebuffer);
+  g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, msFramebuffer);
+  g.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                                 msColorBuffer);
+  if (hasDepth)
+    g.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
+                                   GL_RENDERBUFFER_EXT, msDepthBuffer);
+
+  glGenTextures(1, &colorTexture);
+  glBindTexture(GL_TEXTURE_2D, colorTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  g.glGenFramebuffersEXT(1, &framebuffer);
+  g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+  g.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                              colorTexture, 0);
+  if (!hasDepth) return;
+
+  glGenTextures(1, &depthTexture);
+  glBindTexture(GL_TEXTURE_2D, depthTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  g.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D,
+                              depthTexture, 0);
+}
+
+void RenderTexture::release() {
+  const GLEntryPoints& g = gl();
+  g.glDeleteFramebuffersEXT(1, &framebuffer);
+  glDeleteTextures(1, &colorTexture);
+  glDeleteTextures(1, &depthTexture);
+  g.glDeleteRenderbuffersEXT(1, &msDepthBuffer);
+  // Names of the other layout are 0 and deleting 0 does nothing, so the
+  // multisampled objects go whichever layout is current.
+  g.glDeleteFramebuffersEXT(1, &msFramebuffer);
+  g.glDeleteRenderbuffersEXT(1, &msColorBuffer);
+  framebuffer = colorTexture = depthTexture = msDepthBuffer = msFramebuffer = msColorBuffer = 0;
+}
+
+void RenderTexture::setSamples(int32_t newSamples, bool linear) {
+  if (newSamples == samples && linear == linearFilter) return;
+  samples = newSamples;
+  linearFilter = linear;
+  release();
+  create();
+}
+
+// ---------------------------------------------------------------------------
+// [bind and resolve]
+
+void RenderTexture::bind() {
+  const GLEntryPoints& g = gl();
+  if (!g.glIsFramebufferEXT(framebuffer)) {
+    release();
+    create();
+  }
+  if (multisampled()) {
+    g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, msFramebuffer);
+    glViewport(0, 0, width, height);
+    glEnable(GL_MULTISAMPLE);
+  } else {
+    g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    glViewport(0, 0, width, height);
+  }
+}
+
+void RenderTexture::resolve() {
+  const GLEntryPoints& g = gl();
+  if (multisampled()) {
+    glDisable(GL_MULTISAMPLE);
+    if (g.glIsFramebufferEXT(framebuffer) && g.glIsFramebufferEXT(msFramebuffer)) {
+      g.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, msFramebuffer);
+      g.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, framebuffer);
+      const GLbitfield mask = GL_COLOR_BUFFER_BIT | (hasDepth ? GL_DEPTH_BUFFER_BIT : 0);
+      g.glBlitFramebufferEXT(0, 0, width, height, 0, 0, width, height, mask, GL_NEAREST);
+    }
+  }
+  ActiveTarget::instance().bindActiveOutput();
+}
+
+// ---------------------------------------------------------------------------
+// [pool]
+
+RenderTexturePool& RenderTexturePool::instance() {
+  static RenderTexturePool pool;
+  return pool;
+}
+
+RenderTexture* RenderTexturePool::acquire(RenderSize size, bool hasDepth) {
+  for (auto& t : textures_) {
+    if (t->useCount == 0 && t->width == size.width && t->height == size.height) {
+      t->useCount += 1;
+      return t.get();
+    }
+  }
+  textures_.push_back(std::make_unique<RenderTexture>(size, 1, hasDepth));
+  return textures_.back().get();
+}
+
+void RenderTexturePool::giveBack(RenderTexture*& held) {
+  if (!held) return;
+  held->useCount -= 1;
+  held = nullptr;
+}
+
+void refreshTexture(RenderTexture*& held, RenderSize wanted, bool hasDepth) {
+  if (held && (held->width != wanted.width || held->height != wanted.height))
+    RenderTexturePool::giveBack(held);
+  if (!held) held = RenderTexturePool::instance().acquire(wanted, hasDepth);
+}
+
+// ---------------------------------------------------------------------------
+// [active target]
+
+ActiveTarget& ActiveTarget::instance() {
+  static ActiveTarget active;
+  return active;
+}
+
+void ActiveTarget::setActive(RenderTarget* target) {
+  if (target_) target_->finish();
+  target_ = target;
+}
+
+void ActiveTarget::bindActiveOutput() {
+  if (target_)
+    target_->bind();
+  else
+    gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
+RenderSize ActiveTarget::activeOutputSize() const {
+  return target_ ? target_->targetSize() : RenderSize{};
+}
+
+// ---------------------------------------------------------------------------
+// [limits]
+
+int32_t maxRenderTextureSide() {
+  static const int32_t side = [] {
+    GLint texture = 0, renderbuffer = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_EXT, &renderbuffer);
+    return int32_t(texture < renderbuffer ? texture : renderbuffer);
+  }();
+  return side;
+}
+
+int32_t maxRenderSamples() {
+  static const int32_t samples = [] {
+    GLint n = 0;
+    glGetIntegerv(GL_MAX_SAMPLES_EXT, &n);
+    return int32_t(n);
+  }();
+  return samples;
+}
+
+}  // namespace pelmar

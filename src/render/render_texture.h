@@ -1,0 +1,127 @@
+// Off-screen drawing surfaces shared by the render operators.
+//
+//   RenderSize          - width and height of an image in pixels
+//   RenderTexture       - one framebuffer with an RGBA8 colour texture and an
+//                         optional depth texture, single-sample or drawn through
+//                         multisampled renderbuffers and resolved by a blit
+//   RenderTexturePool   - process-wide list of render textures, lent by size
+//   refreshTexture      - the rule by which an operator keeps its texture at
+//                         the size it wants
+//   ActiveTarget        - which render target is the current output, and how
+//                         to get back to it after an off-screen pass
+//   GL limits           - the largest side and sample count a target may ask for
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/gl.h"
+
+namespace pelmar {
+
+class RenderTarget;
+
+struct RenderSize {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool operator==(const RenderSize&) const = default;
+  bool positive() const { return width > 0 && height > 0; }
+};
+
+class RenderTexture {
+ public:
+  // Made by the pool only; builds its GL objects at once (and decides on the
+  // first construction whether multisampling can be used at all).
+  RenderTexture(RenderSize size, int32_t useCount, bool hasDepth);
+  RenderTexture(const RenderTexture&) = delete;
+  RenderTexture& operator=(const RenderTexture&) = delete;
+
+  // Makes the GL objects of the current layout; leaves `framebuffer` (or the
+  // multisampled framebuffer's sibling) bound.
+  void create();
+  // Deletes every GL object of the current layout.
+  void release();
+  // Rebuilds with another sample count or filter; unchanged values do nothing.
+  void setSamples(int32_t samples, bool linear);
+  // Makes this texture the drawing target with a viewport of its size.
+  void bind();
+  // Ends drawing into it: resolves the multisampled buffers into the textures,
+  // then rebinds the active output so drawing continues there.
+  void resolve();
+
+  // Whether this texture draws through the multisampled renderbuffers.
+  bool multisampled() const;
+
+  int32_t width;
+  int32_t height;
+  GLuint framebuffer = 0;
+  GLuint colorTexture = 0;
+  GLuint msDepthBuffer = 0;
+  GLuint depthTexture = 0;
+  GLuint msColorBuffer = 0;
+  GLuint msFramebuffer = 0;
+  int32_t samples = 0;
+  bool linearFilter = true;
+  bool hasDepth;
+  int32_t useCount;
+
+ private:
+  void createSingleSample();
+  void createMultisample();
+};
+
+// Whether multisampled render textures are possible; decided once, by the
+// first RenderTexture, from the context's extensions and entry points.
+enum class MultisampleSupport { Unknown, Supported, Unsupported };
+MultisampleSupport multisampleSupport();
+
+class RenderTexturePool {
+ public:
+  static RenderTexturePool& instance();
+
+  // The first free texture of exactly this size (whatever its depth setting),
+  // now held once more; otherwise a new one, held once, appended to the pool.
+  RenderTexture* acquire(RenderSize size, bool hasDepth);
+  // The holder lets go: the use count drops and the holder's pointer is
+  // cleared. The texture stays in the pool with its GL objects.
+  static void giveBack(RenderTexture*& held);
+
+  size_t size() const { return textures_.size(); }
+  const RenderTexture* at(size_t i) const { return textures_[i].get(); }
+
+ private:
+  std::vector<std::unique_ptr<RenderTexture>> textures_;
+};
+
+// Keeps `held` at the wanted size: a texture of another size is given back,
+// and when none is held one of the wanted size is acquired.
+void refreshTexture(RenderTexture*& held, RenderSize wanted, bool hasDepth);
+
+class ActiveTarget {
+ public:
+  static ActiveTarget& instance();
+
+  // Finishes the current target (while it is still the active one), then
+  // makes `target` the current output; null means the window's framebuffer.
+  void setActive(RenderTarget* target);
+  // Binds the current output again: the active target, or framebuffer 0
+  // (viewport unchanged) when there is none.
+  void bindActiveOutput();
+  // The active target's size, or (0, 0) when there is none.
+  RenderSize activeOutputSize() const;
+  RenderTarget* current() const { return target_; }
+  // A target that goes away stops being the output without being finished.
+  void forget(const RenderTarget* target) {
+    if (target_ == target) target_ = nullptr;
+  }
+
+ private:
+  RenderTarget* target_ = nullptr;
+};
+
+// Largest side of a render texture the context can make (the smaller of the
+// texture and renderbuffer limits), and the largest multisample count.
+int32_t maxRenderTextureSide();
+int32_t maxRenderSamples();
+
+}  // namespace pelmar
