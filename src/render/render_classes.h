@@ -1,3 +1,6 @@
 // Includes the headers that define this family's operator classes, so the
 // factory can create every class that is built.
 #pragma once
+#include "render/render_layers.h"
+#include "render/render_sources.h"
+#include "render/render_target.h"

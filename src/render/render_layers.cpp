@@ -1,0 +1,136 @@
+// 2D layers and the texture-space shift.
+//
+// [layer 2d] [render transform]
+#include "render/render_layers.h"
+
+#include <cstdint>
+
+#include "base/convert.h"
+#include "base/gl_entry.h"
+#include "graph/params.h"
+#include "shaders/render_render_transform_frag.h"
+
+namespace pelmar {
+
+// ---------------------------------------------------------------------------
+// [layer 2d]
+
+void Layer2D::update() {
+  if (!isDirty()) return;
+  if (!inputs.empty() && inputs[0]) inputs[0]->update();
+  markClean();
+}
+
+LayerRect Layer2D::placement(RenderSize out, RenderSize in) {
+  float position[2], anchor[2], scale[2];
+  param<Vector2FloatOperator>(kPosition)->get(position);
+  param<Vector2FloatOperator>(kAnchor)->get(anchor);
+  param<Vector2FloatOperator>(kScale)->get(scale);
+
+  const float aspect = float(in.width) / float(in.height);
+  const int32_t base = param<IntOperator>(kFitWidth)->getValue() != 0
+                           ? out.width
+                           : truncToInt32(float(out.height) * aspect);
+  // Layer size in pixels; the centring offset is a whole number of pixels.
+  const int32_t w = truncToInt32(float(base) * scale[0]);
+  const int32_t h = truncToInt32(float(out.height) * scale[1]);
+  const float x0 = float((int64_t(out.width) - w) / 2) / float(out.width);
+  const float y0 = float((int64_t(out.height) - h) / 2) / float(out.height);
+  const float dx = position[0] - anchor[0] * float(w) / float(out.width);
+  const float dy = position[1] - anchor[1] * float(h) / float(out.height);
+  return {x0 + dx, (1 - x0) + dx, y0 + dy, (1 - y0) + dy};
+}
+
+void Layer2D::draw() {
+  update();
+  RenderOperator* input = inputs.size() == 1 ? renderInput(0) : nullptr;
+  if (!input) return;
+  const GLuint texture = input->colorTexture();
+
+  ActiveTarget& active = ActiveTarget::instance();
+  active.bindActiveOutput();
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  gluOrtho2D(-0.5, 0.5, -0.5, 0.5);
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  glLoadIdentity();
+
+  const LayerRect r = placement(active.activeOutputSize(), input->outputSize());
+  float position[2];
+  param<Vector2FloatOperator>(kPosition)->get(position);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(position[0], position[1], 0);
+  glRotatef(param<FloatOperator>(kAngle)->getValue(), 0, 0, 1);
+  glTranslatef(-position[0], -position[1], 0);
+
+  glDisable(GL_LIGHTING);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glEnable(GL_BLEND);
+  gl().glBlendFuncSeparate(GLenum(param<IntOperator>(kSrcRGB)->getValue()),
+                           GLenum(param<IntOperator>(kDstRGB)->getValue()),
+                           GLenum(param<IntOperator>(kSrcAlpha)->getValue()),
+                           GLenum(param<IntOperator>(kDstAlpha)->getValue()));
+  gl().glBlendEquationSeparate(GLenum(param<IntOperator>(kEquationRGB)->getValue()),
+                               GLenum(param<IntOperator>(kEquationAlpha)->getValue()));
+  uint8_t c[4];
+  param<ColorOperator>(kColor)->getColor(c);
+  glColor4f(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
+
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex2f(r.left - 0.5f, r.bottom - 0.5f);
+  glTexCoord2f(1, 0);
+  glVertex2f(r.right - 0.5f, r.bottom - 0.5f);
+  glTexCoord2f(1, 1);
+  glVertex2f(r.right - 0.5f, r.top - 0.5f);
+  glTexCoord2f(0, 1);
+  glVertex2f(r.left - 0.5f, r.top - 0.5f);
+  glEnd();
+
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(GL_TEXTURE);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glPopAttrib();
+}
+
+// ---------------------------------------------------------------------------
+// [render transform]
+
+void RenderTransform::update() {
+  markClean();
+  RenderOperator* input = inputs.size() == 1 ? renderInput(0) : nullptr;
+  if (!input) return;
+  input->update();
+  if (!program_.built()) program_ = buildFragmentProgram(render_render_transform_frag);
+
+  EffectPass pass;
+  pass.program = program_.program;
+  pass.sources[0] = input->colorTexture();
+  pass.attribBits = GL_ALL_ATTRIB_BITS;
+  pass.setClearColor = true;
+  pass.clearMask = GL_COLOR_BUFFER_BIT;
+  pass.disableDepthTest = true;
+  pass.setup = [this](GLuint program) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    setUniformInt(program, "colorTexture", 0);
+    setUniformVec2Param(program, "translation", param<Vector2FloatOperator>(kTranslation));
+  };
+  runEffectPass(texture_, input->outputSize(), pass);
+}
+
+}  // namespace pelmar

@@ -1,0 +1,105 @@
+// Scene drawing and bitmap upload.
+//
+// [scene to render] [bitmap to render]
+#include "render/render_sources.h"
+
+#include <vector>
+
+#include "base/gl_entry.h"
+#include "bitmap/bitmap_operator.h"
+#include "graph/params.h"
+#include "scene/scene_operator.h"
+
+namespace pelmar {
+
+// ---------------------------------------------------------------------------
+// [scene to render]
+
+SceneOperator* SceneToRender::scene() const {
+  return inputs.size() == 1 ? inputAs<SceneOperator>(this, 0) : nullptr;
+}
+
+void SceneToRender::update() {
+  if (!isDirty()) return;
+  markClean();
+  if (inputs.size() == 1) updateIfDirty(inputs[0]);
+}
+
+RenderSize SceneToRender::outputSize() { return ActiveTarget::instance().activeOutputSize(); }
+
+void SceneToRender::draw() {
+  update();
+  SceneOperator* root = scene();
+  if (!root) return;
+
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  SceneRenderContext context;
+  context.pass = PassLights;
+  root->render(context);
+
+  // Without lights every surface shows its texture at full brightness through
+  // a white emission; a Material below overrides it for its subtree.
+  if (context.lightCount == 0) {
+    const float white[4] = {1, 1, 1, 1};
+    glMaterialfv(GL_FRONT, GL_EMISSION, white);
+    glEnable(GL_LIGHTING);
+    gl().glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA,
+                             GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+  }
+
+  context.pass = PassShadow;
+  const int32_t lights = context.lightCount < kMaxSceneLights ? context.lightCount : kMaxSceneLights;
+  for (int32_t i = 0; i < lights; ++i) root->renderShadowMap(context, i);
+
+  context.pass = PassDraw;
+  root->render(context);
+  glPopAttrib();
+}
+
+// ---------------------------------------------------------------------------
+// [bitmap to render]
+
+void BitmapToRender::update() {
+  BitmapOperator* input = inputAs<BitmapOperator>(this, 0);
+  if (!input) {
+    // The name is kept: binding it again on the next upload re-creates it.
+    glDeleteTextures(1, &bitmapTexture_);
+    size_ = {};
+    return;
+  }
+  updateIfDirty(input);
+  if (!isDirty()) return;
+
+  if (bitmapTexture_ == 0) glGenTextures(1, &bitmapTexture_);
+  const PixelBuffer& bitmap = input->peekBitmap();
+  const int32_t w = bitmap.width, h = bitmap.height;
+  size_ = {w, h};
+
+  // Bitmap rows run top down, GL rows bottom up: reversing them puts the
+  // bitmap's top row at the texture's top.
+  std::vector<uint32_t> rows(bitmap.count());
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* src = bitmap.row(y);
+    std::copy(src, src + w, rows.begin() + ptrdiff_t(h - 1 - y) * w);
+  }
+
+  const GLenum target = param<IntOperator>(kIs2D)->getValue() != 0 ? GL_TEXTURE_2D : GL_TEXTURE_1D;
+  glBindTexture(target, bitmapTexture_);
+  if (target == GL_TEXTURE_2D)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  else  // the bottom row of the bitmap
+    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA8, w, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+
+  const GLint magFilter = param<IntOperator>(kMagFilter)->getValue();
+  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
+  if (param<IntOperator>(kMipmaps)->getValue() != 0) {
+    gl().glGenerateMipmap(target);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, param<IntOperator>(kMipmapMinFilter)->getValue());
+  } else {
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, magFilter);
+  }
+  markClean();
+}
+
+}  // namespace pelmar

@@ -1,0 +1,48 @@
+// Render operators that bring other families into images.
+//
+//   SceneToRender   - walks a scene in its three passes into the bound output
+//   BitmapToRender  - uploads a CPU bitmap as a 2D (or 1D) GL texture
+#pragma once
+#include "render/render_operator.h"
+#include "render/render_params.h"
+
+namespace pelmar {
+
+class SceneOperator;
+
+class SceneToRender : public RenderOperator {
+  PELMAR_OPERATOR(SceneToRender)
+ public:
+  void update() override;
+  // Lights pass, the white-emission fallback when no light was enabled, one
+  // shadow pass per light, then the visible drawing; all GL state restored.
+  void draw() override;
+  GLuint colorTexture() override { return 0; }
+  GLuint depthTexture() override { return 0; }
+  RenderSize outputSize() override;
+
+ private:
+  SceneOperator* scene() const;
+};
+
+class BitmapToRender : public RenderOperator {
+  PELMAR_OPERATOR(BitmapToRender)
+ public:
+  static constexpr int kMagFilter = paramIndex(kParams_BitmapToRender, "magFilter");
+  static constexpr int kMipmaps = paramIndex(kParams_BitmapToRender, "mipmaps");
+  static constexpr int kMipmapMinFilter = paramIndex(kParams_BitmapToRender, "mipmapMinFilter");
+  static constexpr int kIs2D = paramIndex(kParams_BitmapToRender, "is2D");
+
+  BitmapToRender() { initParams(kParams); }
+
+  // Uploads the input's pixels when this operator is dirty.
+  void update() override;
+  GLuint colorTexture() override { return bitmapTexture_; }
+  GLuint depthTexture() override { return 0; }
+  RenderSize outputSize() override { return size_; }
+
+ private:
+  GLuint bitmapTexture_ = 0;
+};
+
+}  // namespace pelmar

@@ -1,0 +1,143 @@
+// Render targets and merges.
+//
+// [render target] [render merge]
+#include "render/render_target.h"
+
+#include "base/gl_entry.h"
+#include "graph/demo_context.h"
+#include "graph/params.h"
+
+namespace pelmar {
+
+// ---------------------------------------------------------------------------
+// [render target]
+
+RenderTarget::RenderTarget() {
+  initParams(kParams);
+  size_ = {512, 512};
+}
+
+RenderTarget::~RenderTarget() {
+  ActiveTarget::instance().forget(this);
+  RenderTexturePool::giveBack(texture_);
+}
+
+bool RenderTarget::screenMode() { return param<IntOperator>(kMode)->getValue() == 0; }
+
+int32_t RenderTarget::clampedSamples() {
+  int32_t samples = param<IntOperator>(kSamples)->getValue();
+  const int32_t most = maxRenderSamples();
+  return samples > most ? most : samples;
+}
+
+void RenderTarget::update() {
+  // The file may ask for more than the context can make; larger sides are
+  // cut to the limit, sides that are not positive stay so and draw nothing.
+  const int32_t most = maxRenderTextureSide();
+  int32_t w = param<IntOperator>(kWidth)->getValue();
+  int32_t h = param<IntOperator>(kHeight)->getValue();
+  size_ = {w > most ? most : w, h > most ? most : h};
+  if (texture_)
+    texture_->setSamples(clampedSamples(), param<IntOperator>(kLinearFilter)->getValue() != 0);
+  markClean();
+}
+
+void RenderTarget::draw() {
+  update();
+  if (!screenMode()) {
+    if (!size_.positive()) return;
+    if (texture_ && (texture_->width != size_.width || texture_->height != size_.height))
+      RenderTexturePool::giveBack(texture_);
+    if (!texture_) {
+      texture_ = RenderTexturePool::instance().acquire(size_, true);
+      texture_->setSamples(clampedSamples(), param<IntOperator>(kLinearFilter)->getValue() != 0);
+    }
+  }
+  ActiveTarget::instance().setActive(this);
+  bind();
+
+  uint8_t c[4];
+  param<ColorOperator>(kClearColor)->getColor(c);
+  glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
+  const int32_t flags = param<IntOperator>(kClearFlags)->getValue();
+  glClear(((flags & 1) ? GL_COLOR_BUFFER_BIT : 0) | ((flags & 2) ? GL_DEPTH_BUFFER_BIT : 0));
+}
+
+void RenderTarget::finish() {
+  invalidate();
+  if (!screenMode() && texture_) texture_->resolve();
+}
+
+GLuint RenderTarget::colorTexture() {
+  if (!texture_) return 0;
+  const GLuint name = texture_->colorTexture;
+  if (texture_->useCount == 0) texture_ = nullptr;
+  return name;
+}
+
+GLuint RenderTarget::depthTexture() { return texture_ ? texture_->depthTexture : 0; }
+
+void RenderTarget::bind() {
+  if (screenMode()) {
+    const DemoContext& demo = DemoContext::instance();
+    gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, demo.screenWidth(), demo.screenHeight());
+  } else if (texture_) {
+    texture_->bind();
+  }
+}
+
+RenderSize RenderTarget::targetSize() {
+  if (screenMode()) {
+    const DemoContext& demo = DemoContext::instance();
+    return {demo.screenWidth(), demo.screenHeight()};
+  }
+  return texture_ ? RenderSize{texture_->width, texture_->height} : RenderSize{};
+}
+
+// ---------------------------------------------------------------------------
+// [render merge]
+
+void RenderMerge::update() {
+  if (!isDirty()) return;
+  for (Operator* in : inputs)
+    if (in) in->update();
+}
+
+void RenderMerge::draw() {
+  update();
+  RenderTarget* target = inputAs<RenderTarget>(this, 0);
+  if (inputs.size() < 2 || !target) return;
+
+  ActiveTarget& active = ActiveTarget::instance();
+  RenderTarget* previous = active.current();
+  active.setActive(target);
+  target->draw();
+  for (size_t i = 1; i < inputs.size(); ++i) {
+    RenderOperator* in = renderInput(i);
+    if (!in) continue;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    in->draw();
+    glPopAttrib();
+  }
+  // Finishes (invalidates and resolves) the merge's target.
+  active.setActive(previous);
+  active.bindActiveOutput();
+  markClean();
+}
+
+GLuint RenderMerge::colorTexture() {
+  RenderTarget* target = inputAs<RenderTarget>(this, 0);
+  if (inputs.size() < 2 || !target) return 0;
+  if (isDirty()) draw();
+  return target->colorTexture();
+}
+
+GLuint RenderMerge::depthTexture() {
+  RenderOperator* second = renderInput(1);
+  if (inputs.size() < 2 || !second) return 0;
+  if (isDirty()) draw();
+  return second->depthTexture();
+}
+
+}  // namespace pelmar

@@ -1,0 +1,77 @@
+// The scene family's common ground.
+//
+//   ScenePass           - lights, shadow and draw: the three walks of a frame
+//   LightSlot           - what the lights pass records about one GL light
+//   TextureUnitState    - how mesh drawing feeds texture coordinates to a unit
+//   SceneRenderContext  - the record passed down a scene in all three passes
+//   SceneOperator       - base class: render(context), renderShadowMap
+//   updateIfDirty       - the update convention for inputs
+#pragma once
+#include <cstdint>
+
+#include "base/gl.h"
+#include "base/math.h"
+#include "graph/operator.h"
+
+namespace pelmar {
+
+class RenderTarget;
+
+enum ScenePass : int32_t { PassLights = 0, PassShadow = 1, PassDraw = 2 };
+
+inline constexpr int kMaxSceneLights = 8;
+
+struct LightSlot {
+  bool shadowEnabled = false;
+  int32_t shadowMapSize = 1024;
+  RenderTarget* shadowTarget = nullptr;  // not owned
+  Matrix4 shadowMatrix = kIdentity;      // light projection x light view
+};
+
+struct TextureUnitState {
+  bool enabled = false;          // mesh drawing enables a texture-coordinate array
+  int32_t uvSet = 0;             // 0 = uv0, 1 and more = uv1
+  int32_t samplerLocation = -1;  // sampler uniform set to the unit index; -1 none
+};
+
+struct SceneRenderContext {
+  int32_t pass = PassDraw;
+  bool tangentAttributes = false;
+  int32_t tangentLocation = 0;
+  int32_t binormalLocation = 0;
+  int32_t lightCount = 0;
+  int32_t shadowLightIndex = 0;
+  LightSlot lights[kMaxSceneLights];
+  Matrix4 cameraToWorld = kIdentity;
+  Vec3 accumulatedScale{1, 1, 1};
+  int32_t scaleLocation = 0;
+  TextureUnitState textureUnits[2];
+};
+
+class SceneOperator : public Operator {
+ public:
+  // Draws this subtree for the context's pass.
+  virtual void render(SceneRenderContext& context) = 0;
+  // Renders the depth map of light `index` through this subtree: the scene is
+  // drawn once more, from the light, into the light's shadow target.
+  virtual void renderShadowMap(SceneRenderContext& context, int32_t index);
+
+ protected:
+  // Input i as a scene operator; null when missing or of another family.
+  SceneOperator* sceneInput(size_t i) const { return inputAs<SceneOperator>(this, i); }
+  // Exactly one input, and it is a scene operator: that input, else null.
+  SceneOperator* singleSceneInput() const {
+    return inputs.size() == 1 ? sceneInput(0) : nullptr;
+  }
+  // Updates every dirty input, in order.
+  void updateDirtyInputs();
+};
+
+inline void updateIfDirty(Operator* op) {
+  if (op && op->isDirty()) op->update();
+}
+
+// The current matrix of a matrix stack (GL_MODELVIEW_MATRIX, ...).
+Matrix4 readMatrix(GLenum which);
+
+}  // namespace pelmar
