@@ -1,0 +1,102 @@
+// The camera operator.
+#include "scene/camera.h"
+
+#include <cmath>
+
+#include "graph/demo_context.h"
+#include "graph/params.h"
+
+namespace pelmar {
+
+namespace {
+int32_t gNextCameraId = 1;
+}
+
+Camera::Camera() : registryId_(gNextCameraId++) { initParams(kParams); }
+
+void Camera::update() {
+  markClean();
+  if (SceneOperator* in = singleSceneInput()) updateIfDirty(in);
+}
+
+FrustumBounds Camera::frustum() {
+  const float zNear = param<FloatOperator>(kNear)->getValue();
+  const float t = std::tan(param<FloatOperator>(kFieldOfView)->getValue() * PI / 180.0f);
+  const float halfHeight = zNear * t * 0.5f;
+  const float halfWidth = param<FloatOperator>(kAspect)->getValue() * zNear * t * 0.5f;
+  float zoom[2], shift[2];
+  param<Vector2FloatOperator>(kZoom)->get(zoom);
+  param<Vector2FloatOperator>(kShift)->get(shift);
+  const float cx = shift[0] * halfWidth, cy = shift[1] * halfHeight;
+  const float ex = halfWidth / zoom[0], ey = halfHeight / zoom[1];
+  return {cx - ex, cx + ex, cy - ey, cy + ey, zNear, param<FloatOperator>(kFar)->getValue()};
+}
+
+void Camera::render(SceneRenderContext& context) {
+  SceneOperator* input = singleSceneInput();
+  if (!input) return;
+  const bool drawPass = context.pass == PassDraw;
+  const bool shadowPass = context.pass == PassShadow;
+
+  if (!shadowPass) {
+    if (drawPass) {
+      uint8_t c[4];
+      param<ColorOperator>(kClearColor)->getColor(c);
+      glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
+      const int32_t flags = param<IntOperator>(kClearFlags)->getValue();
+      glClear(((flags & 1) ? GL_COLOR_BUFFER_BIT : 0) | ((flags & 2) ? GL_DEPTH_BUFFER_BIT : 0));
+
+      const FrustumBounds f = frustum();
+      glMatrixMode(GL_PROJECTION);
+      glPushMatrix();
+      glLoadIdentity();
+      glFrustum(f.left, f.right, f.bottom, f.top, f.zNear, f.zFar);
+    }
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    const Vec3 eye = add(param<Vector3FloatOperator>(kPosition)->get(),
+                         param<Vector3FloatOperator>(kPositionOffset)->get());
+    const Vec3 centre = add(param<Vector3FloatOperator>(kTarget)->get(),
+                            param<Vector3FloatOperator>(kTargetOffset)->get());
+    Vec3 d = sub(centre, eye);
+    normalize(d);
+    const Vec3 upVector = rotateAroundAxis(up_, d, param<FloatOperator>(kRoll)->getValue());
+    gluLookAt(eye.x, eye.y, eye.z, centre.x, centre.y, centre.z, upVector.x, upVector.y, upVector.z);
+
+    context.cameraToWorld = readMatrix(GL_MODELVIEW_MATRIX);
+    invertRigid(context.cameraToWorld);
+  }
+
+  updateIfDirty(input);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+
+  if (drawPass) {
+    const Matrix4 view = readMatrix(GL_MODELVIEW_MATRIX);
+    const Matrix4 projection = readMatrix(GL_PROJECTION_MATRIX);
+    Matrix4 inverseView = view, inverseProjection = projection;
+    invertRigid(inverseView);
+    invertPerspective(inverseProjection);
+    DemoContext::instance().setCameraMatrices(registryId_, projection * view,
+                                              inverseView * inverseProjection);
+  }
+
+  input->render(context);
+
+  if (!shadowPass) {
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    if (drawPass) {
+      glMatrixMode(GL_PROJECTION);
+      glPopMatrix();
+    }
+  }
+}
+
+}  // namespace pelmar

@@ -1,0 +1,191 @@
+// Scene structure operators.
+//
+// [transform] [uv transform] [add] [switch] [extract] [multiply]
+#include "scene/scene_structure.h"
+
+#include "base/gl_entry.h"
+#include "graph/params.h"
+
+namespace pelmar {
+
+namespace {
+
+// The input under `matrix`, with the accumulated scale multiplied by `scale`
+// for the subtree; matrix and context are as before afterwards.
+void renderTransformed(SceneOperator& input, const Matrix4& matrix, const Vec3& scale,
+                       SceneRenderContext& context) {
+  updateIfDirty(&input);
+  glMatrixMode(GL_MODELVIEW);
+  const Vec3 saved = context.accumulatedScale;
+  context.accumulatedScale = {saved.x * scale.x, saved.y * scale.y, saved.z * scale.z};
+  glPushMatrix();
+  glMultMatrixf(matrix.m);
+  input.render(context);
+  glPopMatrix();
+  context.accumulatedScale = saved;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [transform]
+
+void SceneTransform::update() {
+  markClean();
+  SceneOperator* input = singleSceneInput();
+  if (!input) return;
+  updateIfDirty(input);
+  const Vec3 pivot = param<Vector3FloatOperator>(kPivot)->get();
+  const Matrix4 toPivot = translation(pivot);
+  Matrix4 fromPivot = toPivot;
+  invertRigid(fromPivot);
+  // T(translation) T(pivot) R T(-pivot) T(pivot) S T(-pivot), left to right.
+  matrix_ = translation(param<Vector3FloatOperator>(kTranslation)->get()) * toPivot *
+            rotationFromEuler(param<Vector3FloatOperator>(kRotation)->get()) * fromPivot *
+            toPivot * scaling(param<Vector3FloatOperator>(kScale)->get()) * fromPivot;
+}
+
+void SceneTransform::render(SceneRenderContext& context) {
+  SceneOperator* input = singleSceneInput();
+  if (!input) return;
+  renderTransformed(*input, matrix_, param<Vector3FloatOperator>(kScale)->get(), context);
+}
+
+// ---------------------------------------------------------------------------
+// [uv transform]
+
+void SceneTransformUV::update() {
+  markClean();
+  SceneOperator* input = singleSceneInput();
+  if (!input) return;
+  updateIfDirty(input);
+  unit_ = param<IntOperator>(kUnit)->getValue();
+  matrix_ = composeTRS(param<Vector3FloatOperator>(kTranslation)->get(),
+                       param<Vector3FloatOperator>(kRotation)->get(),
+                       param<Vector3FloatOperator>(kScale)->get());
+}
+
+void SceneTransformUV::render(SceneRenderContext& context) {
+  SceneOperator* input = singleSceneInput();
+  if (!input) return;
+  const GLEntryPoints& g = gl();
+  updateIfDirty(input);
+  GLint matrixMode = GL_MODELVIEW, activeUnit = GL_TEXTURE0;
+  glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+
+  glMatrixMode(GL_TEXTURE);
+  const GLenum first = unit_ < 0 ? GL_TEXTURE0 : GLenum(GL_TEXTURE0 + unit_);
+  const GLenum last = unit_ < 0 ? GL_TEXTURE1 : first;
+  for (GLenum u = first; u <= last; ++u) {
+    g.glActiveTexture(u);
+    glPushMatrix();
+    glMultMatrixf(matrix_.m);
+  }
+  glMatrixMode(GLenum(matrixMode));
+  input->render(context);
+
+  glMatrixMode(GL_TEXTURE);
+  for (GLenum u = last + 1; u-- > first;) {
+    g.glActiveTexture(u);
+    glPopMatrix();
+  }
+  g.glActiveTexture(GLenum(activeUnit));
+  glMatrixMode(GLenum(matrixMode));
+}
+
+// ---------------------------------------------------------------------------
+// [add]
+
+void SceneAdd::update() {
+  markClean();
+  updateDirtyInputs();
+}
+
+void SceneAdd::render(SceneRenderContext& context) {
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    SceneOperator* in = sceneInput(i);
+    if (!in) continue;
+    updateIfDirty(in);
+    in->render(context);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// [switch]
+
+void SceneSwitch::update() {
+  markClean();
+  selection_.clear();
+  if (inputs.empty()) return;
+  const int32_t selector = param<IntOperator>(kSelector)->getValue();
+  const int32_t n = int32_t(inputs.size());
+  if (selector == kAll) {
+    for (int32_t i = 0; i < n; ++i)
+      if (SceneOperator* in = sceneInput(size_t(i))) selection_.push_back(in);
+  } else if (selector == kLast) {
+    if (SceneOperator* in = sceneInput(size_t(n - 1))) selection_.push_back(in);
+  } else if (selector >= 0 && selector < n) {
+    if (SceneOperator* in = sceneInput(size_t(selector))) selection_.push_back(in);
+  }
+  for (SceneOperator* in : selection_) updateIfDirty(in);
+}
+
+void SceneSwitch::render(SceneRenderContext& context) {
+  if (inputs.empty()) return;
+  if (isDirty()) update();
+  for (SceneOperator* in : selection_) {
+    updateIfDirty(in);
+    in->render(context);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// [extract]
+
+void SceneExtract::update() {
+  markClean();
+  selected_ = nullptr;
+  if (inputs.empty() || !inputs[0]) return;
+  const Operator* source = inputs[0];
+  const int32_t index = param<IntOperator>(kIndex)->getValue();
+  if (index < 0 || size_t(index) >= source->inputs.size()) return;
+  selected_ = inputAs<SceneOperator>(source, size_t(index));
+  updateIfDirty(selected_);
+}
+
+void SceneExtract::render(SceneRenderContext& context) {
+  if (inputs.empty()) return;
+  if (isDirty()) update();
+  if (selected_) selected_->render(context);
+}
+
+// ---------------------------------------------------------------------------
+// [multiply]
+
+void SceneMultiply::update() {
+  markClean();
+  SceneOperator* input = singleSceneInput();
+  if (!input) return;
+  updateIfDirty(input);
+  int32_t n = param<IntOperator>(kCount)->getValue();
+  if (n <= 0) return;
+  if (n > kMaxCopies) n = kMaxCopies;
+
+  copyScale_ = param<Vector3FloatOperator>(kScaleStep)->get();
+  const Matrix4 step = composeTRS(param<Vector3FloatOperator>(kTranslationStep)->get(),
+                                  param<Vector3FloatOperator>(kRotationStep)->get(), copyScale_);
+  copies_.assign(size_t(n), kIdentity);
+  for (size_t i = 1; i < copies_.size(); ++i) copies_[i] = copies_[i - 1] * step;
+}
+
+void SceneMultiply::render(SceneRenderContext& context) {
+  SceneOperator* input = singleSceneInput();
+  if (!input) return;
+  updateIfDirty(input);
+  const int32_t count = param<IntOperator>(kCount)->getValue();
+  for (int32_t i = 0; i < count && size_t(i) < copies_.size(); ++i)
+    renderTransformed(*input, copies_[size_t(i)], copyScale_, context);
+}
+
+}  // namespace pelmar
