@@ -1,3 +1,6 @@
 // Includes the headers that define this family's operator classes, so the
 // factory can create every class that is built.
 #pragma once
+#include "mesh/external_mesh.h"
+#include "mesh/modifiers.h"
+#include "mesh/primitives.h"

@@ -1,0 +1,78 @@
+// Mesh modifiers: meshes built from other meshes.
+//
+//   MeshAdd             - concatenation, run by run, later inputs first
+//   MeshTransform       - affine transform about a pivot; reuses its array
+//   MeshMultiply        - N copies under a cumulative step transform
+//   MeshMultiplyRandom  - as MeshMultiply, each copy jittered by a seeded
+//                         generator (the process-wide meshRandom* state)
+//   MeshSmoothNormals   - smooth normals with a crease angle
+//   MeshCalcTBNSpace    - per-face tangent and binormal from uv0
+//   MeshWireDeform      - sweeps the mesh along a spline
+//
+// A modifier without the inputs it needs produces an empty mesh; counts that
+// would exceed kMaxMeshVertices give an empty mesh as well.
+#pragma once
+#include <cstdint>
+
+#include "mesh/mesh_operator.h"
+#include "mesh/mesh_params.h"
+
+namespace pelmar {
+
+class MeshAdd : public MeshOperator {
+  PELMAR_OPERATOR(MeshAdd)
+ public:
+  void update() override;
+};
+
+class MeshTransform : public MeshOperator {
+  PELMAR_OPERATOR(MeshTransform)
+ public:
+  MeshTransform() { initParams(kParams); }
+  // Copies the input's vertices only when its vertex count changed;
+  // otherwise refreshes positions and normals in place, so other attributes
+  // keep the values of the last full copy.
+  void update() override;
+};
+
+class MeshMultiply : public MeshOperator {
+  PELMAR_OPERATOR(MeshMultiply)
+ public:
+  MeshMultiply() { initParams(kParams); }
+  void update() override;
+};
+
+class MeshMultiplyRandom : public MeshOperator {
+  PELMAR_OPERATOR(MeshMultiplyRandom)
+ public:
+  MeshMultiplyRandom() { initParams(kParams); }
+  void update() override;
+};
+
+class MeshSmoothNormals : public MeshOperator {
+  PELMAR_OPERATOR(MeshSmoothNormals)
+ public:
+  MeshSmoothNormals() { initParams(kParams); }
+  void update() override;
+};
+
+class MeshCalcTBNSpace : public MeshOperator {
+  PELMAR_OPERATOR(MeshCalcTBNSpace)
+ public:
+  void update() override;
+};
+
+class MeshWireDeform : public MeshOperator {
+  PELMAR_OPERATOR(MeshWireDeform)
+ public:
+  MeshWireDeform() { initParams(kParams); }
+  void update() override;
+};
+
+// The linear congruential generator MeshMultiplyRandom draws from:
+// state = state × 214013 + 2531011 (mod 2^32), yielding (state >> 16) & 0x7FFF.
+// Process-wide, like the generator of the C runtime it mirrors.
+void meshRandomSeed(uint32_t seed);
+int32_t meshRandomNext();
+
+}  // namespace pelmar

@@ -1,0 +1,74 @@
+// MeshWireDeform: sweeps a mesh along a spline. The mesh's own y (along the
+// `axis` parameter) becomes the curve parameter; its x and z span the cross
+// section, which an optional second spline widens and the twist turns.
+#include "graph/params.h"
+#include "mesh/detail/operator_util.h"
+#include "mesh/detail/vector_ops.h"
+#include "mesh/modifiers.h"
+#include "signal/spline.h"
+
+namespace pelmar {
+
+namespace {
+using detail::at;
+using detail::normalizedOrZero;
+}  // namespace
+
+void MeshWireDeform::update() {
+  if (!isDirty()) return;
+  markClean();
+  const size_t n = inputs.size();
+  MeshOperator* source = inputAs<MeshOperator>(this, 0);
+  SplineOperator* path = inputAs<SplineOperator>(this, 1);
+  SplineOperator* widths = n == 3 ? inputAs<SplineOperator>(this, 2) : nullptr;
+  if (n < 2 || n > 3 || !source || !path) {
+    clearMesh();
+    return;
+  }
+  auto vec = [&](int i) { return param<Vector3FloatOperator>(i)->get(); };
+  auto num = [&](int i) { return param<FloatOperator>(i)->getValue(); };
+  const Vec3 axis = vec(at(kParams, "axis"));
+  const Vec3 side = vec(at(kParams, "side"));
+  const float uOffset = num(at(kParams, "uOffset"));
+  const float uPerUnit = num(at(kParams, "uPerUnit"));
+  const float tangentStep = num(at(kParams, "tangentStep"));
+  const float widthBase = num(at(kParams, "widthBase"));
+  const float widthPerUnit = num(at(kParams, "widthPerUnit"));
+  const float twistStart = num(at(kParams, "twistStart")) * PI / 180.0f;
+  const float twistPerUnit = num(at(kParams, "twistPerUnit")) * PI / 180.0f;
+
+  if (widths && widths->isDirty()) widths->update();
+  copyMeshFrom(*source);
+  if (path->isDirty()) path->update();
+  mesh_.meshTag = source->mesh().meshTag;
+
+  // The mesh's frame: columns X, Y = axis, Z. Its transpose takes a vertex
+  // into that frame.
+  const Vec3 fx = normalizedOrZero(cross(axis, side));
+  const Vec3 fz = cross(fx, axis);
+  auto toFrame = [&](const Vec3& p) { return Vec3{dot(fx, p), dot(axis, p), dot(fz, p)}; };
+
+  for (MeshVertex& v : mesh_.vertices) {
+    const Vec3 q = toFrame(v.position);
+    const Vec3 nq = toFrame(v.normal);
+    const float u = uPerUnit * q.y + uOffset;
+    Vec3 p, ahead;
+    path->evaluate(p, u);
+    path->evaluate(ahead, u + tangentStep);
+    const Vec3 t = normalizedOrZero(sub(ahead, p));
+    Vec3 x = normalizedOrZero(cross(t, side));
+    Vec3 z = cross(x, t);
+    Vec3 s{0, 0, 0};
+    if (widths) widths->evaluate(s, u);
+    const float w = widthPerUnit * q.y + widthBase;
+    x *= s.x + w;
+    z *= s.y + w;
+    const float phi = twistPerUnit * q.y + twistStart;
+    x = rotateAroundAxis(x, t, phi);
+    z = rotateAroundAxis(z, t, phi);
+    v.position = add(p, add(scale(x, q.x), scale(z, q.z)));
+    v.normal = add(add(scale(x, nq.x), scale(t, nq.y)), scale(z, nq.z));
+  }
+}
+
+}  // namespace pelmar
