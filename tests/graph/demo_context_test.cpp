@@ -1,0 +1,104 @@
+// Demo context: clip selection at millisecond resolution, clip-local time,
+// clip analysis, camera registry and the loading progress value.
+#include <gtest/gtest.h>
+
+#include "graph/float_ops.h"
+#include "graph_fixture.h"
+#include "support/show_bytes.h"
+
+namespace pelmar::testing {
+namespace {
+
+TimelineClip* addClip(TimelineTrack& track, Operator* op, float start, float end, float offset = 0, float scale = 1) {
+  auto c = std::make_unique<TimelineClip>();
+  c->op = op;
+  c->start = start;
+  c->end = end;
+  c->offset = offset;
+  c->scale = scale;
+  track.push_back(std::move(c));
+  return track.back().get();
+}
+
+TEST_F(GraphTest, ClipsAreActiveFromStartToEndAtMillisecondResolution) {
+  Probe a, b, c;
+  auto& tl = DemoContext::instance().timeline();
+  tl.resize(2);
+  addClip(tl[0], &a, 10, 20);
+  addClip(tl[0], &b, 10, 30);  // overlaps: only the first is active
+  addClip(tl[1], &c, 0, 15);
+  struct Case { float t; std::vector<Operator*> active; } cases[] = {
+      {10.0f, {&a, &c}}, {19.9994f, {&a}}, {19.9996f, {&b}}, {9.9996f, {&a, &c}}, {30.0f, {}},
+  };
+  for (const Case& k : cases) {
+    std::vector<Operator*> got;
+    for (TimelineClip* clip : DemoContext::instance().activeClips(k.t)) got.push_back(clip->op);
+    EXPECT_EQ(got, k.active) << k.t;
+  }
+}
+
+TEST_F(GraphTest, MapTimeGivesTheClipItsLocalTime) {
+  LocalTime lt;
+  TimelineTrack track;
+  TimelineClip* clip = addClip(track, &lt, 10, 20, 1, 2);
+  clip->analyse();
+  ASSERT_EQ(clip->localTimes.size(), 1u);
+  DemoContext::instance().setTime(14);
+  clip->mapTime(14);
+  EXPECT_FLOAT_EQ(lt.getValue(), 3);
+}
+
+TEST_F(GraphTest, ClipAnalysisFindsAnimationTimeSourcesAndLocalTimes) {
+  Clamp root;  // animate its minimum
+  ShowBytes b;
+  b.u8(1).curve(0, 0, {{0, 0, 0}, {1, 1, 0}});
+  b.u8(0).f32(1);
+  Reader r(b.bytes.data(), b.bytes.size());
+  root.load(r);
+  ASSERT_FALSE(r.failed());
+  LocalTime lt;
+  Add mid;
+  mid.addInput(&lt);
+  root.addInput(&mid);
+  TimelineTrack track;
+  TimelineClip* clip = addClip(track, &root, 0, 1);
+  clip->analyse();
+  ASSERT_EQ(clip->timeSources.size(), 1u);
+  EXPECT_EQ(clip->timeSources[0], DemoContext::instance().localTimeOperators()[0]);
+  ASSERT_EQ(clip->localTimes.size(), 1u);
+  EXPECT_EQ(clip->localTimes[0], &lt);
+}
+
+TEST_F(GraphTest, CameraRegistryKeepsThePreviousPair) {
+  auto& ctx = DemoContext::instance();
+  Matrix4 first, second, a = kIdentity, b = kIdentity;
+  ctx.cameraMatrices(42, first, second);
+  EXPECT_EQ(std::memcmp(&first, &kIdentity, sizeof first), 0);
+  a.m[12] = 1;
+  b.m[12] = 2;
+  ctx.setCameraMatrices(42, a, b);
+  Matrix4 c = kIdentity;
+  c.m[12] = 3;
+  ctx.setCameraMatrices(42, c, c);
+  ctx.previousCameraMatrices(42, first, second);
+  EXPECT_FLOAT_EQ(first.m[12], 1);
+  EXPECT_FLOAT_EQ(second.m[12], 2);
+  ctx.cameraMatrices(42, first, second);
+  EXPECT_FLOAT_EQ(first.m[12], 3);
+  EXPECT_EQ(ctx.currentCameraId(), 42);
+}
+
+TEST(ProgressValue, ReadingFillsThirtyAndPrecalculationSeventyPercent) {
+  struct Case { LoadProgress p; float expected; } cases[] = {
+      {{100, false, false, false, 50, 0, 4}, 0.0f},
+      {{100, true, false, false, 50, 0, 4}, 0.15f},
+      {{0, true, false, false, 50, 0, 4}, 0.0f},
+      {{100, true, false, true, 100, 2, 4}, 0.65f},
+      {{100, true, false, true, 1000, 3, 4}, 0.99999f},
+      {{100, true, true, true, 100, 3, 4}, 1.0f},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(progressValue(c.p), c.expected, 1e-6f);
+}
+
+}  // namespace
+}  // namespace pelmar::testing
