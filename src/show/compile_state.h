@@ -1,0 +1,49 @@
+// Shared state of one compilation (internal to the compiler's files):
+// the diagnostics so far and the links waiting for their ids.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "show/compiler.h"
+#include "show/json_source.h"
+#include "show/show_model.h"
+
+namespace pelmar::show {
+
+struct CompileState {
+  std::string file;  // as named in messages
+  std::string dir;   // folder of the source, for relative asset paths
+  std::vector<Diagnostic> errors;
+
+  // A parameter (or tagged value) written as {"link": id}: resolved and
+  // checked once every id is known.
+  struct PendingLink {
+    Value* value;
+    ParamKind kind;
+    const OpNode* owner;
+    int graph;         // 0 main, 1 loading screen
+    std::string what;  // `parameter "radius" (Int)`
+  };
+  std::vector<PendingLink> links;
+
+  void error(int line, const std::string& where, const std::string& message) {
+    errors.push_back({file, line, where, message});
+  }
+};
+
+// A short description of a source value for messages: `"abc"`, `12`, `an array`.
+std::string brief(const SourceValue& v);
+
+// Reads a constant, animation, link or bare tag of the given kind into `out`.
+// `what` names the value in messages. Returns false after reporting.
+bool readValue(CompileState& st, const SourceValue& v, ParamKind kind, Value& out,
+               const OpNode& owner, int graph, const std::string& what);
+
+// The catalogue default of a parameter as a constant value.
+Value defaultValue(const ParamSpec& spec);
+
+// Sets numbers and checks ids, links, cycles, operator counts, the timeline,
+// the settings binding and the loading screen. Reports into `st`.
+void checkShow(CompileState& st, ShowModel& show, const SourceValue& root);
+
+}  // namespace pelmar::show

@@ -1,0 +1,45 @@
+// The byte layout of data.bin: the decompressed stream <-> ShowModel, and the
+// zlib container around it.
+//
+//   encodeShow      - model (numbers set) -> stream; fills in the progress total
+//   decodeShow      - stream -> model (numbers set, no ids); every count and
+//                     index is checked against the bytes that remain
+//   compressStream / decompressStream - the zlib container
+//   pngLength       - length of the PNG file at the start of a byte range,
+//                     found by walking its chunks to IEND
+//   progressTotalFor - the progress total a stream of that size gets
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "show/show_model.h"
+
+namespace pelmar::show {
+
+std::vector<uint8_t> encodeShow(const ShowModel& show);
+
+struct DecodeResult {
+  std::unique_ptr<ShowModel> show;
+  std::string error;  // names the byte offset and the bad value
+};
+DecodeResult decodeShow(const std::vector<uint8_t>& stream);
+
+std::vector<uint8_t> compressStream(const std::vector<uint8_t>& stream);
+// Fails on data that is not a zlib stream or inflates beyond `limit` bytes.
+std::optional<std::vector<uint8_t>> decompressStream(const std::vector<uint8_t>& file,
+                                                     std::string& error,
+                                                     size_t limit = 256u << 20);
+
+// 0 when the bytes do not start with a well-formed PNG.
+size_t pngLength(const uint8_t* data, size_t size);
+
+// The reading phase of the loader shows cursor / total of the bar's first
+// 30 %: a total equal to the stream's size fills that part evenly to its end.
+int32_t progressTotalFor(size_t streamSize, bool hasLoading);
+
+// Byte size of one mesh reference / face for the bounds checks.
+std::string describeMeshProblem(const MeshRecord& mesh);  // "" when every index is inside its table
+
+}  // namespace pelmar::show

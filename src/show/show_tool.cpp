@@ -1,0 +1,176 @@
+// The pelmar-show commands: argument parsing and the file work around the
+// compiler, the decompiler and the schema writers.
+#include "show/show_tool.h"
+
+#include <filesystem>
+
+#include "show/assets.h"
+#include "show/compiler.h"
+#include "show/decompiler.h"
+#include "show/id_table.h"
+#include "show/schema.h"
+#include "show/show_binary.h"
+
+namespace pelmar::show {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  pelmar-show build SRC -o DATA      compile a show source into data.bin\n"
+    "  pelmar-show dump DATA -o SRC       write a data.bin back as source (assets beside it)\n"
+    "  pelmar-show check SRC              report every problem of a source\n"
+    "  pelmar-show schema [--json-schema] [-o FILE]\n"
+    "                                     the class catalogue, or a JSON Schema of the source\n"
+    "  pelmar-show eval DATA (--op N | --id NAME) [--time T] [--out FILE]\n"
+    "                      [--samples K --range A B]\n"
+    "                                     evaluate one operator without a window\n";
+
+int usage(std::ostream& err, const std::string& problem) {
+  if (!problem.empty()) err << "pelmar-show: " << problem << "\n";
+  err << kUsage;
+  return 2;
+}
+
+// Positional arguments and "-o FILE"; false on anything else.
+bool splitArgs(const std::vector<std::string>& args, std::vector<std::string>& positional,
+               std::string& output, std::vector<std::string>& flags) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o") {
+      if (i + 1 >= args.size()) return false;
+      output = args[++i];
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      flags.push_back(args[i]);
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  return true;
+}
+
+bool writeText(const std::string& path, const std::string& text, std::ostream& err) {
+  if (writeFileBytes(path, text.data(), text.size())) return true;
+  err << "pelmar-show: cannot write " << path << "\n";
+  return false;
+}
+
+int report(const CompileResult& r, std::ostream& err) {
+  for (const Diagnostic& d : r.errors) err << d.text() << "\n";
+  return 1;
+}
+
+int build(const std::string& src, const std::string& outPath, std::ostream& out, std::ostream& err) {
+  CompileResult r = compileFile(src);
+  if (!r.show) return report(r, err);
+  const std::vector<uint8_t> stream = encodeShow(*r.show);
+  if (stream.size() > kDecompressedCapacity) {
+    err << src << ": the show is " << stream.size() << " bytes decompressed; the player reads at most "
+        << kDecompressedCapacity << "\n";
+    return 1;
+  }
+  const std::vector<uint8_t> file = compressStream(stream);
+  if (!writeFileBytes(outPath, file.data(), file.size())) {
+    err << "pelmar-show: cannot write " << outPath << "\n";
+    return 1;
+  }
+  // The id table lets eval --id and dump name operators as this source did.
+  const IdTable ids = collectIds(*r.show);
+  const std::string tablePath = idTablePath(outPath);
+  if (!ids.main.empty() || !ids.loading.empty()) {
+    if (!writeText(tablePath, idTableText(ids, stream), err)) return 1;
+  } else {
+    std::error_code ec;
+    std::filesystem::remove(tablePath, ec);  // a stale table would be ignored, but do not leave one
+  }
+  out << outPath << ": " << file.size() << " bytes (" << stream.size() << " decompressed)\n";
+  return 0;
+}
+
+int dump(const std::string& dataPath, const std::string& srcPath, std::ostream& out, std::ostream& err) {
+  auto file = readFileBytes(dataPath);
+  if (!file) {
+    err << "pelmar-show: cannot read " << dataPath << "\n";
+    return 1;
+  }
+  std::string problem;
+  auto stream = decompressStream(*file, problem, kDecompressedCapacity);
+  if (!stream) {
+    err << dataPath << ": " << problem << "\n";
+    return 1;
+  }
+  DecodeResult decoded = decodeShow(*stream);
+  if (!decoded.show) {
+    err << dataPath << ": " << decoded.error << "\n";
+    return 1;
+  }
+  auto ids = readIdTable(dataPath, *stream);
+  DumpResult d = decompile(*decoded.show, ids ? &*ids : nullptr);
+  if (d.source.empty()) {
+    err << dataPath << ": " << d.error << "\n";
+    return 1;
+  }
+  const std::string dir = directoryOf(srcPath);
+  for (auto& [name, bytes] : d.files) {
+    const std::string path = resolvePath(dir, name);
+    if (!writeFileBytes(path, bytes.data(), bytes.size())) {
+      err << "pelmar-show: cannot write " << path << "\n";
+      return 1;
+    }
+  }
+  if (!writeText(srcPath, d.source, err)) return 1;
+  out << srcPath << ": written";
+  if (!d.files.empty()) out << " with " << d.files.size() << " asset file" << (d.files.size() > 1 ? "s" : "");
+  out << "\n";
+  return 0;
+}
+
+int check(const std::string& src, std::ostream& out, std::ostream& err) {
+  CompileResult r = compileFile(src);
+  if (!r.show) return report(r, err);
+  const size_t size = encodeShow(*r.show).size();
+  if (size > kDecompressedCapacity) {
+    err << src << ": the show is " << size << " bytes decompressed; the player reads at most "
+        << kDecompressedCapacity << "\n";
+    return 1;
+  }
+  out << src << ": fine\n";
+  return 0;
+}
+
+}  // namespace
+
+int runShowTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return usage(err, "");
+  const std::string& cmd = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+    out << kUsage;
+    return 0;
+  }
+  if (cmd == "eval") return runEval(rest, out, err);
+  std::vector<std::string> pos, flags;
+  std::string output;
+  if (!splitArgs(rest, pos, output, flags)) return usage(err, "-o needs a file name");
+  if (cmd == "build" || cmd == "dump") {
+    if (pos.size() != 1 || output.empty() || !flags.empty())
+      return usage(err, cmd + " takes one input file and -o OUTPUT");
+    return cmd == "build" ? build(pos[0], output, out, err) : dump(pos[0], output, out, err);
+  }
+  if (cmd == "check") {
+    if (pos.size() != 1 || !output.empty() || !flags.empty()) return usage(err, "check takes one source file");
+    return check(pos[0], out, err);
+  }
+  if (cmd == "schema") {
+    const bool json = flags.size() == 1 && flags[0] == "--json-schema";
+    if (!pos.empty() || (!flags.empty() && !json)) return usage(err, "schema takes only --json-schema and -o FILE");
+    const std::string text = json ? sourceJsonSchema() : catalogueJson();
+    if (output.empty()) {
+      out << text;
+      return 0;
+    }
+    return writeText(output, text, err) ? 0 : 1;
+  }
+  return usage(err, "unknown command " + cmd);
+}
+
+}  // namespace pelmar::show
