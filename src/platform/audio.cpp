@@ -254,6 +254,7 @@ uint32_t MusicStream::getData(float* out, uint32_t bytes) {
 
 void MusicStream::samplesAt(double seconds, float* out, int frames) const {
   if (frames <= 0) return;
+  if (!std::isfinite(seconds)) seconds = 0.0;  // silence rather than an undefined frame index
   const int64_t end = std::llround(seconds * kMusicRate);
   const int64_t total = static_cast<int64_t>(this->frames());
   for (int i = 0; i < frames; ++i) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "base/gl.h"
@@ -108,6 +109,17 @@ void setBufferAttributes(int samples) {
 std::unique_ptr<GLWindow> createWindow(const DisplaySettings& settings, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  // Without a display SDL quietly falls back to its offscreen driver; a window
+  // nobody can see is no window, unless that driver was asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      (requested == nullptr || std::strcmp(requested, driver) != 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "cannot open a window: no display (SDL found only its " + std::string(driver) +
+            " video driver)";
     return nullptr;
   }
   const int w = settings.width, h = settings.height;

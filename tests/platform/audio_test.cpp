@@ -308,13 +308,14 @@ TEST_F(AudioDeviceTest, PlayingOnTheDummyDeviceAdvancesToTheEndFiringSyncsInOrde
   EXPECT_EQ(s.isActive(), 0) << "playback did not end within 20 s";
   EXPECT_TRUE(monotonic);
   EXPECT_EQ(s.position(), kBytes);
+  s.stop();  // not while holding `m`: a sync callback may be waiting for it
+  EXPECT_EQ(s.position(), kBytes);
+
   std::lock_guard lock(m);
   EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 0}));
   // A sync fires when its frames go to the device, before they are heard.
   for (size_t i = 0; i < heardAtSync.size(); ++i)
     EXPECT_LE(heardAtSync[i], s.secondsToBytes(at[order[i]])) << i;
-  s.stop();
-  EXPECT_EQ(s.position(), kBytes);
 }
 
 }  // namespace

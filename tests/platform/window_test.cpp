@@ -113,6 +113,18 @@ TEST(Window, CreationWithoutAVideoSystemFailsWithAMessage) {
   unsetenv("SDL_VIDEODRIVER");
 }
 
+TEST(Window, AnInvisibleFallbackDriverCountsAsNoDisplay) {
+  // With no display SDL picks its offscreen driver on its own; only an
+  // explicit request may give such a window.
+  if (getenv("DISPLAY") != nullptr || getenv("WAYLAND_DISPLAY") != nullptr)
+    GTEST_SKIP() << "a display is available";
+  unsetenv("SDL_VIDEODRIVER");
+  std::string error;
+  EXPECT_EQ(createWindow(DisplaySettings{}, error), nullptr);
+  EXPECT_NE(error.find("no display"), std::string::npos) << error;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST(Window, HeadlessSizeMustBePositive) {
   std::string error;
   EXPECT_EQ(createHeadless(0, 64, error), nullptr);
