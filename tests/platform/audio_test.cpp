@@ -52,6 +52,10 @@ void writeWav(const fs::path& path, int rate, int frames,
 struct Mp3Files {
   fs::path dir, stereo, mono22050, text, empty;
   std::string skipReason;
+  ~Mp3Files() {
+    std::error_code ignored;
+    if (!dir.empty()) fs::remove_all(dir, ignored);
+  }
 };
 
 const Mp3Files& files() {
