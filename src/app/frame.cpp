@@ -1,0 +1,129 @@
+// Show frames, progress frames and the sample hand-over.
+#include "app/frame.h"
+
+#include "base/gl.h"
+#include "base/gl_entry.h"
+#include "graph/array_base.h"
+#include "graph/float_ops.h"
+#include "render/render_operator.h"
+
+namespace pelmar {
+
+void setFrameLoopState() {
+  glClearColor(0, 0, 0, 0);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_MULTISAMPLE);
+}
+
+void drawShowFrame(float t, std::vector<TimelineClip*>& clips) {
+  DemoContext& ctx = DemoContext::instance();
+  ctx.setTime(t);
+  glEnable(GL_NORMALIZE);
+  glCullFace(GL_BACK);
+  glEnable(GL_CULL_FACE);
+  ctx.activeClips(t, clips);
+  for (TimelineClip* clip : clips) {
+    glPushAttrib(GL_LIGHTING_BIT);
+    clip->mapTime(t);
+    if (clip->op && clip->op->isRenderable())
+      if (auto* r = dynamic_cast<RenderOperator*>(clip->op)) r->draw();
+    glPopAttrib();
+  }
+  gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
+void drawProgressFrame(const Graph& graph, float p, int screenWidth, int screenHeight) {
+  gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  glViewport(0, 0, screenWidth, screenHeight);
+  glPushAttrib(0xFFFFF);
+  glClearColor(0, 0, 0, 0);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  GLint program = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  gl().glUseProgram(0);
+
+  auto ortho = [] {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -10, 10);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  };
+
+  auto* screen = dynamic_cast<RenderOperator*>(graph.loadingScreen);
+  if (screen) {
+    for (Operator* op : graph.loadingGlobalTimes)
+      if (auto* f = dynamic_cast<FloatOperator*>(op)) f->setValue(p);
+    for (Operator* op : graph.loadingLocalTimes)
+      if (auto* f = dynamic_cast<FloatOperator*>(op)) f->setValue(p);
+    screen->update();
+    ortho();
+    screen->draw();
+  } else {
+    ortho();
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_COLOR_MATERIAL);
+    float c = p < 0.8f ? 1.0f : 5.0f - p / 0.2f;
+    float x = p * 1.6f - 0.8f;
+    glColor3f(c, c, c);
+    glBegin(GL_QUADS);
+    glVertex2f(-0.8f, 0.05f);
+    glVertex2f(x, 0.05f);
+    glVertex2f(x, -0.05f);
+    glVertex2f(-0.8f, -0.05f);
+    glEnd();
+  }
+  gl().glUseProgram(GLuint(program));
+  glPopAttrib();
+}
+
+// ---------------------------------------------------------------------------
+// SampleHandOver
+
+void SampleHandOver::setSource(Operator* source) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  source_ = source;
+  auto* array = dynamic_cast<ArrayOperator*>(source);
+  wanted_ = array ? array->elementCount() : 0;
+  pending_.assign(size_t(wanted_), 0.0f);
+  hasPending_ = false;
+}
+
+int SampleHandOver::wanted() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return wanted_;
+}
+
+void SampleHandOver::deposit(const float* interleaved, int frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!source_ || wanted_ <= 0 || frames < wanted_) return;
+  for (int i = 0; i < wanted_; ++i)
+    pending_[size_t(i)] = float(double(interleaved[2 * i + 1]) + double(interleaved[2 * i]));
+  hasPending_ = true;
+}
+
+bool SampleHandOver::apply() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!hasPending_) return false;
+  hasPending_ = false;
+  auto* array = dynamic_cast<ArrayOperator*>(source_);
+  if (!array) return false;
+  FloatArray& a = array->floatArray();
+  if (a.count != wanted_) {
+    // The source changed its size since the block was taken: take the new
+    // size for the next block and skip this one.
+    wanted_ = a.count;
+    pending_.assign(size_t(wanted_ > 0 ? wanted_ : 0), 0.0f);
+    return false;
+  }
+  for (int i = 0; i < wanted_; ++i) a.values[i] = pending_[size_t(i)];
+  array->invalidate();
+  array->markClean();
+  return true;
+}
+
+}  // namespace pelmar

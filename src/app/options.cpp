@@ -1,0 +1,170 @@
+// Command-line parsing of the player.
+#include "app/options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace pelmar {
+
+const char* usageText() {
+  return "Usage: pelmar [options]\n"
+         "Plays the show in data.bin with the music in solvanth.mp3 (both in the working folder).\n"
+         "\n"
+         "  --data FILE           show file (default ./data.bin)\n"
+         "  --music FILE          music file (default ./solvanth.mp3)\n"
+         "  --no-dialog           skip the setup dialog: settings from the options below\n"
+         "  --size WxH            resolution (default 1024x768; headless 640x360)\n"
+         "  --windowed            play in a window\n"
+         "  --fullscreen          play full screen (the default)\n"
+         "  --samples 0|2|4       multisampling of render targets (default 2)\n"
+         "  --quality 0-4         quality level, Poor to Ultra (default 2)\n"
+         "  --aspect A            4:3, 5:4, 16:9 or 16:10 (default 4:3)\n"
+         "  --no-mslinear         turn off linear multisample resolve\n"
+         "  --headless            no window and no sound: render offscreen (implies --no-dialog)\n"
+         "  --shot T[,T...]       render the frames at these show times (seconds) and exit\n"
+         "  --out DIR             folder for --shot frames (frame_<milliseconds>.png)\n"
+         "  --start T             start playing at T seconds\n"
+         "  --audio-offset MS     shift the music clock by MS milliseconds (output latency)\n"
+         "  --help, --version\n"
+         "\n"
+         "Escape or closing the window ends the show. Exit codes: 0 success, 1 start-up or\n"
+         "content error, 2 usage error.\n";
+}
+
+namespace {
+
+bool parseNumber(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end && *end == 0 && std::isfinite(out);
+}
+
+bool parseInt(const std::string& s, int lo, int hi, int& out) {
+  double d;
+  if (!parseNumber(s, d) || d != std::floor(d) || d < lo || d > hi) return false;
+  out = int(d);
+  return true;
+}
+
+}  // namespace
+
+bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
+  auto need = [&](int& i, const char* name, std::string& value) {
+    if (i + 1 >= argc) {
+      error = std::string(name) + " needs a value";
+      return false;
+    }
+    value = argv[++i];
+    return true;
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i], v;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--data") {
+      if (!need(i, "--data", o.dataPath)) return false;
+    } else if (a == "--music") {
+      if (!need(i, "--music", o.musicPath)) return false;
+    } else if (a == "--no-dialog") {
+      o.noDialog = true;
+    } else if (a == "--headless") {
+      o.headless = o.noDialog = true;
+    } else if (a == "--windowed") {
+      o.settings.fullScreen = 0;
+    } else if (a == "--fullscreen") {
+      o.settings.fullScreen = 1;
+    } else if (a == "--no-mslinear") {
+      o.settings.msLinear = 0;
+    } else if (a == "--size") {
+      if (!need(i, "--size", v)) return false;
+      size_t x = v.find('x');
+      int w, h;
+      if (x == std::string::npos || !parseInt(v.substr(0, x), 1, 16384, w) ||
+          !parseInt(v.substr(x + 1), 1, 16384, h)) {
+        error = "--size wants WIDTHxHEIGHT, e.g. 1280x720 (got \"" + v + "\")";
+        return false;
+      }
+      o.settings.width = w;
+      o.settings.height = h;
+      o.sizeGiven = true;
+    } else if (a == "--samples") {
+      int s;
+      if (!need(i, "--samples", v)) return false;
+      if (!parseInt(v, 0, 4, s) || (s != 0 && s != 2 && s != 4)) {
+        error = "--samples wants 0, 2 or 4 (got \"" + v + "\")";
+        return false;
+      }
+      o.settings.samples = s;
+    } else if (a == "--quality") {
+      int q;
+      if (!need(i, "--quality", v)) return false;
+      if (!parseInt(v, 0, 4, q)) {
+        error = "--quality wants 0 to 4 (got \"" + v + "\")";
+        return false;
+      }
+      o.settings.quality = q;
+    } else if (a == "--aspect") {
+      if (!need(i, "--aspect", v)) return false;
+      if (v == "4:3") o.settings.aspectRatio = 4.0f / 3.0f;
+      else if (v == "5:4") o.settings.aspectRatio = 5.0f / 4.0f;
+      else if (v == "16:9") o.settings.aspectRatio = 16.0f / 9.0f;
+      else if (v == "16:10") o.settings.aspectRatio = 16.0f / 10.0f;
+      else {
+        error = "--aspect wants 4:3, 5:4, 16:9 or 16:10 (got \"" + v + "\")";
+        return false;
+      }
+    } else if (a == "--shot") {
+      if (!need(i, "--shot", v)) return false;
+      std::stringstream ss(v);
+      std::string item;
+      while (std::getline(ss, item, ',')) {
+        double t;
+        if (!parseNumber(item, t) || t < 0 || t > 1e6) {
+          error = "--shot wants times in seconds, e.g. 0.5,2 (got \"" + item + "\")";
+          return false;
+        }
+        o.shotTimes.push_back(t);
+      }
+      if (o.shotTimes.empty()) {
+        error = "--shot needs at least one time";
+        return false;
+      }
+    } else if (a == "--out") {
+      if (!need(i, "--out", o.outDir)) return false;
+    } else if (a == "--start") {
+      if (!need(i, "--start", v)) return false;
+      if (!parseNumber(v, o.start) || o.start < 0) {
+        error = "--start wants a time in seconds (got \"" + v + "\")";
+        return false;
+      }
+    } else if (a == "--audio-offset") {
+      if (!need(i, "--audio-offset", v)) return false;
+      if (!parseNumber(v, o.audioOffsetMs)) {
+        error = "--audio-offset wants milliseconds (got \"" + v + "\")";
+        return false;
+      }
+    } else if (a == "--capture" || a == "--video" || a == "--fps" || a == "--from" || a == "--to") {
+      error = a + " is not available in this version";
+      return false;
+    } else {
+      error = "unknown option " + a;
+      return false;
+    }
+  }
+  if (!o.shotTimes.empty() && o.outDir.empty()) {
+    error = "--shot needs --out DIR";
+    return false;
+  }
+  if (o.headless && !o.sizeGiven) {
+    o.settings.width = 640;
+    o.settings.height = 360;
+  }
+  return true;
+}
+
+}  // namespace pelmar

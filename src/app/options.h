@@ -1,0 +1,30 @@
+// Command line of the player: what to play, how to show it, and the headless
+// frame rendering used by tests and authors.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "base/display_settings.h"
+
+namespace pelmar {
+
+struct Options {
+  std::string dataPath = "data.bin";
+  std::string musicPath = "solvanth.mp3";
+  bool noDialog = false;
+  bool headless = false;
+  bool sizeGiven = false;
+  DisplaySettings settings;
+  std::vector<double> shotTimes;  // --shot
+  std::string outDir;             // --out
+  double start = 0;               // --start
+  double audioOffsetMs = 0;       // --audio-offset
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv. False with `error` set for a usage error.
+bool parseOptions(int argc, char** argv, Options& options, std::string& error);
+const char* usageText();
+
+}  // namespace pelmar

@@ -1,0 +1,24 @@
+// pelmar: plays a show in step with its music.
+#include <cstdio>
+#include <string>
+
+#include "app/options.h"
+#include "app/player.h"
+
+int main(int argc, char** argv) {
+  pelmar::Options options;
+  std::string error;
+  if (!pelmar::parseOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "pelmar: %s\n\n%s", error.c_str(), pelmar::usageText());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(pelmar::usageText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("pelmar %s\n", PELMAR_VERSION);
+    return 0;
+  }
+  return pelmar::runPlayer(options);
+}
