@@ -52,13 +52,19 @@ void writeWav(const fs::path& path, int rate, int frames,
 struct Mp3Files {
   fs::path dir, stereo, mono22050, text, empty;
   std::string skipReason;
-  ~Mp3Files() {
+};
+
+// Removes the folder of the files when the test program ends.
+struct TempDir {
+  fs::path path;
+  ~TempDir() {
     std::error_code ignored;
-    if (!dir.empty()) fs::remove_all(dir, ignored);
+    if (!path.empty()) fs::remove_all(path, ignored);
   }
 };
 
 const Mp3Files& files() {
+  static TempDir temp;
   static const Mp3Files made = [] {
     Mp3Files m;
     if (std::system("command -v lame >/dev/null 2>&1") != 0) {
@@ -66,7 +72,7 @@ const Mp3Files& files() {
       return m;
     }
     char pattern[] = "/tmp/pelmar_audio_XXXXXX";
-    m.dir = mkdtemp(pattern);
+    m.dir = temp.path = mkdtemp(pattern);
     writeWav(m.dir / "stereo.wav", 44100, kFrames, {leftTone, rightTone});
     writeWav(m.dir / "mono.wav", 22050, kFrames / 2, {leftTone});
     m.stereo = m.dir / "stereo.mp3";
