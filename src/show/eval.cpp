@@ -1,13 +1,16 @@
 // pelmar-show eval: loads a show without a window, sets the show time, and
 // writes one operator's result. Only the classes computed on the CPU can be
 // evaluated (float, array, spline, text, bitmap, mesh); scene and render
-// operators need a GL context and are refused.
+// operators need a GL context and are refused. Only the operators the result
+// reads must be of classes this program builds.
 //
 //   [args]     command line
 //   [find]     the operator by number or by id (through the id table)
 //   [results]  one writer per family: PNG for bitmaps, one JSON object else
 #include <charconv>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "bitmap/bitmap_operator.h"
 #include "graph/array_base.h"
@@ -106,18 +109,58 @@ const OpNode* findNumber(const GraphModel& g, int32_t number) {
   return nullptr;
 }
 
-// The first class of the show that this program does not build, or null.
-const ClassInfo* firstUnbuilt(const ShowModel& show) {
+// Every operator of the main graph whose result operator `target` reads:
+// its inputs (tree and cross links) and the sources of its parameter links,
+// and theirs in turn.
+std::set<const OpNode*> upstreamOf(const ShowModel& show, const OpNode* target) {
+  std::map<int32_t, const OpNode*> byNumber;
   std::vector<const OpNode*> stack;
-  for (auto& r : show.loading.roots) stack.push_back(r.get());
   for (auto& r : show.main.roots) stack.push_back(r.get());
   while (!stack.empty()) {
     const OpNode* op = stack.back();
     stack.pop_back();
-    if (!isBuilt(op->cls->id)) return op->cls;
+    byNumber[op->number] = op;
     for (auto& in : op->inputs) stack.push_back(in.get());
   }
-  return nullptr;
+  std::set<const OpNode*> seen{target};
+  std::vector<const OpNode*> work{target};
+  auto visit = [&](int32_t number) {
+    auto it = byNumber.find(number);
+    if (it != byNumber.end() && seen.insert(it->second).second) work.push_back(it->second);
+  };
+  while (!work.empty()) {
+    const OpNode* op = work.back();
+    work.pop_back();
+    for (auto& in : op->inputs) visit(in->number);
+    for (const Link& l : show.main.links)
+      if (l.target == op->number) visit(l.source);
+    if (op->value.tag == uint8_t(Tag::Link)) visit(op->value.linkNumber);
+    for (const Value& v : op->params)
+      if (v.tag == uint8_t(Tag::Link)) visit(v.linkNumber);
+  }
+  return seen;
+}
+
+// Operators the result does not read may be of classes this program does not
+// build yet: they are loaded as stand-ins of their family without parameters,
+// which keeps the numbering, the tree, the links and the timeline as they are.
+// (A LocalTime that only such an operator's parameters reached is then not
+// given a clip's local time.) The loading screen is not needed at all.
+void standInForUnbuilt(ShowModel& show, const std::set<const OpNode*>& needed) {
+  show.hasLoading = false;
+  show.loading = GraphModel{};
+  std::vector<OpNode*> stack;
+  for (auto& r : show.main.roots) stack.push_back(r.get());
+  while (!stack.empty()) {
+    OpNode* op = stack.back();
+    stack.pop_back();
+    for (auto& in : op->inputs) stack.push_back(in.get());
+    if (needed.count(op) || isBuilt(op->cls->id)) continue;
+    const bool array = op->cls->family == Family::Array && isBuilt(TypeIds::ArrayFFT);
+    op->cls = classInfo(array ? TypeIds::ArrayFFT : TypeIds::Add);
+    op->params.clear();
+    op->value = Value{};
+  }
 }
 
 // [results] ------------------------------------------------------------------
@@ -228,7 +271,7 @@ int runEval(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << a.data << ": " << decoded.error << "\n";
     return 1;
   }
-  const ShowModel& show = *decoded.show;
+  ShowModel& show = *decoded.show;
   if (!a.id.empty()) {
     auto ids = readIdTable(a.data, *stream);
     if (!ids) {
@@ -254,19 +297,18 @@ int runEval(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         << " operator: eval computes only CPU-side classes (float, array, spline, text, bitmap, mesh)\n";
     return 1;
   }
-  if (!isBuilt(node->cls->id)) {
-    err << name << ": the behaviour of " << node->cls->name << " is not built yet\n";
-    return 1;
-  }
-  if (const ClassInfo* missing = firstUnbuilt(show)) {
-    err << a.data << ": the show uses " << missing->name
-        << ", whose behaviour is not built yet, so it cannot be loaded\n";
-    return 1;
-  }
+  const std::set<const OpNode*> needed = upstreamOf(show, node);
+  for (const OpNode* op : needed)
+    if (!isBuilt(op->cls->id)) {
+      err << name << ": the behaviour of " << op->cls->name << (op == node ? "" : ", which it reads,")
+          << " is not built yet\n";
+      return 1;
+    }
+  standInForUnbuilt(*decoded.show, needed);
 
   DemoContext::reset();
   GraphLoader loader;
-  if (!loader.openData(*stream) || !loader.loadMain(false)) {
+  if (!loader.openData(encodeShow(show)) || !loader.loadMain(false)) {
     err << a.data << ": " << loader.error() << "\n";
     return 1;
   }
