@@ -56,10 +56,8 @@ void drawProgressFrame(const Graph& graph, float p, int screenWidth, int screenH
 
   auto* screen = dynamic_cast<RenderOperator*>(graph.loadingScreen);
   if (screen) {
-    for (Operator* op : graph.loadingGlobalTimes)
-      if (auto* f = dynamic_cast<FloatOperator*>(op)) f->setValue(p);
-    for (Operator* op : graph.loadingLocalTimes)
-      if (auto* f = dynamic_cast<FloatOperator*>(op)) f->setValue(p);
+    for (FloatOperator* op : graph.loadingGlobalTimes) op->setValue(p);
+    for (FloatOperator* op : graph.loadingLocalTimes) op->setValue(p);
     screen->update();
     ortho();
     screen->draw();

@@ -240,8 +240,8 @@ float AnimationOperator::evaluate(float x) {
 void AnimationOperator::invalidate() {
   float t;
   if (inputs.size() == 1) {
-    auto* in = dynamic_cast<FloatOperator*>(inputs[0]);
-    t = in ? in->getValue() : 0.0f;
+    // Only the time source is ever wired in front of a curve.
+    t = static_cast<FloatOperator*>(inputs[0])->getValue();
   } else {
     t = DemoContext::instance().time();
   }

@@ -28,13 +28,11 @@ void DemoContext::reset() { contextSlot() = std::make_unique<DemoContext>(); }
 
 void DemoContext::setTime(float t) {
   time_ = t;
-  for (size_t i = 0; i < globalTimes_.size(); ++i)
-    if (auto* op = dynamic_cast<FloatOperator*>(globalTimes_[i])) op->setValue(t);
-  for (size_t i = 0; i < localTimes_.size(); ++i)
-    if (auto* op = dynamic_cast<FloatOperator*>(localTimes_[i])) op->setValue(t);
+  for (size_t i = 0; i < globalTimes_.size(); ++i) globalTimes_[i]->setValue(t);
+  for (size_t i = 0; i < localTimes_.size(); ++i) localTimes_[i]->setValue(t);
 }
 
-void DemoContext::removeTimeOperator(Operator* op) {
+void DemoContext::removeTimeOperator(FloatOperator* op) {
   for (auto* list : {&globalTimes_, &localTimes_}) list->erase(std::remove(list->begin(), list->end(), op), list->end());
 }
 
@@ -89,34 +87,32 @@ void DemoContext::previousCameraMatrices(int32_t id, Matrix4& first, Matrix4& se
 
 void TimelineClip::mapTime(float t) const {
   const float local = float((double(t) - double(start)) / double(scale) + double(offset));
-  for (Operator* op : timeSources)
-    if (auto* f = dynamic_cast<FloatOperator*>(op)) f->setValue(local);
-  for (Operator* op : localTimes)
-    if (auto* f = dynamic_cast<FloatOperator*>(op)) f->setValue(local);
+  for (FloatOperator* op : timeSources) op->setValue(local);
+  for (FloatOperator* op : localTimes) op->setValue(local);
 }
 
 namespace {
 
 // Time sources of the animations feeding `op` and (recursively) its
 // parameters. Parameter nesting is at most two deep (vector -> component).
-void collectTimeSources(Operator* op, std::vector<Operator*>& out) {
+void collectTimeSources(Operator* op, std::vector<FloatOperator*>& out) {
   if (!op) return;
   if (op->inputs.size() == 1 && op->inputs[0] && op->inputs[0]->typeId() == TypeIds::AnimationOperator &&
       !op->inputs[0]->inputs.empty())
-    out.push_back(op->inputs[0]->inputs[0]);
+    if (auto* source = dynamic_cast<FloatOperator*>(op->inputs[0]->inputs[0])) out.push_back(source);
   for (int i = 0; i < op->paramCount(); ++i) collectTimeSources(op->param(i), out);
 }
 
 // LocalTime operators reachable from `op` through parameters and inputs, once
 // per path. The walk keeps its own stack, so a deep graph cannot overflow
 // the call stack; the loader has already rejected cyclic graphs.
-void collectLocalTimes(Operator* root, std::vector<Operator*>& out) {
+void collectLocalTimes(Operator* root, std::vector<FloatOperator*>& out) {
   std::vector<Operator*> stack{root};
   while (!stack.empty()) {
     Operator* op = stack.back();
     stack.pop_back();
     if (!op) continue;
-    if (dynamic_cast<LocalTime*>(op)) out.push_back(op);
+    if (auto* lt = dynamic_cast<LocalTime*>(op)) out.push_back(lt);
     // Pushed in reverse so that parameters, then inputs, are visited in order.
     for (size_t i = op->inputs.size(); i-- > 0;) stack.push_back(op->inputs[i]);
     for (int i = op->paramCount(); i-- > 0;) stack.push_back(op->param(i));

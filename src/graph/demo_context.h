@@ -16,6 +16,7 @@
 namespace pelmar {
 
 class Operator;
+class FloatOperator;
 
 struct TimelineClip {
   Operator* op = nullptr;  // the clip's root, normally a render operator
@@ -23,8 +24,8 @@ struct TimelineClip {
   float end = 0;
   float offset = 0;
   float scale = 1.0f;
-  std::vector<Operator*> timeSources;  // time sources of the root's animated parameters
-  std::vector<Operator*> localTimes;   // LocalTime operators reachable from the root
+  std::vector<FloatOperator*> timeSources;  // time sources of the root's animated parameters
+  std::vector<FloatOperator*> localTimes;   // LocalTime operators reachable from the root
 
   // Gives the clip's time operators the clip-local time for show time t.
   void mapTime(float t) const;
@@ -56,9 +57,10 @@ class DemoContext {
   void activeClips(float t, std::vector<TimelineClip*>& out) const;
   std::vector<TimelineClip*> activeClips(float t) const;
 
-  std::vector<Operator*>& globalTimeOperators() { return globalTimes_; }
-  std::vector<Operator*>& localTimeOperators() { return localTimes_; }
-  void removeTimeOperator(Operator* op);
+  // Every GlobalTime; every LocalTime and animation time source.
+  std::vector<FloatOperator*>& globalTimeOperators() { return globalTimes_; }
+  std::vector<FloatOperator*>& localTimeOperators() { return localTimes_; }
+  void removeTimeOperator(FloatOperator* op);
   std::vector<TimelineTrack>& timeline() { return timeline_; }
 
   void setCameraMatrices(int32_t id, const Matrix4& first, const Matrix4& second);
@@ -71,8 +73,8 @@ class DemoContext {
     Matrix4 first, second, previousFirst, previousSecond;
   };
 
-  std::vector<Operator*> globalTimes_;
-  std::vector<Operator*> localTimes_;
+  std::vector<FloatOperator*> globalTimes_;
+  std::vector<FloatOperator*> localTimes_;
   float time_ = 0;
   int32_t screenWidth_ = 640;
   int32_t screenHeight_ = 480;

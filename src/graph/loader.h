@@ -27,8 +27,8 @@ struct Graph {
   std::vector<Operator*> table;                  // main graph by number; entry 0 is null
   std::vector<Operator*> roots;                  // top-level operators of the main graph
   Operator* loadingScreen = nullptr;
-  std::vector<Operator*> loadingGlobalTimes;
-  std::vector<Operator*> loadingLocalTimes;
+  std::vector<FloatOperator*> loadingGlobalTimes;
+  std::vector<FloatOperator*> loadingLocalTimes;
   Operator* sampleSource = nullptr;
 };
 
