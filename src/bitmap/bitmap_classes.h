@@ -1,3 +1,4 @@
 // Includes the headers that define this family's operator classes, so the
 // factory can create every class that is built.
 #pragma once
+#include "bitmap/generators.h"

@@ -94,4 +94,29 @@ GammaTable::GammaTable(const uint8_t codes[4]) {
   }
 }
 
+
+// ---------------------------------------------------------------------------
+// OverWeights
+
+namespace {
+template <OverRule Rule>
+OverWeights makeOverWeights() {
+  OverWeights w{};
+  for (int a = 0; a < 256; ++a)
+    for (int alpha = 0; alpha < 256; ++alpha) {
+      const int prod = (255 - alpha) * (255 - a);
+      const int d = Rule == OverRule::Shift ? prod >> 8 : prod / 255;
+      w.e[a * 256 + alpha] = uint8_t(d == 255 ? 0 : a * 255 / (255 - d));
+      w.alpha[a * 256 + alpha] = uint8_t(255 - d);
+    }
+  return w;
+}
+}  // namespace
+
+const OverWeights& overWeights(OverRule rule) {
+  static const OverWeights shift = makeOverWeights<OverRule::Shift>();
+  static const OverWeights divide = makeOverWeights<OverRule::Divide>();
+  return rule == OverRule::Shift ? shift : divide;
+}
+
 }  // namespace pelmar

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "graph/operator.h"
+#include "graph/params.h"
 
 namespace pelmar {
 
@@ -84,6 +85,15 @@ class BitmapOperator : public Operator {
   // opaque black, mark clean.
   void baseUpdate();
 
+  // Parameter values, read at the point of use (each accessor updates its
+  // parameter operator).
+  int32_t getInt(int i) const { return param<IntOperator>(i)->getValue(); }
+  float getFloat(int i) const { return param<FloatOperator>(i)->getValue(); }
+  // A colour as a pixel word (bytes R, G, B, A).
+  uint32_t getColor(int i) const { return param<ColorOperator>(i)->getPacked(); }
+  void getVec2(int i, int32_t out[2]) const { param<Vector2IntOperator>(i)->get(out); }
+  const char* getString(int i) const { return param<StringOperator>(i)->getText(); }
+
   PixelBuffer buffer_;
 };
 
@@ -100,12 +110,32 @@ inline constexpr uint32_t packRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t 
 inline constexpr uint32_t channel(uint32_t p, int c) { return (p >> (8 * c)) & 255u; }
 inline constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
+// A position in 1/256 of the image as a pixel coordinate: v * size / 256,
+// truncated toward zero. Computed in 64 bits so that no parameter value
+// overflows; the result is limited to +-2^30, far outside any image, so
+// callers may add image-sized values to it without overflow.
+inline int32_t toPixels(int32_t v, int32_t size) {
+  int64_t p = int64_t(v) * size / 256;
+  const int64_t lim = int64_t(1) << 30;
+  return int32_t(p < -lim ? -lim : (p > lim ? lim : p));
+}
+
+// A coordinate wrapped into 0..n-1: the bit mask for power-of-two sizes, the
+// true remainder for other sizes (where a mask would repeat some columns and
+// skip others). n must be positive.
+inline int32_t wrapCoord(int32_t v, int32_t n) {
+  if ((n & (n - 1)) == 0) return v & (n - 1);
+  const int32_t m = v % n;
+  return m < 0 ? m + n : m;
+}
+
 // Below 0 gives 0, above 255 gives 255.
 inline constexpr int32_t clampToByte(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // Straight-alpha "colour over source" with integer arithmetic. The shift
 // variant approximates (255 - alpha)(255 - a) / 255 with >> 8; the division
-// variant divides exactly.
+// variant divides exactly. This is the rule as written; OverWeights below is
+// the same rule with its one variable division looked up.
 enum class OverRule { Shift, Divide };
 template <OverRule Rule>
 inline uint32_t compositeOver(uint32_t colour, uint32_t source) {
@@ -120,6 +150,25 @@ inline uint32_t compositeOver(uint32_t colour, uint32_t source) {
     const int32_t src = int32_t(channel(source, c));
     out |= uint32_t(col * 255 * e / 65025 + src * (255 - e) / 255) << (8 * c);
   }
+  return out;
+}
+
+// The colour weight E and the output alpha of the over rule for every pair
+// (colour alpha a, source alpha), indexed a * 256 + source alpha.
+struct OverWeights {
+  uint8_t e[65536];
+  uint8_t alpha[65536];
+};
+const OverWeights& overWeights(OverRule rule);
+
+// compositeOver through the tables; colour * 255 * E / 65025 equals
+// colour * E / 255 exactly, so only divisions by constants remain.
+inline uint32_t compositeOver(uint32_t colour, uint32_t source, const OverWeights& w) {
+  const uint32_t idx = (colour >> 24) << 8 | source >> 24;
+  const uint32_t e = w.e[idx];
+  uint32_t out = uint32_t(w.alpha[idx]) << 24;
+  for (int c = 0; c < 3; ++c)
+    out |= (channel(colour, c) * e / 255 + channel(source, c) * (255 - e) / 255) << (8 * c);
   return out;
 }
 

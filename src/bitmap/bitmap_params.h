@@ -27,7 +27,7 @@ inline constexpr ParamSpec kParams_Gradient[] = {
     colorParam("endColor", 255, 255, 255, 255), kEndOfParams};
 inline constexpr ParamSpec kParams_PerlinNoise[] = {
     intParam("persistence", 128),  // /255
-    intParam("reserved", 0),       // stored, no effect
+    intParam("unusedInt1", 0),     // loaded, never read
     intParam("octaves", 6),
     intParam("seed", 0),
     intParam("tiling", 1),  // 1 = seamless

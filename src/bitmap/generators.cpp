@@ -1,0 +1,284 @@
+// Bitmap generators.
+//
+//   [Canvas]       flat fill at the stored size
+//   [Rect]         rectangle with the "+ 1" extent, direct or composited
+//   [palettes]     gamma-table colour ramps and their pre-composited forms
+//   [Radial]       distance ramps (disc, ring, disc on fill, mirrored repeat)
+//   [Gradient]     projection ramps along a segment
+//   [PerlinNoise]  noise samples mapped onto low..high
+#include "bitmap/generators.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/convert.h"
+#include "bitmap/noise.h"
+#include "bitmap/parallel.h"
+
+namespace pelmar {
+
+// ---------------------------------------------------------------------------
+// [Canvas]
+
+void Canvas::load(Reader& reader) {
+  BitmapSize size;
+  if (!readSizeRecord(reader, "Canvas", size)) return;
+  buffer_.resize(size);
+  Operator::load(reader);
+}
+
+void Canvas::update() {
+  buffer_.fill(getColor(0));
+  markClean();
+}
+
+// ---------------------------------------------------------------------------
+// [Rect]
+
+void Rect::update() {
+  PixelBuffer* src = pullInput(0);
+  adaptSize();
+  int32_t pos[2], size[2];
+  getVec2(0, pos);
+  getVec2(1, size);
+  const uint32_t colour = getColor(2);
+  const int32_t w = buffer_.width, h = buffer_.height;
+  // The extent is size + 1 in 1/256 of the image; computed in 64 bits.
+  auto span = [](int32_t p, int32_t s, int32_t n, int32_t& lo, int32_t& hi) {
+    const int64_t a = int64_t(p) * n / 256;
+    const int64_t b = (int64_t(p) + s + 1) * n / 256;
+    lo = int32_t(std::clamp<int64_t>(a, 0, n));
+    hi = int32_t(std::clamp<int64_t>(b, lo, n));
+  };
+  int32_t x0, x1, y0, y1;
+  span(pos[0], size[0], w, x0, x1);
+  span(pos[1], size[1], h, y0, y1);
+
+  if (!src) {
+    const uint32_t outside = colour & 0x00FFFFFFu;
+    for (int32_t y = 0; y < h; ++y) {
+      uint32_t* row = buffer_.row(y);
+      if (y < y0 || y >= y1) {
+        std::fill_n(row, w, outside);
+        continue;
+      }
+      std::fill_n(row, x0, outside);
+      std::fill(row + x0, row + x1, colour);
+      std::fill(row + x1, row + w, outside);
+    }
+  } else {
+    const OverWeights& ow = overWeights(OverRule::Shift);
+    const uint32_t outside = colour & 0x00FFFFFFu;
+    for (int32_t y = 0; y < h; ++y) {
+      const uint32_t* in = src->row(y);
+      uint32_t* row = buffer_.row(y);
+      const bool rowInside = y >= y0 && y < y1;
+      for (int32_t x = 0; x < w; ++x) {
+        const bool inside = rowInside && x >= x0 && x < x1;
+        row[x] = compositeOver(inside ? colour : outside, in[x], ow);
+      }
+    }
+  }
+  markClean();
+}
+
+// ---------------------------------------------------------------------------
+// [palettes]
+
+namespace {
+
+// The 256 colours of a ramp from a to b through a gamma table:
+// ((255 - T[K]) * a + T[K] * b) >> 8 per channel, kept to its low 8 bits.
+void rampColours(uint32_t a, uint32_t b, uint32_t gammaCodes, uint32_t out[256]) {
+  const uint8_t codes[4] = {uint8_t(gammaCodes), uint8_t(gammaCodes >> 8), uint8_t(gammaCodes >> 16),
+                            uint8_t(gammaCodes >> 24)};
+  const GammaTable table(codes);
+  for (int k = 0; k < 256; ++k) {
+    uint32_t p = 0;
+    for (int c = 0; c < 4; ++c) {
+      const int32_t t = table.entry[c][k];
+      const int32_t v = ((255 - t) * int32_t(channel(a, c)) + t * int32_t(channel(b, c))) >> 8;
+      p |= (uint32_t(v) & 255u) << (8 * c);
+    }
+    out[k] = p;
+  }
+}
+
+// Mirrored repeat of a ramp index: every other period runs backwards.
+inline int32_t mirrored(int32_t k) { return (k & 256) ? 255 - (k & 255) : (k & 255); }
+
+// Writes colour palette[index] composited over the source row (or over
+// transparent black, through the pre-composited palette, without a source).
+template <OverRule Rule>
+void compositeRow(const uint16_t* index, int32_t w, const uint32_t* palette, const uint32_t* over,
+                  const uint32_t* src, uint32_t* dst) {
+  if (!src) {
+    for (int32_t x = 0; x < w; ++x) dst[x] = over[index[x]];
+    return;
+  }
+  const OverWeights& ow = overWeights(Rule);
+  for (int32_t x = 0; x < w; ++x) dst[x] = compositeOver(palette[index[x]], src[x], ow);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [Radial]
+
+void Radial::update() {
+  PixelBuffer* src = pullInput(0);
+  adaptSize();
+  const int32_t mode = getInt(0);
+  int32_t centre[2];
+  getVec2(1, centre);
+  const int32_t radiusParam = getInt(2);
+  const uint32_t cA = getColor(3), gamma = getColor(4), cB = getColor(5);
+  const int32_t w = buffer_.width, h = buffer_.height;
+  const int32_t cx = toPixels(centre[0], w), cy = toPixels(centre[1], h);
+  const float R = float(radiusParam);
+
+  // Palette: 0..255 the ramp, then the three plain colours.
+  enum : uint16_t { kOuter = 256, kOuterClear = 257, kInnerClear = 258 };
+  uint32_t palette[259], over[259];
+  rampColours(cA, cB, gamma, palette);
+  palette[kOuter] = cB;
+  palette[kOuterClear] = cB & 0x00FFFFFFu;
+  palette[kInnerClear] = cA & 0x00FFFFFFu;
+  for (int i = 0; i < 259; ++i) over[i] = compositeOver<OverRule::Divide>(palette[i], 0);
+
+  // A radius of 0 or less has no ramp: every ramp index is the rim's, 255.
+  auto ramp = [R](float d) { return R > 0.0f ? truncToInt32(d * 255.0f / R) : 255; };
+
+  forEachBand(h, size_t(w) * 4, [&](int32_t y0, int32_t y1) {
+    std::vector<uint16_t> index(static_cast<size_t>(w));
+    for (int32_t y = y0; y < y1; ++y) {
+      const int64_t dy = int64_t(y) - cy;
+      for (int32_t x = 0; x < w; ++x) {
+        const int64_t dx = int64_t(x) - cx;
+        const float d = std::sqrt(float(dx * dx + dy * dy));
+        uint16_t k;
+        if (d > R) {
+          switch (mode) {
+            case 0: k = kOuterClear; break;
+            case 1: k = uint16_t(ramp(std::min(d - R, R)) & 255); break;
+            case 2: k = kOuter; break;
+            default: k = uint16_t(mirrored(ramp(d))); break;
+          }
+        } else {
+          switch (mode) {
+            case 0:
+            case 2:
+            case 3: k = uint16_t(ramp(d) & 255); break;
+            case 1: k = kInnerClear; break;
+            default: k = kOuterClear; break;
+          }
+        }
+        index[size_t(x)] = k;
+      }
+      compositeRow<OverRule::Divide>(index.data(), w, palette, over, src ? src->row(y) : nullptr,
+                                     buffer_.row(y));
+    }
+  });
+  markClean();
+}
+
+// ---------------------------------------------------------------------------
+// [Gradient]
+
+void Gradient::update() {
+  PixelBuffer* src = pullInput(0);
+  adaptSize();
+  const int32_t mode = getInt(0);
+  int32_t start[2], end[2];
+  getVec2(1, start);
+  getVec2(2, end);
+  const uint32_t cA = getColor(3), gamma = getColor(4), cB = getColor(5);
+  const int32_t w = buffer_.width, h = buffer_.height;
+  const int64_t sx = toPixels(start[0], w), sy = toPixels(start[1], h);
+  const int64_t ex = int64_t(toPixels(end[0], w)) - sx, ey = int64_t(toPixels(end[1], h)) - sy;
+  const float L = std::sqrt(float(ex * ex + ey * ey));
+
+  // Palette: 0..255 the ramp, 256..511 the ramp with alpha 0 (beyond the
+  // ends of the segment in modes 0 and 1).
+  uint32_t palette[512], over[512];
+  rampColours(cA, cB, gamma, palette);
+  for (int k = 0; k < 256; ++k) palette[256 + k] = palette[k] & 0x00FFFFFFu;
+  for (int i = 0; i < 512; ++i) over[i] = compositeOver<OverRule::Shift>(palette[i], 0);
+
+  forEachBand(h, size_t(w) * 3, [&](int32_t y0, int32_t y1) {
+    std::vector<uint16_t> index(static_cast<size_t>(w));
+    for (int32_t y = y0; y < y1; ++y) {
+      const int64_t py = int64_t(y) - sy;
+      for (int32_t x = 0; x < w; ++x) {
+        // Start and end in one point: every pixel lies beyond the end.
+        int32_t k = 256;
+        if (L > 0.0f) {
+          const int64_t dotp = (int64_t(x) - sx) * ex + py * ey;
+          k = truncToInt32(float(dotp) / L * 255.0f / L);
+        }
+        uint16_t entry;
+        if (mode == 3) {
+          entry = uint16_t(mirrored(k));
+        } else {
+          const bool clamped = k < 0 || k > 255;
+          k = std::clamp(k, 0, 255);
+          if (mode == 1) k = 255 - 2 * std::min(k, 255 - k);
+          entry = uint16_t(k + (clamped && (mode == 0 || mode == 1) ? 256 : 0));
+        }
+        index[size_t(x)] = entry;
+      }
+      compositeRow<OverRule::Shift>(index.data(), w, palette, over, src ? src->row(y) : nullptr,
+                                    buffer_.row(y));
+    }
+  });
+  markClean();
+}
+
+// ---------------------------------------------------------------------------
+// [PerlinNoise]
+
+void PerlinNoise::update() {
+  NoiseSettings s;
+  s.persistence = float(getInt(0)) / 255.0f;
+  s.octaves = std::clamp(getInt(2), 0, kMaxNoiseOctaves);
+  s.seed = getInt(3);
+  s.seamless = getInt(4) == 1;
+  const uint32_t c1 = getColor(5), c2 = getColor(6);
+  pullInput(0);  // an input only sets the size
+  adaptSize();
+  const int32_t w = buffer_.width, h = buffer_.height;
+  if (s.octaves == 0) {
+    // No octaves: a flat image, whatever rounding the seamless blend of the
+    // constant samples would leave for the range mapping to amplify.
+    buffer_.fill(c1);
+    markClean();
+    return;
+  }
+  values_.resize(buffer_.count());
+  noiseSamples(s, w, h, values_.data());
+
+  float hi = 0.0f, lo = 1.0f;
+  for (float v : values_) {
+    if (v > hi) hi = v;
+    if (v < lo) lo = v;
+  }
+  // All samples equal (no octaves, for one): the image is the low colour.
+  const float range = hi - lo;
+  float low[4], high[4];
+  for (int c = 0; c < 4; ++c) {
+    low[c] = float(channel(c1, c));
+    high[c] = float(channel(c2, c));
+  }
+  forEachBand(h, size_t(w) * 2, [&](int32_t y0, int32_t y1) {
+    for (size_t i = size_t(y0) * size_t(w); i < size_t(y1) * size_t(w); ++i) {
+      const float t = range != 0.0f ? (values_[i] - lo) / range : 0.0f;
+      uint32_t p = 0;
+      for (int c = 0; c < 4; ++c)
+        p |= (uint32_t(truncToInt32(t * high[c] + (1.0f - t) * low[c])) & 255u) << (8 * c);
+      buffer_.pixels[i] = p;
+    }
+  });
+  markClean();
+}
+
+}  // namespace pelmar
