@@ -72,9 +72,9 @@ void Operator::initParams(const ParamSpec* table) {
   attachToParams();
 }
 
-Operator* makeParamOperator(const ParamSpec& spec) {
-  const float* d = spec.def;
-  switch (spec.kind) {
+Operator* makeParamOperator(const ParamSpec& entry) {
+  const float* d = entry.def;
+  switch (entry.kind) {
     case ParamKind::Int: {
       auto* op = new IntOperator;
       op->initValue(int32_t(d[0]));
@@ -92,7 +92,7 @@ Operator* makeParamOperator(const ParamSpec& spec) {
     }
     case ParamKind::Vector2Int:
     case ParamKind::Vector3Int: {
-      Operator* op = spec.kind == ParamKind::Vector2Int ? static_cast<Operator*>(new Vector2IntOperator)
+      Operator* op = entry.kind == ParamKind::Vector2Int ? static_cast<Operator*>(new Vector2IntOperator)
                                                         : new Vector3IntOperator;
       for (int k = 0; k < op->paramCount(); ++k) op->param<IntOperator>(k)->initValue(int32_t(d[k]));
       return op;
@@ -100,15 +100,15 @@ Operator* makeParamOperator(const ParamSpec& spec) {
     case ParamKind::Vector2Float:
     case ParamKind::Vector3Float:
     case ParamKind::Vector4Float: {
-      Operator* op = spec.kind == ParamKind::Vector2Float   ? static_cast<Operator*>(new Vector2FloatOperator)
-                     : spec.kind == ParamKind::Vector3Float ? static_cast<Operator*>(new Vector3FloatOperator)
+      Operator* op = entry.kind == ParamKind::Vector2Float   ? static_cast<Operator*>(new Vector2FloatOperator)
+                     : entry.kind == ParamKind::Vector3Float ? static_cast<Operator*>(new Vector3FloatOperator)
                                                             : new Vector4FloatOperator;
       for (int k = 0; k < op->paramCount(); ++k) op->param<FloatOperator>(k)->initValue(d[k]);
       return op;
     }
     case ParamKind::String: {
       auto* op = new StringOperator;
-      op->initText(spec.text);
+      op->initText(entry.text);
       return op;
     }
   }

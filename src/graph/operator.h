@@ -88,8 +88,8 @@ class Operator {
   uint8_t paramCount_ = 0;
 };
 
-// A new parameter operator of that kind holding the spec's default.
-Operator* makeParamOperator(const ParamSpec& spec);
+// A new parameter operator of that kind holding the entry's default.
+Operator* makeParamOperator(const ParamSpec& entry);
 
 template <class T>
 T* LinkTable::lookupAs(int32_t number, const char* what) {

@@ -127,10 +127,10 @@ void BasicOperator::initComponents(int count, bool floats) {
       intParam("x"), intParam("y"), intParam("z"), intParam("w"), kEndOfParams};
   const ParamSpec* table = floats ? kFloatComponents : kIntComponents;
   // The component tables hold four entries; take the first `count`.
-  ParamSpec specs[5];
-  for (int i = 0; i < count; ++i) specs[i] = table[i];
-  specs[count] = kEndOfParams;
-  initParams(specs);
+  ParamSpec entries[5];
+  for (int i = 0; i < count; ++i) entries[i] = table[i];
+  entries[count] = kEndOfParams;
+  initParams(entries);
 }
 
 void BasicOperator::load(Reader& reader) {

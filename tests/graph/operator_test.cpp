@@ -148,8 +148,8 @@ TEST_F(GraphTest, ParameterLinksAcceptOnlyTheKindsTheyCanRead) {
     Float2Adapter a2;
     Float3Adapter a3;
     std::vector<Operator*> table{nullptr, &f, &a2, &a3};
-    ParamSpec spec{"p", c.kind, {0, 0, 0, 0}, ""};
-    std::unique_ptr<Operator> p(makeParamOperator(spec));
+    ParamSpec entry{"p", c.kind, {0, 0, 0, 0}, ""};
+    std::unique_ptr<Operator> p(makeParamOperator(entry));
     ShowBytes b;
     b.link(c.targetKind + 1);
     Reader r(b.bytes.data(), b.bytes.size());
