@@ -362,14 +362,19 @@ class Checker {
     for (size_t i = 0; i < 6; ++i)
       if (given[i]) count = i + 1;
     if (extra) count = 6;
-    for (size_t i = 0; i < count; ++i) {
-      if (!given[i]) {
-        st_.error(s->line, "settings",
-                  std::string("\"") + kSettingNames[i] + "\" must be bound too: the binding is a list, and a later entry is given");
-        continue;
-      }
-      bind(*given[i], i < 5 ? Family::Float : Family::Array, kSettingNames[i]);
+    // The binding is a list in a fixed order: an entry needs all before it.
+    std::string missing;
+    for (size_t i = 0; i < count; ++i)
+      if (!given[i]) missing += std::string(missing.empty() ? "" : ", ") + "\"" + kSettingNames[i] + "\"";
+    if (!missing.empty()) {
+      const SourceValue* last = extra;
+      for (size_t i = 0; i < 6; ++i)
+        if (given[i]) last = given[i];
+      st_.error(last ? last->line : s->line, "settings",
+                missing + " must be bound too: the binding is a list, and a later entry is given");
+      return;
     }
+    for (size_t i = 0; i < count; ++i) bind(*given[i], i < 5 ? Family::Float : Family::Array, kSettingNames[i]);
     if (extra) {
       if (!extra->isArray()) st_.error(extra->line, "settings", "\"extra\" is an array of ids");
       else
