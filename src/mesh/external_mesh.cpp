@@ -53,7 +53,7 @@ class RecordReader {
     if (optional && i == -1) return i;
     if (i < 0 || size_t(i) >= size) {
       fail(std::string(ownerKind) + " " + std::to_string(owner) + " names " + what + " " +
-           std::to_string(i) + ", outside 0.." + std::to_string(int64_t(size) - 1));
+           std::to_string(i) + "; the " + what + " table holds " + std::to_string(size));
       return 0;
     }
     return i;

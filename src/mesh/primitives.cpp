@@ -26,6 +26,10 @@ float radians(float degrees) { return degrees * 2.0f * PI / 360.0f; }
 
 bool fitsMesh(int64_t vertices) { return vertices >= 0 && vertices <= kMaxMeshVertices; }
 
+// A count from a parameter, capped just above the vertex limit so that
+// products of a few of them cannot overflow 64 bits and still fail fitsMesh.
+int64_t capped(int64_t n) { return n < kMaxMeshVertices ? n : kMaxMeshVertices + 1; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -73,7 +77,7 @@ void Plane::update() {
   param<Vector2IntOperator>(at(kParams, "gridPoints"))->get(grid);
   param<Vector2FloatOperator>(at(kParams, "size"))->get(size);
   const int32_t nx = grid[0], ny = grid[1];
-  if (nx >= 2 && ny >= 2 && fitsMesh(4 * int64_t(nx - 1) * int64_t(ny - 1))) {
+  if (nx >= 2 && ny >= 2 && fitsMesh(4 * capped(nx - 1) * capped(ny - 1))) {
     const float sx = size[0], sy = size[1];
     mesh_.quadCount = (nx - 1) * (ny - 1);
     mesh_.vertices.reserve(size_t(4) * size_t(mesh_.quadCount));
@@ -106,7 +110,7 @@ void Sphere::update() {
   if (nx < 2 || ny < 2) return;  // keeps the previous mesh and stays dirty
   const Vec3 radii = param<Vector3FloatOperator>(at(kParams, "radii"))->get();
   clearMesh();
-  if (fitsMesh(4 * int64_t(nx - 1) * int64_t(ny - 1))) {
+  if (fitsMesh(4 * capped(nx - 1) * capped(ny - 1))) {
     const int32_t columns = nx - 1;
     std::vector<MeshVertex> lattice(size_t(ny) * size_t(columns));
     for (int32_t r = 0; r < ny; ++r) {
@@ -154,7 +158,7 @@ void Torus::update() {
   param<Vector2FloatOperator>(at(kParams, "sweep"))->get(sweep);
   param<Vector2FloatOperator>(at(kParams, "start"))->get(start);
   const int32_t nx = segments[0], ny = segments[1];
-  if (nx >= 1 && ny >= 1 && fitsMesh(4 * int64_t(nx) * int64_t(ny))) {
+  if (nx >= 1 && ny >= 1 && fitsMesh(4 * capped(nx) * capped(ny))) {
     const float bigR = radii[0], smallR = radii[1];
     const float beta0 = radians(start[0]);
     const float alpha0 = radians(start[1] - 90.0f);
@@ -197,9 +201,9 @@ void Cube::update() {
   int32_t seg[3];
   param<Vector3IntOperator>(at(kParams, "segments"))->get(seg);
   const Vec3 size = param<Vector3FloatOperator>(at(kParams, "size"))->get();
-  const int64_t cx = seg[0] >= 2 ? seg[0] - 1 : 0;
-  const int64_t cy = seg[1] >= 2 ? seg[1] - 1 : 0;
-  const int64_t cz = seg[2] >= 2 ? seg[2] - 1 : 0;
+  const int64_t cx = seg[0] >= 2 ? capped(seg[0] - 1) : 0;
+  const int64_t cy = seg[1] >= 2 ? capped(seg[1] - 1) : 0;
+  const int64_t cz = seg[2] >= 2 ? capped(seg[2] - 1) : 0;
   if (fitsMesh(8 * (cy * cx + cy * cz + cz * cx))) {
     const int32_t nx = seg[0], ny = seg[1], nz = seg[2];
     const Vec3 lo = scale(size, -0.5f);
@@ -208,10 +212,10 @@ void Cube::update() {
     auto f = [](int32_t k, int32_t n) { return float(k) / float(n - 1); };
     std::vector<MeshVertex>& out = mesh_.vertices;
     out.reserve(size_t(8 * (cy * cx + cy * cz + cz * cx)));
-    for (int32_t o = 0; o < ny - 1; ++o) {
+    for (int32_t o = 0; o < int32_t(cy); ++o) {
       const float y0 = size.y * f(o, ny) + lo.y, y1 = size.y * f(o + 1, ny) + lo.y;
       const float vLo = f(o, ny) * third + third, vHi = f(o + 1, ny) * third + third;
-      for (int32_t i = 0; i < nx - 1; ++i) {
+      for (int32_t i = 0; i < int32_t(cx); ++i) {
         const float x0 = size.x * f(i, nx) + lo.x, x1 = size.x * f(i + 1, nx) + lo.x;
         const float uA = f(i, nx) * 0.25f, uB = f(i + 1, nx) * 0.25f;
         addVertex(out, x0, y0, hi.z, uA, vLo);
@@ -223,7 +227,7 @@ void Cube::update() {
         addVertex(out, x0, y1, lo.z, 0.75f - uA, vHi);
         addVertex(out, x1, y1, lo.z, 0.75f - uB, vHi);
       }
-      for (int32_t i = 0; i < nz - 1; ++i) {
+      for (int32_t i = 0; i < int32_t(cz); ++i) {
         const float z0 = size.z * f(i, nz) + lo.z, z1 = size.z * f(i + 1, nz) + lo.z;
         const float a = f(i, nz) * 0.25f, b = f(i + 1, nz) * 0.25f;
         addVertex(out, lo.x, y0, z1, 0.75f + b, vLo);
@@ -236,10 +240,10 @@ void Cube::update() {
         addVertex(out, hi.x, y1, z1, 0.5f - b, vHi);
       }
     }
-    for (int32_t i = 0; i < nz - 1; ++i) {
+    for (int32_t i = 0; i < int32_t(cz); ++i) {
       const float z0 = size.z * f(i, nz) + lo.z, z1 = size.z * f(i + 1, nz) + lo.z;
       const float l = f(i, nz) * third, h = f(i + 1, nz) * third;
-      for (int32_t j = 0; j < nx - 1; ++j) {
+      for (int32_t j = 0; j < int32_t(cx); ++j) {
         const float x0 = size.x * f(j, nx) + lo.x, x1 = size.x * f(j + 1, nx) + lo.x;
         const float uA = f(j, nx) * 0.25f, uB = f(j + 1, nx) * 0.25f;
         addVertex(out, x1, lo.y, z1, uB, h);

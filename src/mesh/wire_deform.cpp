@@ -64,8 +64,12 @@ void MeshWireDeform::update() {
     x *= s.x + w;
     z *= s.y + w;
     const float phi = twistPerUnit * q.y + twistStart;
-    x = rotateAroundAxis(x, t, phi);
-    z = rotateAroundAxis(z, t, phi);
+    // Without a tangent x and z are already zero and there is no axis to
+    // turn them about.
+    if (t.x != 0 || t.y != 0 || t.z != 0) {
+      x = rotateAroundAxis(x, t, phi);
+      z = rotateAroundAxis(z, t, phi);
+    }
     v.position = add(p, add(scale(x, q.x), scale(z, q.z)));
     v.normal = add(add(scale(x, nq.x), scale(t, nq.y)), scale(z, nq.z));
   }
