@@ -2,3 +2,4 @@
 // factory can create every class that is built.
 #pragma once
 #include "bitmap/generators.h"
+#include "bitmap/filters.h"

@@ -1,0 +1,52 @@
+// Bitmap filters: one input bitmap to an output of the same size. Without a
+// bitmap input each performs the base update (opaque black).
+//
+//   Blur           - separable box, triangle or Gaussian blur
+//   AdjustLevel2D  - per-channel levels with gamma
+//   DetectEdges    - edge strength of the red channel as grey
+//   HSB2RGB        - hue, saturation, lightness bytes to RGB
+//   NormalMap      - red channel height to a normal map (height kept in alpha)
+#pragma once
+#include "bitmap/bitmap_operator.h"
+#include "bitmap/bitmap_params.h"
+
+namespace pelmar {
+
+class Blur : public BitmapOperator {
+  PELMAR_OPERATOR(Blur)
+ public:
+  Blur() : BitmapOperator(256, 256), temp_(256, 256) { initParams(kParams); }
+  void update() override;
+
+ private:
+  PixelBuffer temp_;  // result of the horizontal pass when blurring both ways
+};
+
+class AdjustLevel2D : public BitmapOperator {
+  PELMAR_OPERATOR(AdjustLevel2D)
+ public:
+  AdjustLevel2D() : BitmapOperator(256, 256) { initParams(kParams); }
+  void update() override;
+};
+
+class DetectEdges : public BitmapOperator {
+  PELMAR_OPERATOR(DetectEdges)
+ public:
+  DetectEdges() { initParams(kParams); }
+  void update() override;
+};
+
+class HSB2RGB : public BitmapOperator {
+  PELMAR_OPERATOR(HSB2RGB)
+ public:
+  void update() override;
+};
+
+class NormalMap : public BitmapOperator {
+  PELMAR_OPERATOR(NormalMap)
+ public:
+  NormalMap() { initParams(kParams); }
+  void update() override;
+};
+
+}  // namespace pelmar
