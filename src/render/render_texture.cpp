@@ -9,6 +9,12 @@
 namespace pelmar {
 
 namespace {
+// One sized depth format for the multisampled renderbuffer and the depth
+// texture: the resolve blit copies depth only between equal formats, and an
+// unsized request may give the two different sizes (24 and 32 bits on Mesa),
+// which would make the whole blit, colour included, fail.
+constexpr GLenum kDepthFormat = GL_DEPTH_COMPONENT24;
+
 MultisampleSupport gMultisample = MultisampleSupport::Unknown;
 
 void decideMultisampleSupport() {
@@ -61,7 +67,7 @@ void RenderTexture::createSingleSample() {
 
   glGenTextures(1, &depthTexture);
   glBindTexture(GL_TEXTURE_2D, depthTexture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT,
+  glTexImage2D(GL_TEXTURE_2D, 0, kDepthFormat, width, height, 0, GL_DEPTH_COMPONENT,
                GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
@@ -83,7 +89,7 @@ void RenderTexture::createMultisample() {
   if (hasDepth) {
     g.glGenRenderbuffersEXT(1, &msDepthBuffer);
     g.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, msDepthBuffer);
-    g.glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, GL_DEPTH_COMPONENT, width,
+    g.glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, kDepthFormat, width,
                                           height);
   }
   g.glGenFramebuffersEXT(1, &msFramebuffer);
@@ -109,7 +115,7 @@ void RenderTexture::createMultisample() {
 
   glGenTextures(1, &depthTexture);
   glBindTexture(GL_TEXTURE_2D, depthTexture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT,
+  glTexImage2D(GL_TEXTURE_2D, 0, kDepthFormat, width, height, 0, GL_DEPTH_COMPONENT,
                GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);

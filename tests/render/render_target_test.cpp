@@ -1,0 +1,159 @@
+// Render targets (clearing, sizes, texture trading) and merges.
+#include "render/render_layers.h"
+#include "render/render_sources.h"
+#include "render/render_target.h"
+#include "render_test_support.h"
+
+namespace pelmar::testing {
+namespace {
+
+using RenderTargetGLTest = RenderGLTest;
+
+// A screen target clears colour by bit 0 and depth by bit 1 of its flags.
+TEST_F(RenderTargetGLTest, ScreenTargetClearsColourAndDepthByItsFlags) {
+  struct Case {
+    int32_t flags;
+    bool colour, depth;
+  };
+  for (const Case c : {Case{0, false, false}, Case{1, true, false}, Case{2, false, true},
+                       Case{3, true, true}}) {
+    SCOPED_TRACE(c.flags);
+    // Window filled with green at depth 0.5.
+    glClearColor(0, 1, 0, 1);
+    glClearDepth(0.5);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1);
+
+    RenderTarget target;
+    setInt(target, RenderTarget::kMode, 0);
+    setInt(target, RenderTarget::kClearFlags, c.flags);
+    setColor(target, RenderTarget::kClearColor, 255, 0, 128, 255);
+    target.draw();
+    EXPECT_EQ(ActiveTarget::instance().current(), &target);
+    EXPECT_EQ(ActiveTarget::instance().activeOutputSize(), (RenderSize{width(), height()}));
+    EXPECT_EQ(boundFramebuffer(), 0);
+
+    const Image img = readWindow();
+    const RGBA want = c.colour ? RGBA{255, 0, 128, 255} : RGBA{0, 255, 0, 255};
+    EXPECT_TRUE(near(img.at(0, 0), want, 1));
+    EXPECT_TRUE(near(img.at(63, 63), want, 1));
+    EXPECT_NEAR(readDepth(32, 32), c.depth ? 1.0f : 0.5f, 1e-3f);
+    ActiveTarget::instance().setActive(nullptr);
+  }
+}
+
+TEST_F(RenderTargetGLTest, TextureTargetTradesItsTextureWhenItsSizeChanges) {
+  RenderTarget target;
+  setInt(target, RenderTarget::kWidth, 24);
+  setInt(target, RenderTarget::kHeight, 12);
+  target.draw();
+  RenderTexture* first = target.renderTexture();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->width, 24);
+  EXPECT_TRUE(first->hasDepth);
+  EXPECT_EQ(target.targetSize(), (RenderSize{24, 12}));
+
+  setInt(target, RenderTarget::kWidth, 12);
+  target.draw();
+  EXPECT_EQ(first->useCount, 0);
+  ASSERT_NE(target.renderTexture(), nullptr);
+  EXPECT_EQ(target.renderTexture()->width, 12);
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 12);
+  EXPECT_EQ(viewport[3], 12);
+}
+
+// Sizes come from the file: too large is cut to the context's limit, not
+// positive draws nothing (the target does not even become the output).
+TEST_F(RenderTargetGLTest, TargetSizesAreLimitedAndNonPositiveSizesDrawNothing) {
+  RenderTarget huge;
+  setInt(huge, RenderTarget::kWidth, 1 << 30);
+  setInt(huge, RenderTarget::kHeight, 4);
+  huge.update();
+  EXPECT_EQ(huge.outputSize(), (RenderSize{maxRenderTextureSide(), 4}));
+
+  for (auto [w, h] : {std::pair{0, 16}, std::pair{16, -3}}) {
+    RenderTarget empty;
+    setInt(empty, RenderTarget::kWidth, w);
+    setInt(empty, RenderTarget::kHeight, h);
+    empty.draw();
+    EXPECT_EQ(empty.renderTexture(), nullptr);
+    EXPECT_EQ(ActiveTarget::instance().current(), nullptr);
+    EXPECT_EQ(empty.colorTexture(), 0u);
+  }
+}
+
+// A merge into a texture target, inside an active screen target: afterwards
+// the screen target is active and bound again, and the merge's texture holds
+// the composition; it is drawn again only when the merge is dirty.
+TEST_F(RenderTargetGLTest, MergeComposesIntoItsTargetAndRestoresThePreviousOutput) {
+  RenderTarget screen;
+  setInt(screen, RenderTarget::kMode, 0);
+  setColor(screen, RenderTarget::kClearColor, 0, 255, 0);
+  screen.draw();
+
+  RenderTarget target;
+  setInt(target, RenderTarget::kWidth, 32);
+  setInt(target, RenderTarget::kHeight, 32);
+  setColor(target, RenderTarget::kClearColor, 0, 0, 255);
+  TestBitmap white(2, 2);
+  white.fill(255, 255, 255);
+  BitmapToRender upload;
+  upload.addInput(&white);
+  Layer2D layer;  // the right half of the target
+  setVec2(layer, Layer2D::kScale, 0.5f, 1);
+  setVec2(layer, Layer2D::kPosition, 0.25f, 0);
+  layer.addInput(&upload);
+  CountingRender counter;
+
+  RenderMerge merge;
+  merge.addInput(&target);
+  merge.addInput(&layer);
+  merge.addInput(&counter);
+  merge.draw();
+
+  EXPECT_EQ(ActiveTarget::instance().current(), &screen);
+  EXPECT_EQ(boundFramebuffer(), 0);
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], width());
+  EXPECT_FALSE(merge.isDirty());
+  EXPECT_EQ(counter.draws, 1);
+  // The window is untouched by the merge.
+  EXPECT_TRUE(near(readWindow().at(10, 10), {0, 255, 0, 255}, 1));
+  gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+
+  const GLuint texture = merge.colorTexture();
+  EXPECT_EQ(texture, target.renderTexture()->colorTexture);
+  EXPECT_EQ(counter.draws, 1) << "a clean merge is not drawn again";
+  const Image img = readTexture(texture);
+  EXPECT_TRUE(near(img.at(4, 16), {0, 0, 255, 255}, 1));
+  EXPECT_TRUE(near(img.at(27, 16), {255, 255, 255, 255}, 1));
+
+  merge.invalidate();
+  merge.colorTexture();
+  EXPECT_EQ(counter.draws, 2);
+  EXPECT_EQ(ActiveTarget::instance().current(), &screen);
+}
+
+TEST_F(RenderTargetGLTest, MergeWithoutATargetFirstOrWithOneInputDrawsNothing) {
+  CountingRender a, b;
+  RenderMerge noTarget;
+  noTarget.addInput(&a);
+  noTarget.addInput(&b);
+  noTarget.draw();
+  EXPECT_EQ(b.draws, 0);
+  EXPECT_EQ(noTarget.colorTexture(), 0u);
+
+  RenderTarget target;
+  RenderMerge alone;
+  alone.addInput(&target);
+  alone.draw();
+  EXPECT_EQ(ActiveTarget::instance().current(), nullptr);
+  EXPECT_EQ(alone.colorTexture(), 0u);
+  EXPECT_EQ(alone.depthTexture(), 0u);
+}
+
+}  // namespace
+}  // namespace pelmar::testing
