@@ -3,3 +3,4 @@
 #pragma once
 #include "bitmap/generators.h"
 #include "bitmap/filters.h"
+#include "bitmap/transforms.h"

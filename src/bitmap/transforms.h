@@ -1,0 +1,75 @@
+// Bitmap geometric transforms: operators that move pixels rather than change
+// them. Without their bitmap input(s) they perform the base update.
+//
+//   Displace     - offsets from a map (offset or slope mode), wrapped or clamped
+//   PolarCoords  - the input rectangle wrapped onto a disc
+//   Transform2D  - rotation, zoom and offset with bilinear filtering
+//   CanvasSize   - crop, pad or tile to the size of its size record
+//   ImageSize    - resample to the size of its size record
+#pragma once
+#include <vector>
+
+#include "bitmap/bitmap_operator.h"
+#include "bitmap/bitmap_params.h"
+
+namespace pelmar {
+
+class Displace : public BitmapOperator {
+  PELMAR_OPERATOR(Displace)
+ public:
+  Displace() { initParams(kParams); }
+  void update() override;
+};
+
+class PolarCoords : public BitmapOperator {
+  PELMAR_OPERATOR(PolarCoords)
+ public:
+  void update() override;
+
+ private:
+  // Source index of every output pixel (-1: outside the disc). It depends
+  // only on the size, so it is rebuilt only when the size changes.
+  std::vector<int32_t> sourceIndex_;
+  int32_t indexWidth_ = 0, indexHeight_ = 0;
+};
+
+class Transform2D : public BitmapOperator {
+  PELMAR_OPERATOR(Transform2D)
+ public:
+  Transform2D() { initParams(kParams); }
+  void update() override;
+};
+
+class CanvasSize : public BitmapOperator {
+  PELMAR_OPERATOR(CanvasSize)
+ public:
+  CanvasSize() { initParams(kParams); }
+  // Size record (width, height), then the parameters.
+  void load(Reader& reader) override;
+  void adaptSize() override {}
+  void update() override;
+};
+
+class ImageSize : public BitmapOperator {
+  PELMAR_OPERATOR(ImageSize)
+ public:
+  ImageSize() { initParams(kParams); }
+  void load(Reader& reader) override;
+  void adaptSize() override {}
+  void update() override;
+};
+
+// Bilinear blend of four pixels with 16-bit fractions, per channel:
+// top = (p00 (65536 - fx) + p10 fx) >> 16, bottom likewise, then the same
+// between top and bottom with fy.
+inline uint32_t bilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
+  uint32_t out = 0;
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t top = (channel(p00, c) * (65536 - fx) + channel(p10, c) * fx) >> 16;
+    const uint32_t bottom = (channel(p01, c) * (65536 - fx) + channel(p11, c) * fx) >> 16;
+    out |= ((top * (65536 - fy) + bottom * fy) >> 16) << (8 * c);
+  }
+  return out;
+}
+
+}  // namespace pelmar
