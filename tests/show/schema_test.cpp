@@ -1,0 +1,136 @@
+// pelmar-show schema: the catalogue lists every class with its parameters as
+// the class tables give them, and the JSON Schema accepts the example sources
+// and refuses a misspelt parameter.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "show/json_source.h"
+#include "show/schema.h"
+#include "show/show_test_util.h"
+
+namespace pelmar::show {
+namespace {
+
+using testing::ScratchDir;
+using testing::runTool;
+
+// Embedded parameter counts of every class, from the classes' parameter tables
+// as the format defines them (written out here, not read from the catalogue).
+const std::map<std::string, int> kExpectedParamCounts = {
+    {"Float2Adapter", 0}, {"Noise", 2}, {"Multiply", 0}, {"LocalTime", 0}, {"FloatOperator", 0},
+    {"SceneToRender", 0}, {"Camera", 15}, {"ZBuffer", 2}, {"SceneTransform", 4}, {"SceneAdd", 0},
+    {"Material", 11}, {"SetTexture", 4}, {"MeshToScene", 1}, {"Plane", 2}, {"BitmapToRender", 4},
+    {"ExternalBitmap", 0}, {"RenderFloodFill", 13}, {"Radial", 6}, {"Canvas", 1}, {"PerlinNoise", 7},
+    {"RenderText", 5}, {"Layer2D", 13}, {"RenderTarget", 7}, {"SceneTransformUV", 4}, {"MeshTransform", 4},
+    {"Cube", 2}, {"Merge", 6}, {"Rect", 3}, {"Transform2D", 4}, {"Add", 0},
+    {"SystemTime", 3}, {"fxPS2Blur", 3}, {"fxResize", 2}, {"RenderText2", 8}, {"ChannelMixer", 5},
+    {"RenderTransform", 1}, {"SceneDustParticles", 15}, {"AdjustLevel2D", 5}, {"GlobalTime", 0}, {"RenderMerge", 0},
+    {"fxDisplace2D", 3}, {"Fog", 5}, {"SceneTwistedLines", 18}, {"DrawStyle", 6}, {"CanvasSize", 4},
+    {"Displace", 3}, {"RenderMotionBlur", 2}, {"RenderRadialBlur", 6}, {"RenderHalfRadialBlur", 7}, {"TextSubLine", 2},
+    {"StringOperator", 0}, {"MeshMultiply", 5}, {"Line", 4}, {"Point", 0}, {"RenderDisplace2DHeight", 2},
+    {"RenderDepthToColor", 4}, {"Clamp", 2}, {"Float3Adapter", 0}, {"Pid", 3}, {"PerlinNoise1D", 6},
+    {"Sub", 0}, {"Sum", 1}, {"ArrayFFT", 0}, {"ArrayConstant", 2}, {"ArrayFIFO", 2},
+    {"TextSub", 2}, {"TextAdd", 0}, {"TextFromFloat", 1}, {"PolarCoords", 0}, {"Gradient", 6},
+    {"HSB2RGB", 0}, {"Torus", 4}, {"MeshAdd", 0}, {"SceneExtract", 1}, {"fxContrast", 2},
+    {"Blur", 5}, {"RenderSSAO", 4}, {"SceneSwitch", 1}, {"PointLight", 6}, {"SwitchFloat", 1},
+    {"Threshold", 1}, {"RenderDirectionalBlur", 4}, {"Sphere", 2}, {"DetectEdges", 2}, {"SceneWireDeform", 13},
+    {"MeshMultiplyRandom", 8}, {"SplineTransform", 3}, {"SplineSpiral", 0}, {"Div", 0}, {"DepthOfField", 3},
+    {"ImageSize", 1}, {"ExternalMesh", 0}, {"SceneNormalMapper", 2}, {"NormalMap", 1}, {"SceneParticleSphere", 13},
+    {"SceneMultiply", 4}, {"MeshCalcTBNSpace", 0}, {"MeshSmoothNormals", 1}, {"SceneSpotLight", 12}, {"MeshWireDeform", 9},
+    {"SplineFromArray", 0}, {"ArrayFromSpline", 4}, {"SplineRamp", 4}, {"TextBlend", 2}, {"TextLineScroller", 3},
+};
+
+TEST(ShowSchema, CatalogueCoversEveryTypeIdWithItsParameterCount) {
+  auto r = runTool({"schema"});
+  ASSERT_EQ(r.code, 0);
+  ParseResult p = parseSource(r.out);
+  ASSERT_TRUE(p.value) << p.error;
+  const SourceValue* classes = p.value->find("classes");
+  ASSERT_TRUE(classes && classes->isArray());
+  ASSERT_EQ(kExpectedParamCounts.size(), 105u);
+  std::map<int64_t, const SourceValue*> byId;
+  for (const SourceValue& c : classes->items) byId[c.find("typeId")->integer] = &c;
+  ASSERT_EQ(byId.size(), 105u);
+  for (int64_t id = 10; id <= 114; ++id) {
+    ASSERT_TRUE(byId.count(id)) << id;
+    const SourceValue& c = *byId[id];
+    const std::string name = c.find("name")->text;
+    ASSERT_TRUE(kExpectedParamCounts.count(name)) << name;
+    const SourceValue& params = *c.find("params");
+    EXPECT_EQ(int(params.items.size()), kExpectedParamCounts.at(name)) << name;
+    for (const SourceValue& param : params.items) {
+      // Every parameter has a lowerCamelCase name, a kind and a default.
+      const std::string pn = param.find("name")->text;
+      EXPECT_TRUE(!pn.empty() && std::islower(uint8_t(pn[0])) && pn.find('_') == std::string::npos) << name << "." << pn;
+      EXPECT_TRUE(param.find("kind") && param.find("default")) << name << "." << pn;
+    }
+  }
+  // Own records, and parameter names unique within each class.
+  EXPECT_EQ(byId[25]->find("record")->text, "png");
+  EXPECT_EQ(byId[101]->find("record")->text, "mesh");
+  EXPECT_EQ(byId[14]->find("record")->text, "taggedFloat");
+  EXPECT_EQ(byId[60]->find("record")->text, "string");
+  for (int id : {28, 54, 100}) EXPECT_EQ(byId[id]->find("record")->text, "size");
+  for (auto& [id, c] : byId) {
+    std::set<std::string> names;
+    for (const SourceValue& param : c->find("params")->items)
+      EXPECT_TRUE(names.insert(param.find("name")->text).second) << c->find("name")->text;
+  }
+}
+
+TEST(ShowSchema, DefaultsInTheCatalogueAreWhatAnOmittedParameterBuilds) {
+  // A show of every class with nothing given, dumped: each parameter holds the
+  // catalogue default.
+  ScratchDir dir;
+  std::string text = "{\"graph\": [";
+  for (int i = 0; i < catalogueSize(); ++i) {
+    const ClassInfo& c = catalogue()[i];
+    if (c.record == OwnRecord::Png || c.record == OwnRecord::Mesh) continue;
+    text += std::string(i ? ", " : "") + "{\"type\": \"" + c.name + "\"}";
+  }
+  text += "]}";
+  ASSERT_EQ(runTool({"build", dir.write("all.json", text), "-o", dir.file("all.bin")}).code, 0);
+  ASSERT_EQ(runTool({"dump", dir.file("all.bin"), "-o", dir.file("dumped.json")}).code, 0);
+  ParseResult dumped = parseSource(testing::readText(dir.file("dumped.json")));
+  ASSERT_TRUE(dumped.value);
+  for (const SourceValue& op : dumped.value->find("graph")->items) {
+    const ClassInfo* c = classInfo(op.find("type")->text);
+    ASSERT_TRUE(c);
+    for (int p = 0; c->params[p].name; ++p) {
+      const SourceValue* v = op.find("params")->find(c->params[p].name);
+      ASSERT_TRUE(v) << c->name << "." << c->params[p].name;
+      EXPECT_EQ(writeSource(*v), writeSource(defaultAsSource(c->params[p]))) << c->name << "." << c->params[p].name;
+    }
+  }
+}
+
+TEST(ShowSchema, JsonSchemaAcceptsTheExamplesAndRefusesAMisspeltParameter) {
+  if (std::system("python3 -c 'import jsonschema' > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3 with jsonschema is not installed";
+  ScratchDir dir;
+  ASSERT_EQ(runTool({"schema", "--json-schema", "-o", dir.file("schema.json")}).code, 0);
+  auto validates = [&](const std::string& sourceText) {
+    // The examples carry comments, which plain JSON readers refuse: validate
+    // the same values written without them.
+    ParseResult p = parseSource(sourceText);
+    EXPECT_TRUE(p.value) << p.error;
+    dir.write("doc.json", writeSource(*p.value));
+    const std::string cmd = "python3 -c 'import json,sys,jsonschema; jsonschema.validate(json.load(open(sys.argv[2])), "
+                            "json.load(open(sys.argv[1])))' " +
+                            dir.file("schema.json") + " " + dir.file("doc.json") + " > /dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  };
+  for (const char* name : {"basics", "animation", "assets", "unusual"}) {
+    const std::string path = testing::sourceDir() + "/demo/examples/" + name + ".json";
+    EXPECT_TRUE(validates(testing::readText(path))) << name;
+  }
+  EXPECT_FALSE(validates("{\"graph\": [{\"type\": \"Radial\", \"params\": {\"radus\": 5}}]}"));
+  EXPECT_FALSE(validates("{\"graph\": [{\"type\": \"Radial\", \"params\": {\"radius\": \"big\"}}]}"));
+  EXPECT_FALSE(validates("{\"graph\": [{\"type\": \"Radail\"}]}"));
+}
+
+}  // namespace
+}  // namespace pelmar::show
