@@ -14,6 +14,7 @@ class LayerGLTest : public RenderGLTest {
     screen_ = std::make_unique<RenderTarget>();
     setInt(*screen_, RenderTarget::kMode, 0);
     screen_->draw();
+    checkGLErrors();
   }
   // A bitmap upload without mipmaps, sampled with `filter`.
   static void plainUpload(BitmapToRender& upload, TestBitmap& bitmap, GLint filter = GL_NEAREST) {
@@ -40,6 +41,7 @@ TEST_F(LayerGLTest, DefaultLayerCoversTheOutputExactly) {
   Layer2D layer;
   layer.addInput(&upload);
   layer.draw();
+  checkGLErrors();
 
   const Image img = readWindow();
   for (int y : {0, 31, 63}) expectSpan(img, y, 0, 64, {255, 255, 255, 255}, {});
@@ -62,6 +64,7 @@ TEST_F(LayerGLTest, FourByThreeLayerOnSixteenByNineOutputIsCentredAtFullHeight) 
   setInt(layer, Layer2D::kFitWidth, 0);
   layer.addInput(&upload);
   layer.draw();
+  checkGLErrors();
 
   // Base width 36 * 4/3 = 48 pixels, offset (64 - 48) / 2 = 8.
   const Image img = readWindow();
@@ -83,13 +86,16 @@ TEST_F(LayerGLTest, LayerRotatesAboutItsPositionWithTheAnchorPlacedThere) {
   layer.addInput(&upload);
 
   layer.draw();
+  checkGLErrors();
   Image img = readWindow();
   expectSpan(img, 8, 0, 32, {255, 255, 255, 255}, {0, 0, 0, 255});
   expectSpan(img, 40, 0, 0, {}, {0, 0, 0, 255});
 
   screen_->draw();
+  checkGLErrors();
   setFloat(layer, Layer2D::kAngle, 90);
   layer.draw();
+  checkGLErrors();
   img = readWindow();
   expectSpan(img, 8, 32, 64, {255, 255, 255, 255}, {0, 0, 0, 255});
   expectSpan(img, 40, 0, 0, {}, {0, 0, 0, 255});
@@ -106,12 +112,14 @@ TEST_F(LayerGLTest, LayerColourAndBlendFactorsApply) {
   setColor(layer, Layer2D::kColor, 255, 128, 0, 128);
   layer.addInput(&upload);
   layer.draw();
+  checkGLErrors();
   EXPECT_TRUE(near(readWindow().at(20, 20), {128, 64, 0, 255}, 2));
 
   // Additive: ONE, ONE on colour.
   setInt(layer, Layer2D::kSrcRGB, GL_ONE);
   setInt(layer, Layer2D::kDstRGB, GL_ONE);
   layer.draw();
+  checkGLErrors();
   EXPECT_TRUE(near(readWindow().at(20, 20), {255, 192, 0, 255}, 2));
 }
 
@@ -123,6 +131,7 @@ TEST_F(LayerGLTest, LayerWithoutAnActiveTargetOrWithTwoInputsDrawsNothing) {
   Layer2D noOutput;
   noOutput.addInput(&upload);
   noOutput.draw();  // output size (0, 0)
+  checkGLErrors();
   expectSpan(readWindow(), 32, 0, 0, {}, {0, 0, 0, 0});
 
   startScreen();
@@ -130,6 +139,7 @@ TEST_F(LayerGLTest, LayerWithoutAnActiveTargetOrWithTwoInputsDrawsNothing) {
   twoInputs.addInput(&upload);
   twoInputs.addInput(&upload);
   twoInputs.draw();
+  checkGLErrors();
   expectSpan(readWindow(), 32, 0, 0, {}, {0, 0, 0, 255});
 }
 
@@ -144,6 +154,7 @@ TEST_F(LayerGLTest, BitmapTopRowIsTheTextureTopRow) {
   BitmapToRender upload;
   plainUpload(upload, bitmap);
   upload.update();
+  checkGLErrors();
   EXPECT_EQ(upload.outputSize(), (RenderSize{2, 2}));
   const Image tex = readTexture(upload.colorTexture());
   EXPECT_TRUE(near(tex.at(0, 1), {255, 0, 0, 255}, 0));
@@ -155,6 +166,7 @@ TEST_F(LayerGLTest, BitmapTopRowIsTheTextureTopRow) {
   Layer2D layer;
   layer.addInput(&upload);
   layer.draw();
+  checkGLErrors();
   const Image img = readWindow();
   EXPECT_TRUE(near(img.at(10, 50), {255, 0, 0, 255}, 1));  // top left
   EXPECT_TRUE(near(img.at(50, 10), {0, 255, 0, 255}, 1));  // bottom right
@@ -170,6 +182,7 @@ TEST_F(LayerGLTest, OneDimensionalUploadTakesTheBitmapsBottomRow) {
   plainUpload(upload, bitmap);
   setInt(upload, BitmapToRender::kIs2D, 0);
   upload.update();
+  checkGLErrors();
   const Image tex = readTexture(upload.colorTexture(), GL_TEXTURE_1D);
   ASSERT_EQ(tex.width, 3);
   EXPECT_TRUE(near(tex.at(0, 0), {10, 20, 30, 255}, 0));
@@ -190,6 +203,7 @@ TEST_F(LayerGLTest, MipmappedUploadTakesItsMinFilterFromTheMipmapParameter) {
     setInt(upload, BitmapToRender::kMagFilter, GL_NEAREST);
     setInt(upload, BitmapToRender::kMipmapMinFilter, GL_NEAREST_MIPMAP_LINEAR);
     upload.update();
+    checkGLErrors();
     glBindTexture(GL_TEXTURE_2D, upload.colorTexture());
     GLint minFilter = 0, level1 = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
@@ -207,11 +221,13 @@ TEST_F(LayerGLTest, UploadFollowsItsInputAndReuploadsWhenInvalidated) {
   BitmapToRender upload;
   plainUpload(upload, bitmap);
   upload.update();
+  checkGLErrors();
   EXPECT_FALSE(upload.isDirty());
   bitmap.fill(200, 100, 50);
   bitmap.invalidate();  // reaches the upload through its dependents
   EXPECT_TRUE(upload.isDirty());
   upload.update();
+  checkGLErrors();
   EXPECT_TRUE(near(readTexture(upload.colorTexture()).at(1, 0), {200, 100, 50, 255}, 0));
 
   BitmapToRender orphan;

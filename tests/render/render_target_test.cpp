@@ -29,6 +29,7 @@ TEST_F(RenderTargetGLTest, ScreenTargetClearsColourAndDepthByItsFlags) {
     setInt(target, RenderTarget::kClearFlags, c.flags);
     setColor(target, RenderTarget::kClearColor, 255, 0, 128, 255);
     target.draw();
+    checkGLErrors();
     EXPECT_EQ(ActiveTarget::instance().current(), &target);
     EXPECT_EQ(ActiveTarget::instance().activeOutputSize(), (RenderSize{width(), height()}));
     EXPECT_EQ(boundFramebuffer(), 0);
@@ -47,6 +48,7 @@ TEST_F(RenderTargetGLTest, TextureTargetTradesItsTextureWhenItsSizeChanges) {
   setInt(target, RenderTarget::kWidth, 24);
   setInt(target, RenderTarget::kHeight, 12);
   target.draw();
+  checkGLErrors();
   RenderTexture* first = target.renderTexture();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->width, 24);
@@ -55,6 +57,7 @@ TEST_F(RenderTargetGLTest, TextureTargetTradesItsTextureWhenItsSizeChanges) {
 
   setInt(target, RenderTarget::kWidth, 12);
   target.draw();
+  checkGLErrors();
   EXPECT_EQ(first->useCount, 0);
   ASSERT_NE(target.renderTexture(), nullptr);
   EXPECT_EQ(target.renderTexture()->width, 12);
@@ -78,6 +81,7 @@ TEST_F(RenderTargetGLTest, TargetSizesAreLimitedAndNonPositiveSizesDrawNothing) 
     setInt(empty, RenderTarget::kWidth, w);
     setInt(empty, RenderTarget::kHeight, h);
     empty.draw();
+    checkGLErrors();
     EXPECT_EQ(empty.renderTexture(), nullptr);
     EXPECT_EQ(ActiveTarget::instance().current(), nullptr);
     EXPECT_EQ(empty.colorTexture(), 0u);
@@ -92,6 +96,7 @@ TEST_F(RenderTargetGLTest, MergeComposesIntoItsTargetAndRestoresThePreviousOutpu
   setInt(screen, RenderTarget::kMode, 0);
   setColor(screen, RenderTarget::kClearColor, 0, 255, 0);
   screen.draw();
+  checkGLErrors();
 
   RenderTarget target;
   setInt(target, RenderTarget::kWidth, 32);
@@ -112,6 +117,7 @@ TEST_F(RenderTargetGLTest, MergeComposesIntoItsTargetAndRestoresThePreviousOutpu
   merge.addInput(&layer);
   merge.addInput(&counter);
   merge.draw();
+  checkGLErrors();
 
   EXPECT_EQ(ActiveTarget::instance().current(), &screen);
   EXPECT_EQ(boundFramebuffer(), 0);
@@ -143,6 +149,7 @@ TEST_F(RenderTargetGLTest, MergeWithoutATargetFirstOrWithOneInputDrawsNothing) {
   noTarget.addInput(&a);
   noTarget.addInput(&b);
   noTarget.draw();
+  checkGLErrors();
   EXPECT_EQ(b.draws, 0);
   EXPECT_EQ(noTarget.colorTexture(), 0u);
 
@@ -150,6 +157,7 @@ TEST_F(RenderTargetGLTest, MergeWithoutATargetFirstOrWithOneInputDrawsNothing) {
   RenderMerge alone;
   alone.addInput(&target);
   alone.draw();
+  checkGLErrors();
   EXPECT_EQ(ActiveTarget::instance().current(), nullptr);
   EXPECT_EQ(alone.colorTexture(), 0u);
   EXPECT_EQ(alone.depthTexture(), 0u);

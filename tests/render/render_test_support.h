@@ -110,12 +110,20 @@ class CountingRender : public RenderOperator {
   int draws = 0;
 };
 
+// Fails the test for every pending GL error; called after each draw, since
+// the player itself never asks.
+inline void checkGLErrors() {
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+    ADD_FAILURE() << "GL error 0x" << std::hex << e << " (" << gluErrorString(e) << ")";
+}
+
 // Runs the three passes of a SceneToRender over `root` into the bound output.
 // The temporary SceneToRender is unhooked from the root's dependents again.
 inline void drawScene(SceneOperator& root) {
   SceneToRender draw;
   draw.addInput(&root);
   draw.draw();
+  checkGLErrors();
   std::erase(root.dependents, &draw);
 }
 

@@ -66,6 +66,7 @@ TEST_F(RenderTextureGLTest, MultisampledTargetHasItsColourOnlyAfterResolve) {
     setColor(target, RenderTarget::kClearColor, 255, 0, 0);
     setInt(target, RenderTarget::kClearFlags, 3);
     target.draw();
+    checkGLErrors();
     RenderTexture* t = target.renderTexture();
     ASSERT_NE(t, nullptr);
     const bool ms = samples > 0 && multisampleSupport() == MultisampleSupport::Supported;
@@ -116,8 +117,10 @@ TEST_F(RenderTextureGLTest, RenderTransformShiftsItsInputAndKeepsTheOutputBound)
   RenderTarget screen;
   setInt(screen, RenderTarget::kMode, 0);
   screen.draw();
+  checkGLErrors();
   GLint viewport[4];
   shift.update();
+  checkGLErrors();
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(boundFramebuffer(), 0);
   EXPECT_EQ(viewport[2], width());
@@ -138,6 +141,7 @@ TEST_F(RenderTextureGLTest, DepthTextureOfAnEffectChainIsTheTargetsDepthTexture)
   setInt(target, RenderTarget::kWidth, 8);
   setInt(target, RenderTarget::kHeight, 8);
   target.draw();
+  checkGLErrors();
   ActiveTarget::instance().setActive(nullptr);
   ASSERT_NE(target.depthTexture(), 0u);
 
@@ -145,6 +149,7 @@ TEST_F(RenderTextureGLTest, DepthTextureOfAnEffectChainIsTheTargetsDepthTexture)
   first.addInput(&target);
   second.addInput(&first);
   second.update();
+  checkGLErrors();
   EXPECT_EQ(second.depthTexture(), target.depthTexture());
   EXPECT_EQ(second.outputSize(), (RenderSize{8, 8}));
   // The effect's own texture has no depth.
