@@ -4,3 +4,4 @@
 #include "bitmap/generators.h"
 #include "bitmap/filters.h"
 #include "bitmap/transforms.h"
+#include "bitmap/merge.h"
