@@ -16,7 +16,7 @@ namespace pelmar::detail {
 
 class PointTree {
  public:
-  // Indexes points[0..n-1]; the vector must outlive the tree unchanged.
+  // Indexes points[0..n-1] (copied into the tree).
   void build(const std::vector<Vec3>& points);
 
   // Calls visit(i) for every point i with lo <= point <= hi on all axes.
@@ -24,11 +24,16 @@ class PointTree {
   void query(const Vec3& lo, const Vec3& hi, Visit&& visit) const;
 
  private:
+  struct Node {
+    Vec3 p;
+    int32_t index;
+  };
   static float key(const Vec3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
   void buildRange(int32_t lo, int32_t hi, int depth);
 
-  const std::vector<Vec3>* points_ = nullptr;
-  std::vector<int32_t> order_;  // node of range [lo, hi) is order_[(lo + hi) / 2]
+  // The node of range [lo, hi) is nodes_[(lo + hi) / 2]; positions are held
+  // in the nodes so that building and walking read contiguous memory.
+  std::vector<Node> nodes_;
 };
 
 template <class Visit>
@@ -41,14 +46,14 @@ void PointTree::query(const Vec3& lo, const Vec3& hi, Visit&& visit) const {
   // number of points that fits in int32.
   Range stack[64];
   int top = 0;
-  if (!order_.empty()) stack[top++] = {0, int32_t(order_.size()), 0};
-  const std::vector<Vec3>& pts = *points_;
+  if (!nodes_.empty()) stack[top++] = {0, int32_t(nodes_.size()), 0};
   while (top > 0) {
     const Range r = stack[--top];
     const int32_t mid = r.lo + (r.hi - r.lo) / 2;
-    const Vec3& p = pts[size_t(order_[size_t(mid)])];
+    const Node& node = nodes_[size_t(mid)];
+    const Vec3& p = node.p;
     if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z)
-      visit(order_[size_t(mid)]);
+      visit(node.index);
     const int axis = r.depth % 3;
     const float k = key(p, axis);
     // Points before mid are not greater than k on this axis, points after
