@@ -5,3 +5,4 @@
 #include "bitmap/filters.h"
 #include "bitmap/transforms.h"
 #include "bitmap/merge.h"
+#include "bitmap/external.h"

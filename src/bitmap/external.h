@@ -1,0 +1,54 @@
+// Bitmaps with content from outside the numbers: an embedded PNG image and
+// rendered text.
+//
+//   ExternalBitmap  - PNG decoded from the show data (red placeholder otherwise)
+//   RenderText      - text laid out with glyphs cut from a font-sheet bitmap
+//   RenderText2     - text drawn with a system font (FreeType + fontconfig)
+#pragma once
+#include "bitmap/bitmap_operator.h"
+#include "bitmap/bitmap_params.h"
+
+namespace pelmar {
+
+class ExternalBitmap : public BitmapOperator {
+  PELMAR_OPERATOR(ExternalBitmap)
+ public:
+  ExternalBitmap();
+  // The bytes of a whole PNG file; the cursor moves exactly past its IEND
+  // chunk. A PNG that does not decode is a load error (its end is unknown).
+  void load(Reader& reader) override;
+  // The image is fixed after loading: no resizing on invalidation.
+  void invalidate() override { Operator::invalidate(); }
+  void update() override { markClean(); }
+};
+
+class RenderText : public BitmapOperator {
+  PELMAR_OPERATOR(RenderText)
+ public:
+  RenderText() { initParams(kParams); }
+  void adaptSize() override {}
+  void update() override;
+
+  struct Glyph {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+  };
+  const Glyph& glyph(uint8_t code) const { return glyphs_[code]; }
+
+ private:
+  void rebuildGlyphs(const PixelBuffer& sheet);
+
+  Glyph glyphs_[256];
+  // The table is valid for this font operator, revision and input count.
+  const Operator* cachedFont_ = nullptr;
+  int32_t cachedRevision_ = -1;
+  int32_t cachedInputs_ = -1;
+};
+
+class RenderText2 : public BitmapOperator {
+  PELMAR_OPERATOR(RenderText2)
+ public:
+  RenderText2() { initParams(kParams); }
+  void update() override;
+};
+
+}  // namespace pelmar
