@@ -20,6 +20,7 @@
 #include "mesh/mesh_operator.h"
 #include "platform/png_write.h"
 #include "show/assets.h"
+#include "show/eval.h"
 #include "show/id_table.h"
 #include "show/json_source.h"
 #include "show/show_binary.h"
@@ -141,6 +142,8 @@ std::set<const OpNode*> upstreamOf(const ShowModel& show, const OpNode* target) 
   return seen;
 }
 
+}  // namespace
+
 // Operators the result does not read may be of classes this program does not
 // build yet: they are loaded as stand-ins of their family without parameters,
 // which keeps the numbering, the tree, the links and the timeline as they are.
@@ -156,12 +159,17 @@ void standInForUnbuilt(ShowModel& show, const std::set<const OpNode*>& needed) {
     stack.pop_back();
     for (auto& in : op->inputs) stack.push_back(in.get());
     if (needed.count(op) || isBuilt(op->cls->id)) continue;
-    const bool array = op->cls->family == Family::Array && isBuilt(TypeIds::ArrayFFT);
-    op->cls = classInfo(array ? TypeIds::ArrayFFT : TypeIds::Add);
+    // The stand-in keeps the family that links and the settings binding
+    // check: text for text, arrays for arrays, a float otherwise.
+    const Family family = op->cls->family;
+    const bool array = family == Family::Array && isBuilt(TypeIds::ArrayFFT);
+    op->cls = classInfo(family == Family::Text ? TypeIds::StringOperator : array ? TypeIds::ArrayFFT : TypeIds::Add);
     op->params.clear();
-    op->value = Value{};
+    op->value = Value{};  // a StringOperator's record: tag 0, empty text
   }
 }
+
+namespace {
 
 // [results] ------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "show/json_source.h"
 #include "show/schema.h"
@@ -112,24 +113,34 @@ TEST(ShowSchema, JsonSchemaAcceptsTheExamplesAndRefusesAMisspeltParameter) {
     GTEST_SKIP() << "python3 with jsonschema is not installed";
   ScratchDir dir;
   ASSERT_EQ(runTool({"schema", "--json-schema", "-o", dir.file("schema.json")}).code, 0);
-  auto validates = [&](const std::string& sourceText) {
-    // The examples carry comments, which plain JSON readers refuse: validate
-    // the same values written without them.
-    ParseResult p = parseSource(sourceText);
-    EXPECT_TRUE(p.value) << p.error;
-    dir.write("doc.json", writeSource(*p.value));
-    const std::string cmd = "python3 -c 'import json,sys,jsonschema; jsonschema.validate(json.load(open(sys.argv[2])), "
-                            "json.load(open(sys.argv[1])))' " +
-                            dir.file("schema.json") + " " + dir.file("doc.json") + " > /dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-  };
-  for (const char* name : {"basics", "animation", "assets", "unusual"}) {
-    const std::string path = testing::sourceDir() + "/demo/examples/" + name + ".json";
-    EXPECT_TRUE(validates(testing::readText(path))) << name;
+  // One validator run for every document (starting python is the slow part).
+  // The examples carry comments, which plain JSON readers refuse: each is
+  // validated as the same values written without them.
+  std::vector<std::string> docs;
+  for (const char* name : {"basics", "animation", "assets", "unusual"})
+    docs.push_back(testing::readText(testing::sourceDir() + "/demo/examples/" + name + ".json"));
+  const size_t examples = docs.size();
+  docs.push_back("{\"graph\": [{\"type\": \"Radial\", \"params\": {\"radus\": 5}}]}");
+  docs.push_back("{\"graph\": [{\"type\": \"Radial\", \"params\": {\"radius\": \"big\"}}]}");
+  docs.push_back("{\"graph\": [{\"type\": \"Radail\"}]}");
+  std::string args;
+  for (size_t i = 0; i < docs.size(); ++i) {
+    ParseResult p = parseSource(docs[i]);
+    ASSERT_TRUE(p.value) << p.error;
+    args += " " + dir.write("doc" + std::to_string(i) + ".json", writeSource(*p.value));
   }
-  EXPECT_FALSE(validates("{\"graph\": [{\"type\": \"Radial\", \"params\": {\"radus\": 5}}]}"));
-  EXPECT_FALSE(validates("{\"graph\": [{\"type\": \"Radial\", \"params\": {\"radius\": \"big\"}}]}"));
-  EXPECT_FALSE(validates("{\"graph\": [{\"type\": \"Radail\"}]}"));
+  const std::string cmd =
+      "python3 -c 'import json,sys,jsonschema\n"
+      "v = jsonschema.Draft7Validator(json.load(open(sys.argv[1])))\n"
+      "print(\" \".join(\"ok\" if v.is_valid(json.load(open(f))) else \"no\" for f in sys.argv[3:]), file=open(sys.argv[2], \"w\"))' " +
+      dir.file("schema.json") + " " + dir.file("result.txt") + args;
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::istringstream result(testing::readText(dir.file("result.txt")));
+  for (size_t i = 0; i < docs.size(); ++i) {
+    std::string verdict;
+    result >> verdict;
+    EXPECT_EQ(verdict, i < examples ? "ok" : "no") << docs[i].substr(0, 80);
+  }
 }
 
 }  // namespace
