@@ -3,3 +3,4 @@
 #pragma once
 #include "signal/array.h"
 #include "signal/spline.h"
+#include "signal/text.h"

@@ -1,0 +1,205 @@
+// Text operators.
+//
+//   [inputs]            text of an input
+//   [TextAdd]           concatenation
+//   [TextBlend]         rolling character codes
+//   [TextFromFloat]     format check and formatting
+//   [TextSub]           substring
+//   [TextSubLine]       regular-expression split (Boost Xpressive, ECMAScript)
+//   [TextLineScroller]  line history with resets
+//
+// Every update: return when clean, otherwise mark clean first and recompute.
+#include "signal/text.h"
+
+#include <algorithm>
+#include <boost/xpressive/xpressive.hpp>
+#include <cstdio>
+#include <cstring>
+
+#include "base/convert.h"
+
+namespace pelmar {
+
+// ---------------------------------------------------------------------------
+// [inputs]
+
+const char* TextOperator::inputText(size_t i) const {
+  StringOperator* in = inputAs<StringOperator>(this, i);
+  return in ? in->getText() : "";
+}
+
+// ---------------------------------------------------------------------------
+// [TextAdd]
+
+void TextAdd::update() {
+  if (!isDirty()) return;
+  markClean();
+  std::string s;
+  if (inputs.size() >= 2)
+    for (size_t i = 0; i < inputs.size(); ++i) s += inputText(i);
+  text_ = SimpleString(s.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// [TextBlend]
+
+void TextBlend::update() {
+  if (!isDirty()) return;
+  markClean();
+  const size_t n = inputs.size();
+  if (n == 0) {
+    text_ = SimpleString("");
+    return;
+  }
+  if (n == 1) {
+    text_ = SimpleString(inputText(0));
+    return;
+  }
+  const float position = getFloat(0), speed = getFloat(1);
+  const int32_t g = truncToInt32(position);
+  const float f = position - float(g);
+  if (g <= -1) {
+    text_ = SimpleString(inputText(0));
+    return;
+  }
+  if (int64_t(g) >= int64_t(n) - 1) {
+    text_ = SimpleString(inputText(n - 1));
+    return;
+  }
+  const std::string A = inputText(size_t(g)), B = inputText(size_t(g) + 1);
+  const size_t L = std::max(A.size(), B.size());
+  std::string out(L, ' ');
+  for (size_t i = 0; i < L; ++i) {
+    // Signed 8-bit codes; a space where a text is shorter.
+    const int32_t a = i < A.size() ? int32_t(static_cast<signed char>(A[i])) : ' ';
+    const int32_t b = i < B.size() ? int32_t(static_cast<signed char>(B[i])) : ' ';
+    const int32_t v = truncToInt32(float(b >= a ? 1 : -1) * speed * f + float(a));
+    out[i] = char(std::clamp(v, std::min(a, b), std::max(a, b)));
+  }
+  text_ = SimpleString(out.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// [TextFromFloat]
+
+bool isSingleFloatFormat(const char* format) {
+  int conversions = 0;
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (*p && std::strchr("-+ #0", *p)) ++p;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9') ++p, ++digits;
+    if (digits > 3) return false;
+    if (*p == '.') {
+      ++p;
+      digits = 0;
+      while (*p >= '0' && *p <= '9') ++p, ++digits;
+      if (digits > 3) return false;
+    }
+    if (!*p || !std::strchr("fFeEgGaA", *p)) return false;
+    ++conversions;
+  }
+  return conversions == 1;
+}
+
+void TextFromFloat::update() {
+  if (!isDirty()) return;
+  markClean();
+  if (inputs.size() != 1) {
+    // Assigned rather than set: setting would invalidate this operator again.
+    text_ = SimpleString("");
+    return;
+  }
+  const char* format = getString(0);
+  // The format comes from the show file: anything but one floating-point
+  // conversion leaves the text as it was.
+  if (!isSingleFloatFormat(format)) return;
+  const double value = floatInput(this, 0);
+  char out[kMaxFormattedLength + 1];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  const int n = std::snprintf(out, sizeof out, format, value);
+#pragma GCC diagnostic pop
+  if (n < 0) return;
+  text_ = SimpleString(out);
+}
+
+// ---------------------------------------------------------------------------
+// [TextSub]
+
+void TextSub::update() {
+  if (!isDirty()) return;
+  markClean();
+  if (inputs.size() != 1) {
+    text_ = SimpleString("");
+    return;
+  }
+  const int64_t start = getInt(0), end = start + int64_t(getInt(1));
+  const SimpleString in(inputText(0));
+  text_ = in.substring(int32_t(start), int32_t(std::clamp<int64_t>(end, INT32_MIN, INT32_MAX)));
+}
+
+// ---------------------------------------------------------------------------
+// [TextSubLine]
+
+void TextSubLine::update() {
+  if (!isDirty()) return;
+  markClean();
+  text_ = SimpleString("");
+  if (inputs.size() != 1) return;
+  namespace xp = boost::xpressive;
+  const std::string input = inputText(0);
+  const std::string separator = getString(0);
+  const int32_t index = getInt(1);
+  // The library reports a bad expression by throwing; that is the one place
+  // this operator has to catch.
+  try {
+    const xp::sregex re = xp::sregex::compile(separator);
+    std::vector<std::string> tokens;
+    if (index >= 0) {
+      xp::sregex_token_iterator it(input.begin(), input.end(), re, -1), end;
+      for (; it != end && int64_t(tokens.size()) < int64_t(index) + 1; ++it) tokens.push_back(it->str());
+    }
+    if (!tokens.empty()) text_ = SimpleString(tokens[size_t(index) % tokens.size()].c_str());
+  } catch (const std::exception&) {
+    text_ = SimpleString("failed to split");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// [TextLineScroller]
+
+void TextLineScroller::reset() {
+  lines_.clear();
+  const int32_t blank = std::clamp(getInt(1), 0, kMaxBlankLines);
+  lines_.assign(size_t(blank), "\n");
+  text_ = SimpleString(std::string(size_t(blank), '\n').c_str());
+}
+
+void TextLineScroller::update() {
+  if (!isDirty()) return;
+  markClean();
+  if (inputs.size() != 1) {
+    reset();
+    return;
+  }
+  const int32_t trigger = getInt(0);
+  if (lastTrigger_ == 0 && trigger > 0) {
+    reset();
+    return;
+  }
+  lastTrigger_ = trigger;
+  const std::string s = inputText(0);
+  if (s == lastInput_) return;
+  lastInput_ = s;
+  lines_.push_back(s);
+  const int64_t maxLines = getInt(2);
+  while (!lines_.empty() && int64_t(lines_.size()) > maxLines) lines_.erase(lines_.begin());
+  std::string all;
+  for (const std::string& line : lines_) all += line;
+  text_ = SimpleString(all.c_str());
+}
+
+}  // namespace pelmar

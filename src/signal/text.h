@@ -1,0 +1,92 @@
+// Text operators: strings derived from other strings and floats.
+//
+//   TextOperator      - base: embedded parameters and input links only
+//   TextAdd           - concatenation of the inputs
+//   TextBlend         - per-character roll from one input's text to the next
+//   TextFromFloat     - one float through a checked printf format
+//   TextSub           - substring
+//   TextSubLine       - one token of a text split by a regular expression
+//   TextLineScroller  - a scrolling history of the input's texts
+#pragma once
+#include <string>
+#include <vector>
+
+#include "graph/params.h"
+#include "signal/text_params.h"
+
+namespace pelmar {
+
+class TextOperator : public StringOperator {
+ public:
+  // No string record of their own: their record is their parameters.
+  void load(Reader& reader) override { loadParamsOnly(reader); }
+  void resolveLinks(LinkTable& table) override { resolveParamsOnly(table); }
+
+ protected:
+  // The text of input i; "" when the input is missing or not a text operator.
+  const char* inputText(size_t i) const;
+  int32_t getInt(int i) const { return param<IntOperator>(i)->getValue(); }
+  float getFloat(int i) const { return param<FloatOperator>(i)->getValue(); }
+  const char* getString(int i) const { return param<StringOperator>(i)->getText(); }
+};
+
+class TextAdd : public TextOperator {
+  PELMAR_OPERATOR(TextAdd)
+ public:
+  void update() override;
+};
+
+class TextBlend : public TextOperator {
+  PELMAR_OPERATOR(TextBlend)
+ public:
+  TextBlend() { initParams(kParams); }
+  void update() override;
+};
+
+class TextFromFloat : public TextOperator {
+  PELMAR_OPERATOR(TextFromFloat)
+ public:
+  TextFromFloat() { initParams(kParams); }
+  void update() override;
+};
+
+// Longest text TextFromFloat produces.
+inline constexpr size_t kMaxFormattedLength = 983;
+
+// Whether a format holds exactly one floating-point conversion (flags,
+// width and precision of at most three digits each, no length modifier, no
+// '*'), besides literal text and "%%".
+bool isSingleFloatFormat(const char* format);
+
+class TextSub : public TextOperator {
+  PELMAR_OPERATOR(TextSub)
+ public:
+  TextSub() { initParams(kParams); }
+  void update() override;
+};
+
+class TextSubLine : public TextOperator {
+  PELMAR_OPERATOR(TextSubLine)
+ public:
+  TextSubLine() { initParams(kParams); }
+  void update() override;
+};
+
+class TextLineScroller : public TextOperator {
+  PELMAR_OPERATOR(TextLineScroller)
+ public:
+  TextLineScroller() { initParams(kParams); }
+  void update() override;
+
+ private:
+  void reset();
+
+  std::string lastInput_;
+  int32_t lastTrigger_ = 0;
+  std::vector<std::string> lines_;
+};
+
+// Blank lines a reset adds at most.
+inline constexpr int32_t kMaxBlankLines = 4096;
+
+}  // namespace pelmar

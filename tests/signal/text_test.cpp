@@ -1,0 +1,220 @@
+// Text operators: the documented examples, the format check and the loader
+// record of the text classes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graph/factory.h"
+#include "graph/float_ops.h"
+#include "graph/reader.h"
+#include "signal/text.h"
+
+namespace pelmar {
+namespace {
+
+// Input texts owned by a test.
+struct Texts {
+  std::vector<std::unique_ptr<StringOperator>> ops;
+  StringOperator* add(const char* s) {
+    ops.push_back(std::make_unique<StringOperator>());
+    ops.back()->setText(SimpleString(s));
+    return ops.back().get();
+  }
+};
+
+template <class T>
+void setInt(T& op, const char* name, int32_t v) {
+  op.template param<IntOperator>(paramIndex(T::kParams, name))->setValue(v);
+}
+template <class T>
+void setFloat(T& op, const char* name, float v) {
+  op.template param<FloatOperator>(paramIndex(T::kParams, name))->setValue(v);
+}
+template <class T>
+void setString(T& op, const char* name, const char* v) {
+  op.template param<StringOperator>(paramIndex(T::kParams, name))->setText(SimpleString(v));
+}
+
+TEST(TextOperators, FactoryCreatesEveryTextClass) {
+  for (TypeId id : {TypeIds::TextSubLine, TypeIds::StringOperator, TypeIds::TextSub, TypeIds::TextAdd,
+                    TypeIds::TextFromFloat, TypeIds::TextBlend, TypeIds::TextLineScroller}) {
+    auto op = create(id);
+    ASSERT_NE(op, nullptr) << id;
+    EXPECT_EQ(op->typeId(), id);
+    EXPECT_NE(dynamic_cast<StringOperator*>(op.get()), nullptr);
+  }
+}
+
+TEST(TextOperators, RecordIsTheParametersOnly) {
+  // TextSub: start (tag 0, 2) and length (tag 0, 3); no string record first.
+  const uint8_t bytes[] = {0, 2, 0, 0, 0, 0, 3, 0, 0, 0, 0xEE};
+  Reader reader(bytes, sizeof bytes);
+  TextSub sub;
+  sub.load(reader);
+  ASSERT_FALSE(reader.failed());
+  EXPECT_EQ(reader.cursor(), 10u);
+  Texts t;
+  sub.addInput(t.add("abcdefg"));
+  EXPECT_STREQ(sub.getText(), "cde");
+}
+
+TEST(TextAdd, ConcatenatesTwoOrMoreInputsOnly) {
+  Texts t;
+  TextAdd one, two;
+  one.addInput(t.add("ab"));
+  EXPECT_STREQ(one.getText(), "");
+  two.addInput(t.add("ab"));
+  two.addInput(t.add("cd"));
+  EXPECT_STREQ(two.getText(), "abcd");
+}
+
+TEST(TextBlend, RollsEachCharacterTowardTheNextTextBySpeedTimesFraction) {
+  struct Case {
+    const char *a, *b;
+    float position, speed;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"AAA", "CCC", 0.5f, 4, "CCC"}, {"AAA", "CCC", 0.5f, 2, "BBB"},   {"CCC", "AAA", 0.5f, 2, "BBB"},
+      {"ab", "abcd", 0.5f, 100, "abRR"}, {"ab", "abcd", 0.5f, 1000, "abcd"}, {"abcd", "ab", 0.5f, 100, "ab12"},
+      {"AAA", "CCC", 1.0f, 4, "CCC"},  // the last text
+      {"AAA", "CCC", -1.5f, 4, "AAA"},  // before the first
+  };
+  for (const Case& c : cases) {
+    Texts t;
+    TextBlend b;
+    b.addInput(t.add(c.a));
+    b.addInput(t.add(c.b));
+    setFloat(b, "position", c.position);
+    setFloat(b, "speed", c.speed);
+    EXPECT_STREQ(b.getText(), c.expected) << c.a << " -> " << c.b << " at " << c.position;
+  }
+  Texts t;
+  TextBlend none, single;
+  EXPECT_STREQ(none.getText(), "");
+  single.addInput(t.add("xyz"));
+  EXPECT_STREQ(single.getText(), "xyz");
+}
+
+TEST(TextFromFloat, FormatsWithOneCheckedFloatConversion) {
+  struct Case {
+    const char* format;
+    const char* expected;  // "-" when the text stays as it was
+  };
+  const Case cases[] = {
+      {"%.2f", "3.14"},
+      {"value: %08.3f%%", "value: 0003.142%"},
+      {"%+.1e", "+3.1e+00"},
+      {"%-6.1f|", "3.1   |"},
+      {"%g", "3.14159"},
+      {"%d", "-"},   {"%s", "-"},      {"%f %f", "-"}, {"%n", "-"},     {"%*f", "-"},
+      {"%1000f", "-"}, {"%.1000f", "-"}, {"%Lf", "-"}, {"plain", "-"}, {"%", "-"},
+  };
+  FloatOperator value(3.14159f);
+  for (const Case& c : cases) {
+    TextFromFloat f;
+    f.addInput(&value);
+    f.setText(SimpleString("-"));
+    setString(f, "format", c.format);
+    EXPECT_STREQ(f.getText(), c.expected) << c.format;
+    EXPECT_EQ(isSingleFloatFormat(c.format), std::string(c.expected) != "-") << c.format;
+  }
+}
+
+TEST(TextFromFloat, LongResultsAreCutAndNoInputGivesEmptyText) {
+  FloatOperator value(1e30f);
+  TextFromFloat f;
+  f.addInput(&value);
+  setString(f, "format", "%999.999f");
+  EXPECT_EQ(std::string(f.getText()).size(), kMaxFormattedLength);
+  TextFromFloat none;
+  EXPECT_STREQ(none.getText(), "");
+}
+
+TEST(TextSub, TakesLengthCharactersFromStartWithClamping) {
+  struct Case {
+    int32_t start, length;
+    const char* expected;
+  };
+  const Case cases[] = {{2, 3, "cde"}, {0, 100, "abcdefg"}, {-5, 7, "ab"}, {5, 2147483647, "fg"}, {9, 2, "g"}, {3, -1, ""}};
+  for (const Case& c : cases) {
+    Texts t;
+    TextSub s;
+    s.addInput(t.add("abcdefg"));
+    setInt(s, "start", c.start);
+    setInt(s, "length", c.length);
+    EXPECT_STREQ(s.getText(), c.expected) << c.start << " " << c.length;
+  }
+  TextSub none;
+  EXPECT_STREQ(none.getText(), "");
+}
+
+TEST(TextSubLine, PicksTokenIndexModuloTheTokensFound) {
+  struct Case {
+    const char *text, *separator;
+    int32_t index;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a,b,c", ",", 1, "b"},       {"a,b,c", ",", 4, "b"},       {"a,b,c", ",", -1, ""},
+      {"one  two three", "\\s+", 2, "three"}, {"x1y22z", "[0-9]+", 1, "y"}, {"a,b,c", "[", 0, "failed to split"},
+      {"no separators", ";", 3, "no separators"},
+  };
+  for (const Case& c : cases) {
+    Texts t;
+    TextSubLine s;
+    s.addInput(t.add(c.text));
+    setString(s, "separator", c.separator);
+    setInt(s, "index", c.index);
+    EXPECT_STREQ(s.getText(), c.expected) << c.text << " / " << c.separator << " / " << c.index;
+  }
+}
+
+TEST(TextLineScroller, KeepsTheLastMaxLinesAndIgnoresRepeats) {
+  Texts t;
+  StringOperator* in = t.add("");
+  TextLineScroller s;
+  s.addInput(in);
+  setInt(s, "maxLines", 3);
+  std::string shown;
+  for (const char* line : {"1\n", "2\n", "3\n", "4\n", "4\n"}) {
+    in->setText(SimpleString(line));
+    shown = s.getText();
+  }
+  EXPECT_EQ(shown, "2\n3\n4\n");
+}
+
+TEST(TextLineScroller, PositiveTriggerAfterZeroResetsToBlankLines) {
+  Texts t;
+  StringOperator* in = t.add("hello");
+  TextLineScroller s;
+  s.addInput(in);
+  setInt(s, "blankLines", 2);
+  setInt(s, "maxLines", 3);
+  struct Step {
+    int32_t trigger;
+    const char* input;
+    const char* shown;
+  };
+  const Step steps[] = {
+      {1, "hello", "\n\n"},         // last trigger 0, trigger raised: reset
+      {0, "hello", "\n\nhello"},    // appended after the blank lines
+      {2, "hello", "\n\n"},         // raised again from 0: reset again
+      {-1, "hello", "\n\n"},        // the same input as last time: nothing new
+      {-1, "x", "\n\nx"},
+      {2, "x", "\n\nx"},            // last trigger -1: no reset
+  };
+  for (const Step& st : steps) {
+    setInt(s, "resetTrigger", st.trigger);
+    in->setText(SimpleString(st.input));
+    EXPECT_STREQ(s.getText(), st.shown) << st.trigger << " " << st.input;
+  }
+  TextLineScroller none;
+  setInt(none, "blankLines", 1);
+  EXPECT_STREQ(none.getText(), "\n");
+}
+
+}  // namespace
+}  // namespace pelmar
