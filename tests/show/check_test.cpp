@@ -158,7 +158,9 @@ TEST(ShowCheck, TreesNestedDeeperThanThePlayerReadsAreRefused) {
     text += "]}";
     auto r = runTool({"check", dir.write("deep.json", text)});
     EXPECT_EQ(r.code, levels == kMaxTreeDepth ? 0 : 1) << levels << ": " << r.err;
-    if (levels > kMaxTreeDepth) EXPECT_NE(r.err.find("nested deeper than"), std::string::npos) << r.err;
+    if (levels > kMaxTreeDepth) {
+      EXPECT_NE(r.err.find("nested deeper than"), std::string::npos) << r.err;
+    }
   }
 }
 

@@ -68,6 +68,19 @@ TEST(ShowRoundTrip, EveryShowSourceInTheRepositoryComesBackByteForByte) {
   }
 }
 
+TEST(ShowRoundTrip, TheFormatDocumentsExampleBuildsAndComesBack) {
+  const std::string doc = testing::readText(testing::sourceDir() + "/docs/show-format.md");
+  const size_t start = doc.find("```jsonc\n");
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = doc.find("```", start + 9);
+  CompileResult r = compileSource(doc.substr(start + 9, end - start - 9), "show-format.md");
+  for (const Diagnostic& d : r.errors) ADD_FAILURE() << d.text();
+  ASSERT_TRUE(r.show);
+  const std::vector<uint8_t> stream = encodeShow(*r.show);
+  ScratchDir dir;
+  EXPECT_EQ(dumpAndRebuild(stream, dir), stream);
+}
+
 TEST(ShowRoundTrip, DataFilesInTheRepositoryComeBackByteForByte) {
   const auto root = std::filesystem::path(testing::sourceDir()) / "demo";
   int seen = 0;
