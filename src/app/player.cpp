@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/frame.h"
+#include "app/frame_loop.h"
 #include "base/gl.h"
 #include "base/gl_entry.h"
 #include "graph/array_base.h"
@@ -21,9 +22,6 @@
 namespace pelmar {
 
 namespace {
-
-constexpr float kSyncInterval = 0.02f;   // seconds of music between sample hand-overs
-constexpr double kFallbackLimit = 284.0;  // seconds the counter clock plays without music
 
 // Draws a progress frame at each loading step.
 class WindowProgress : public ProgressSink {
@@ -68,7 +66,10 @@ int renderShots(const Options& o, GLWindow& window, const MusicStream* music, Sa
   for (double t : o.shotTimes) {
     window.pumpMessages();
     feedSamplesAt(music, handOver, t);
+    // Each shot starts from black, whatever the previous one left as the
+    // clear colour, so a frame does not depend on the shots before it.
     glViewport(0, 0, window.width(), window.height());
+    glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawShowFrame(float(t), clips);
     glFinish();
@@ -142,9 +143,11 @@ int runPlayer(const Options& o) {
   // 9. The graph, behind the loading screen.
   WindowProgress progress(*window, window->width(), window->height());
   GraphLoader loader(&settings, &progress);
-  if (!loader.openFile(o.dataPath) || !loader.loadMain()) {
+  // openFile's messages name the file; loadMain's name the byte offset.
+  const bool opened = loader.openFile(o.dataPath);
+  if (!opened || !loader.loadMain()) {
     window->close();
-    showError("Cannot play " + o.dataPath + ": " + loader.error(), windowSystem);
+    showError(opened ? o.dataPath + ": " + loader.error() : loader.error(), windowSystem);
     return 1;
   }
   std::unique_ptr<Graph> graph = loader.takeGraph();
@@ -156,7 +159,11 @@ int runPlayer(const Options& o) {
 
   // 10. The music: played on a device, or decoded only when there is none.
   auto music = std::make_unique<MusicStream>();
-  AudioInit audio = o.headless ? AudioInit::NoDevice : MusicStream::initAudio();
+  std::string audioDetail;
+  AudioInit audio = o.headless ? AudioInit::NoDevice : MusicStream::initAudio(&audioDetail);
+  if (audio != AudioInit::Ok && !o.headless)
+    std::fprintf(stderr, "pelmar: no sound output (%s); the show runs on the counter clock\n",
+                 audioDetail.c_str());
   bool haveMusic = music->open(o.musicPath, audio != AudioInit::Ok, error);
   if (!haveMusic) {
     std::fprintf(stderr, "pelmar: %s; playing without music\n", error.c_str());
@@ -166,48 +173,14 @@ int runPlayer(const Options& o) {
   if (!o.shotTimes.empty()) return renderShots(o, *window, music.get(), handOver);
 
   // 11-12. Rewind (or start later) and install a sync point every 20 ms.
-  std::vector<float> syncBlock;
   if (music) {
     music->setAudioOffsetMs(o.audioOffsetMs);
     music->setPosition(music->secondsToBytes(o.start));
-    const uint64_t step = music->secondsToBytes(double(kSyncInterval));
-    const double n = music->bytesToSeconds(music->length()) * 50.0;
-    syncBlock.resize(size_t(2 * 4096));
-    MusicStream* stream = music.get();
-    for (int64_t i = 0; double(i) < n && step > 0; ++i) {
-      uint64_t p = music->secondsToBytes(double(float(i) * kSyncInterval));
-      uint64_t position = (p / step + 1) * step;
-      music->setSync(position, [stream, &handOver, &syncBlock] {
-        int want = handOver.wanted();
-        if (want <= 0 || size_t(2 * want) > syncBlock.size()) return;
-        uint32_t bytes = stream->getData(syncBlock.data(), uint32_t(want) * 8u);
-        handOver.deposit(syncBlock.data(), int(bytes / 8));
-      });
-    }
+    installSyncPoints(*music, handOver);
   }
 
-  // 13. The frame loop.
-  setFrameLoopState();
-  bool playing = music && music->play();
-  if (playing)
-    while (music->isActive() != 1) sleepMilliseconds(1);
-  const double startCount = clock().seconds() - o.start;
-  std::vector<TimelineClip*> clips;
-  clips.reserve(16);
-  for (;;) {
-    if (music && music->isActive() != 1) break;
-    window->pumpMessages();
-    handOver.apply();
-    float t = music ? float(music->bytesToSeconds(music->position())) : 0.0f;
-    if (t <= 0) {
-      t = float(clock().seconds() - startCount);
-      if (t > kFallbackLimit) break;
-    }
-    drawShowFrame(t, clips);
-    window->swapBuffers();
-  }
-  // 14.
-  if (music) music->stop();
+  // 13. The frame loop, then 14. the music stops and the process ends.
+  runFrameLoop(*window, music.get(), handOver, o.start, counterClockLimit(music.get()));
   return 0;
 }
 

@@ -126,6 +126,14 @@ void MusicStream::setSync(uint64_t bytePosition, std::function<void()> callback)
   seekSyncsLocked();
 }
 
+std::vector<uint64_t> MusicStream::syncPositions() const {
+  std::lock_guard lock(mutex_);
+  std::vector<uint64_t> out;
+  out.reserve(syncs_.size());
+  for (const Sync& s : syncs_) out.push_back(s.position);
+  return out;
+}
+
 // The next sync to fire is the first at or after the cursor.
 void MusicStream::seekSyncsLocked() {
   const uint64_t at = cursor_ * kBytesPerFrame;

@@ -59,6 +59,8 @@ class MusicStream {
   // a decode-only stream. A callback may call getData; it must not wait for a
   // thread that is inside stop() or the destructor of this stream.
   void setSync(uint64_t bytePosition, std::function<void()> callback);
+  // The positions of every sync set, in firing order.
+  std::vector<uint64_t> syncPositions() const;
 
   // Starts or resumes playback from the cursor. False for a decode-only
   // stream, an unopened one, or when no output device is open.

@@ -1,0 +1,113 @@
+// Sync points and the frame loop.
+#include "app/frame_loop.h"
+
+#include <cmath>
+#include <memory>
+
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+
+namespace pelmar {
+
+// ---------------------------------------------------------------------------
+// Sync points
+
+int64_t installSyncPoints(MusicStream& music, SampleHandOver& handOver) {
+  const uint64_t step = music.secondsToBytes(double(kSyncInterval));
+  const double n = music.bytesToSeconds(music.length()) * 50.0;
+  if (step == 0) return 0;
+  // One scratch block shared by every sync point; only the audio thread,
+  // which calls them one after another, touches it.
+  auto scratch = std::make_shared<std::vector<float>>(size_t(2 * std::max(handOver.wanted(), 0)));
+  MusicStream* stream = &music;
+  SampleHandOver* target = &handOver;
+  auto callback = [stream, target, scratch] {
+    const int want = target->wanted();
+    if (want <= 0) return;
+    if (scratch->size() < size_t(2 * want)) scratch->resize(size_t(2 * want));
+    const uint32_t bytes = stream->getData(scratch->data(), uint32_t(want) * MusicStream::kBytesPerFrame);
+    target->deposit(scratch->data(), int(bytes / MusicStream::kBytesPerFrame));
+  };
+  int64_t count = 0;
+  for (int64_t i = 0; double(i) < n; ++i) {
+    const uint64_t p = music.secondsToBytes(double(float(i) * kSyncInterval));
+    music.setSync((p / step + 1) * step, callback);
+    ++count;
+  }
+  return count;
+}
+
+double counterClockLimit(const MusicStream* music) {
+  if (music && music->isOpen()) return music->bytesToSeconds(music->length());
+  return kFallbackTimeLimit;
+}
+
+// ---------------------------------------------------------------------------
+// Frame loop
+
+namespace {
+
+constexpr int kStartWaitMs = 2000;  // how long a started stream may take to report playing
+
+// Hands the music's samples at show time t to the source, once per 20 ms of
+// show time, as the sync points would if the music were heard.
+class CounterClockFeed {
+ public:
+  CounterClockFeed(const MusicStream* music, SampleHandOver& handOver) : music_(music), handOver_(handOver) {}
+
+  void at(float t) {
+    if (!music_) return;
+    const int64_t step = int64_t(std::floor(double(t) / double(kSyncInterval)));
+    if (step == lastStep_) return;
+    lastStep_ = step;
+    const int want = handOver_.wanted();
+    if (want <= 0) return;
+    if (block_.size() < size_t(2 * want)) block_.resize(size_t(2 * want));
+    music_->samplesAt(double(t), block_.data(), want);
+    handOver_.deposit(block_.data(), want);
+    handOver_.apply();
+  }
+
+ private:
+  const MusicStream* music_;
+  SampleHandOver& handOver_;
+  std::vector<float> block_;
+  int64_t lastStep_ = INT64_MIN;
+};
+
+}  // namespace
+
+FrameLoopResult runFrameLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, double start,
+                             double limit) {
+  setFrameLoopState();
+  const bool playing = music && music->play();
+  if (playing)
+    for (int waited = 0; music->isActive() != 1 && waited < kStartWaitMs; ++waited) sleepMilliseconds(1);
+  const double startCount = clock().seconds() - start;
+
+  FrameLoopResult result;
+  std::vector<TimelineClip*> clips;
+  clips.reserve(16);
+  CounterClockFeed feed(music, handOver);
+  for (;;) {
+    if (music && music->isActive() != 1) break;
+    window.pumpMessages();
+    handOver.apply();
+    float t = music ? float(music->bytesToSeconds(music->position())) : 0.0f;
+    result.counterClock = !(t > 0);
+    if (result.counterClock) {
+      t = float(clock().seconds() - startCount);
+      if (double(t) > limit) break;
+      feed.at(t);
+    }
+    drawShowFrame(t, clips);
+    window.swapBuffers();
+    ++result.frames;
+    result.lastTime = t;
+  }
+  if (music) music->stop();
+  return result;
+}
+
+}  // namespace pelmar

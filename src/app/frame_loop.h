@@ -1,0 +1,50 @@
+// Playing the show: the sync points that hand the music's samples to the
+// graph every 20 ms, and the frame loop that draws the timeline in step with
+// the music until it ends.
+//
+// installSyncPoints - one sync point per 20 ms of music
+// counterClockLimit - how long the counter clock may play
+// runFrameLoop      - the loop itself
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "app/frame.h"
+
+namespace pelmar {
+
+class GLWindow;
+class MusicStream;
+
+inline constexpr float kSyncInterval = 0.02f;         // seconds of music between hand-overs
+inline constexpr double kFallbackTimeLimit = 284.0;   // seconds played when there is no music at all
+
+// Installs ceil(50 L) sync points on `music` (L its length in seconds; none
+// when L is 0): the i-th at the first multiple of the 20 ms step strictly
+// after i x 20 ms. Each one, on the audio thread, reads the newest samples
+// the hand-over wants and deposits them. Returns the number installed.
+int64_t installSyncPoints(MusicStream& music, SampleHandOver& handOver);
+
+// Show time after which the counter clock stops: the music's length when
+// there is music (a stream that is only decoded still knows its length), the
+// fallback limit otherwise.
+double counterClockLimit(const MusicStream* music);
+
+struct FrameLoopResult {
+  int64_t frames = 0;
+  float lastTime = 0;     // show time of the last frame drawn
+  bool counterClock = false;  // the last frame's time came from the counter clock
+};
+
+// Sets the fixed GL state, starts the music at its cursor and draws frames
+// until the stream ends or, on the counter clock, `limit` seconds of show
+// time have passed. A frame's time is the music's heard position; while that
+// is not positive (the first frames, a stream that is only decoded, no
+// stream at all) the counter clock stands in, started at `start` when the
+// stream was first seen playing. On the counter clock the music's samples at
+// that time are handed over every 20 ms, as the sync points do while the
+// music plays.
+FrameLoopResult runFrameLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, double start,
+                             double limit);
+
+}  // namespace pelmar

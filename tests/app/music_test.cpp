@@ -1,0 +1,238 @@
+// The music side of the player: sync points on real MP3 files encoded here,
+// the samples they hand over, the hand-over rules, and the frame loop on the
+// counter clock with a stream that is only decoded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/frame.h"
+#include "app/frame_loop.h"
+#include "app_test_util.h"
+#include "graph/factory.h"
+#include "graph/loader.h"
+#include "graph/params.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "signal/array.h"
+#include "support/gl_fixture.h"
+
+namespace pelmar::testing {
+namespace {
+
+// A dependent of the sample source that notes when it is invalidated.
+struct Listener : Operator {
+  TypeId typeId() const override { return 999; }
+  void update() override { markClean(); }
+};
+
+// An ArrayConstant of `count` zeros with a Listener reading it.
+struct Source {
+  ArrayConstant array;
+  Listener listener;
+  explicit Source(int count) {
+    array.param<IntOperator>(0)->setValue(count);
+    array.update();
+    listener.addInput(&array);
+    listener.update();
+  }
+  std::vector<float> values() const {
+    FloatArray& a = const_cast<ArrayConstant&>(array).floatArray();
+    return std::vector<float>(a.values, a.values + a.count);
+  }
+};
+
+// Left + right of the `frames` frames ending at `seconds`, as the hand-over
+// stores them.
+std::vector<float> summedSamples(const MusicStream& music, double seconds, int frames) {
+  std::vector<float> block(size_t(2 * frames));
+  music.samplesAt(seconds, block.data(), frames);
+  std::vector<float> out(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i) out[size_t(i)] = float(double(block[2 * i + 1]) + double(block[2 * i]));
+  return out;
+}
+
+class MusicTest : public ::testing::Test {
+ protected:
+  void SetUp() override { DemoContext::reset(); }
+  void TearDown() override {
+    setClock(nullptr);
+    DemoContext::reset();
+  }
+  // Opens an MP3 of `frames` frames; skips the test without the encoder.
+  void openTone(MusicStream& music, int frames, bool decodeOnly) {
+    const std::string mp3 = encodeToneMp3(dir_, "tone" + std::to_string(frames), frames);
+    if (mp3.empty()) GTEST_SKIP() << "the MP3 encoder 'lame' is not installed or failed";
+    std::string error;
+    ASSERT_TRUE(music.open(mp3, decodeOnly, error)) << error;
+    ASSERT_EQ(music.length(), uint64_t(frames) * 8) << "the decoded length differs from the encoded one";
+  }
+  ScratchDir dir_;
+};
+
+// ---- hand-over rules ---------------------------------------------------------
+
+TEST_F(MusicTest, HandOverWritesLeftPlusRightThenInvalidatesDependentsAndCleansTheSource) {
+  Source source(4);
+  SampleHandOver handOver;
+  handOver.setSource(&source.array);
+  EXPECT_EQ(handOver.wanted(), 4);
+  const int32_t revision = source.array.revision();
+
+  // Fewer complete frames than elements: nothing changes.
+  const float three[6] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+  handOver.deposit(three, 3);
+  EXPECT_FALSE(handOver.apply());
+  EXPECT_EQ(source.values(), std::vector<float>(4, 0.0f));
+  EXPECT_FALSE(source.listener.isDirty());
+  EXPECT_EQ(source.array.revision(), revision);
+
+  // Enough frames (extra ones are ignored): the sum per frame, not halved.
+  const float five[10] = {0.25f, 0.5f, -1, 0.75f, 1, 1, 0, -0.125f, 9, 9};
+  handOver.deposit(five, 5);
+  EXPECT_TRUE(handOver.apply());
+  EXPECT_EQ(source.values(), (std::vector<float>{0.75f, -0.25f, 2, -0.125f}));
+  EXPECT_TRUE(source.listener.isDirty()) << "dependents must see the new samples";
+  EXPECT_FALSE(source.array.isDirty()) << "the source's own array is already current";
+  EXPECT_GT(source.array.revision(), revision);
+
+  // A block is applied once.
+  source.listener.update();
+  EXPECT_FALSE(handOver.apply());
+  EXPECT_FALSE(source.listener.isDirty());
+}
+
+TEST_F(MusicTest, HandOverWithoutAnArraySourceIgnoresSamples) {
+  Listener notAnArray;
+  SampleHandOver handOver;
+  const float block[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  for (Operator* source : {static_cast<Operator*>(nullptr), static_cast<Operator*>(&notAnArray)}) {
+    handOver.setSource(source);
+    EXPECT_EQ(handOver.wanted(), 0);
+    handOver.deposit(block, 4);
+    EXPECT_FALSE(handOver.apply());
+  }
+}
+
+// ---- sync points -------------------------------------------------------------
+
+TEST_F(MusicTest, SyncPointsEveryTwentyMillisecondsOverTheWholeMusic) {
+  // 1.234 s gives 61.7 intervals, so 62 points; 1.0 s exactly 50.
+  for (int frames : {54419, 44100}) {
+    MusicStream music;
+    openTone(music, frames, false);
+    if (IsSkipped()) return;
+    SampleHandOver handOver;
+    const double seconds = music.bytesToSeconds(music.length());
+    const int64_t expected = int64_t(std::ceil(50 * seconds));
+    EXPECT_EQ(installSyncPoints(music, handOver), expected) << frames << " frames";
+    const std::vector<uint64_t> positions = music.syncPositions();
+    ASSERT_EQ(int64_t(positions.size()), expected);
+    // Each one 20 ms (882 frames) after the one before, the first at 20 ms.
+    for (size_t k = 0; k < positions.size(); ++k) ASSERT_EQ(positions[k], (k + 1) * 882 * 8) << "point " << k;
+  }
+  MusicStream none;  // no music: length 0, no points
+  SampleHandOver handOver;
+  EXPECT_EQ(installSyncPoints(none, handOver), 0);
+  EXPECT_TRUE(none.syncPositions().empty());
+}
+
+TEST_F(MusicTest, SyncPointsHandTheNewestHeardSamplesToTheSource) {
+  MusicStream music;
+  openTone(music, 54419, false);
+  if (IsSkipped()) return;
+  ManualClock manual;
+  setClock(&manual);
+  Source source(256);
+  SampleHandOver handOver;
+  handOver.setSource(&source.array);
+  installSyncPoints(music, handOver);
+
+  // Stand in for the device, 500 frames per callback. The clock does not
+  // move, so what is heard is the start of the block last handed over.
+  std::vector<float> out(1000);
+  int applied = 0;
+  for (uint64_t start = 0; start < 54419; start += 500) {
+    const std::vector<float> before = source.values();
+    music.render(out.data(), 500);
+    const bool passed = (start + 500) / 882 > start / 882;  // a sync point in this block
+    EXPECT_EQ(handOver.apply(), passed) << "block at frame " << start;
+    if (passed) {
+      ++applied;
+      EXPECT_EQ(source.values(), summedSamples(music, double(start) / 44100, 256)) << "block at frame " << start;
+    } else {
+      EXPECT_EQ(source.values(), before);
+    }
+  }
+  EXPECT_EQ(applied, 61);  // the 62nd point lies past the end
+}
+
+TEST_F(MusicTest, SyncPointsLeaveTheSourceAloneWhileFewerFramesThanItWantsWereHeard) {
+  MusicStream music;
+  openTone(music, 44100, false);
+  if (IsSkipped()) return;
+  ManualClock manual;
+  setClock(&manual);
+  Source source(2048);  // more than the 882 frames heard at the first point
+  SampleHandOver handOver;
+  handOver.setSource(&source.array);
+  installSyncPoints(music, handOver);
+  std::vector<float> out(2 * 1000);
+  music.render(out.data(), 1000);  // passes the first point, 0 frames heard yet
+  EXPECT_FALSE(handOver.apply());
+  music.render(out.data(), 1000);  // passes the second, 1000 frames heard
+  EXPECT_FALSE(handOver.apply());
+  EXPECT_EQ(source.values(), std::vector<float>(2048, 0.0f));
+  EXPECT_FALSE(source.listener.isDirty());
+  music.render(out.data(), 1000);  // 2000 heard
+  music.render(out.data(), 1000);  // 3000 heard: now enough
+  EXPECT_TRUE(handOver.apply());
+  EXPECT_EQ(source.values(), summedSamples(music, 3000.0 / 44100, 2048));
+}
+
+// ---- counter clock -------------------------------------------------------------
+
+// Moves `step` seconds each time it is read.
+class SteppingClock final : public Clock {
+ public:
+  explicit SteppingClock(double step) : step_(step) {}
+  double seconds() override { return now_ += step_; }
+  void sleep(double s) override { now_ += s; }
+
+ private:
+  double now_ = 0;
+  double step_;
+};
+
+class MusicGLTest : public GLTestBase {
+ protected:
+  void TearDown() override {
+    setClock(nullptr);
+    DemoContext::reset();
+  }
+};
+
+TEST_F(MusicGLTest, DecodedOnlyMusicPlaysOnTheCounterClockUntilItsEndWithItsSamplesHandedOver) {
+  ScratchDir dir;
+  const std::string mp3 = encodeToneMp3(dir, "tone", 54419);
+  if (mp3.empty()) GTEST_SKIP() << "the MP3 encoder 'lame' is not installed or failed";
+  MusicStream music;
+  std::string error;
+  ASSERT_TRUE(music.open(mp3, true, error)) << error;
+  DemoContext::reset();
+  Source source(128);
+  SampleHandOver handOver;
+  handOver.setSource(&source.array);
+  installSyncPoints(music, handOver);  // never fire on a stream that is only decoded
+
+  SteppingClock clock(0.05);
+  setClock(&clock);
+  const FrameLoopResult r = runFrameLoop(*window(), &music, handOver, 0.0, counterClockLimit(&music));
+  setClock(nullptr);
+  EXPECT_TRUE(r.counterClock);
+  EXPECT_EQ(r.frames, 24);  // 0.05 ... 1.2 s; 1.25 s is past the 1.234 s of music
+  EXPECT_NEAR(r.lastTime, 1.2f, 1e-5);
+  EXPECT_EQ(source.values(), summedSamples(music, double(r.lastTime), 128));
+}
+
+}  // namespace
+}  // namespace pelmar::testing
