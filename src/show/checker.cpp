@@ -252,7 +252,12 @@ class Checker {
   }
 
   void reportCycle(const Shape& sh, const std::vector<int>& pending) {
-    // From any node left over, follow left-over successors until one repeats.
+    // Every node Kahn's algorithm left over still waits for a left-over
+    // predecessor, so walking predecessors from one of them must come round
+    // to a node seen before: that stretch is a cycle (found backwards).
+    std::vector<std::vector<size_t>> before(sh.next.size());
+    for (size_t v = 0; v < sh.next.size(); ++v)
+      for (int t : sh.next[v]) before[size_t(t)].push_back(v);
     size_t v = 0;
     while (!pending[v]) ++v;
     std::map<size_t, size_t> seen;
@@ -260,23 +265,26 @@ class Checker {
     while (!seen.count(v)) {
       seen[v] = path.size();
       path.push_back(v);
-      for (int t : sh.next[v])
-        if (pending[size_t(t)]) {
-          v = size_t(t);
+      for (size_t p : before[v])
+        if (pending[p]) {
+          v = p;
           break;
         }
     }
-    std::string text;
-    const OpNode* last = nullptr;
-    for (size_t i = seen[v]; i < path.size(); ++i) {
+    std::vector<const OpNode*> ops;
+    for (size_t i = path.size(); i-- > seen[v];) {
       const OpNode* op = sh.owner[path[i]];
-      if (op == last) continue;
-      text += (text.empty() ? "" : " -> ") + describeOperator(*op);
-      last = op;
+      if (ops.empty() || ops.back() != op) ops.push_back(op);
     }
-    const OpNode* first = sh.owner[path[seen[v]]];
-    if (last != first) text += " -> " + describeOperator(*first);
-    st_.error(first->line, describeOperator(*first), "cyclic graph: " + text);
+    if (ops.size() > 1 && ops.front() == ops.back()) ops.pop_back();
+    // Start at the operator that comes first in the file.
+    std::rotate(ops.begin(),
+                std::min_element(ops.begin(), ops.end(), [](auto* a, auto* b) { return a->number < b->number; }),
+                ops.end());
+    std::string text;
+    for (const OpNode* op : ops) text += describeOperator(*op) + " -> ";
+    text += describeOperator(*ops.front());
+    st_.error(ops.front()->line, describeOperator(*ops.front()), "cyclic graph: " + text);
   }
 
   // [sections] -------------------------------------------------------------

@@ -66,10 +66,12 @@ std::vector<ErrorCase> errorCases() {
        "{\"graph\": [{\"type\": \"Add\", \"id\": \"sum\", \"inputs\": [\n"
        "{\"type\": \"FloatOperator\", \"id\": \"back\", \"value\": {\"link\": \"sum\"}}]}]}",
        1, "graph[0] (Add \"sum\")", "cyclic graph: graph[0] (Add \"sum\") -> graph[0].inputs[0] (FloatOperator \"back\")"},
+      // The operator first in the file only reads from the cycle: it is not
+      // part of the report.
       {"cycle through cross links",
-       "{\"graph\": [{\"type\": \"Add\", \"id\": \"a\"}, {\"type\": \"Add\", \"id\": \"b\"}],\n"
-       "\"links\": [{\"target\": \"a\", \"source\": \"b\"}, {\"target\": \"b\", \"source\": \"a\"}]}",
-       1, "(Add \"", "cyclic graph"},
+       "{\"graph\": [{\"type\": \"Add\", \"id\": \"c\"},\n{\"type\": \"Add\", \"id\": \"a\"}, {\"type\": \"Add\", \"id\": \"b\"}],\n"
+       "\"links\": [{\"target\": \"a\", \"source\": \"b\"}, {\"target\": \"b\", \"source\": \"a\"}, {\"target\": \"c\", \"source\": \"b\"}]}",
+       2, "graph[1] (Add \"a\")", "cyclic graph: graph[1] (Add \"a\") -> graph[2] (Add \"b\") -> graph[1] (Add \"a\")"},
       {"clip naming a missing operator",
        "{\"graph\": [],\n\"timeline\": [[\n{\"operator\": \"intro\", \"start\": 0, \"end\": 5}]]}", 3, "timeline[0][0]",
        "clip names \"intro\", but no operator has that id"},
