@@ -11,7 +11,7 @@
 namespace pelmar::show {
 
 std::string Diagnostic::text() const {
-  std::string s = file + ":" + std::to_string(line) + ": ";
+  std::string s = line > 0 ? file + ":" + std::to_string(line) + ": " : file + ": ";
   if (!where.empty()) s += where + ": ";
   return s + message;
 }
