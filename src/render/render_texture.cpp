@@ -239,22 +239,26 @@ RenderSize ActiveTarget::activeOutputSize() const {
 // ---------------------------------------------------------------------------
 // [limits]
 
+// Queried once the context answers; a query without a current context gives
+// 0 and is asked again next time.
 int32_t maxRenderTextureSide() {
-  static const int32_t side = [] {
+  static int32_t side = 0;
+  if (side <= 0) {
     GLint texture = 0, renderbuffer = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_EXT, &renderbuffer);
-    return int32_t(texture < renderbuffer ? texture : renderbuffer);
-  }();
+    side = int32_t(texture < renderbuffer ? texture : renderbuffer);
+  }
   return side;
 }
 
 int32_t maxRenderSamples() {
-  static const int32_t samples = [] {
+  static int32_t samples = -1;
+  if (samples <= 0) {
     GLint n = 0;
     glGetIntegerv(GL_MAX_SAMPLES_EXT, &n);
-    return int32_t(n);
-  }();
+    samples = int32_t(n);
+  }
   return samples;
 }
 
