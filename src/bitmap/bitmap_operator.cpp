@@ -100,23 +100,29 @@ GammaTable::GammaTable(const uint8_t codes[4]) {
 
 namespace {
 template <OverRule Rule>
-OverWeights makeOverWeights() {
-  OverWeights w{};
+void makeOverWeights(OverWeights& w) {
   for (int a = 0; a < 256; ++a)
     for (int alpha = 0; alpha < 256; ++alpha) {
       const int prod = (255 - alpha) * (255 - a);
       const int d = Rule == OverRule::Shift ? prod >> 8 : prod / 255;
       w.e[a * 256 + alpha] = uint8_t(d == 255 ? 0 : a * 255 / (255 - d));
       w.alpha[a * 256 + alpha] = uint8_t(255 - d);
+      w.packed[a * 256 + alpha] = uint32_t(w.e[a * 256 + alpha]) | uint32_t(255 - d) << 24;
     }
-  return w;
 }
+
+struct OverTables {
+  OverWeights shift, divide;
+  OverTables() {
+    makeOverWeights<OverRule::Shift>(shift);
+    makeOverWeights<OverRule::Divide>(divide);
+  }
+};
 }  // namespace
 
 const OverWeights& overWeights(OverRule rule) {
-  static const OverWeights shift = makeOverWeights<OverRule::Shift>();
-  static const OverWeights divide = makeOverWeights<OverRule::Divide>();
-  return rule == OverRule::Shift ? shift : divide;
+  static const auto* tables = new OverTables;  // built once, kept for the run
+  return rule == OverRule::Shift ? tables->shift : tables->divide;
 }
 
 }  // namespace pelmar

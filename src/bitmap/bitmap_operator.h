@@ -158,6 +158,7 @@ inline uint32_t compositeOver(uint32_t colour, uint32_t source) {
 struct OverWeights {
   uint8_t e[65536];
   uint8_t alpha[65536];
+  uint32_t packed[65536];  // e | alpha << 24, for the vector loops
 };
 const OverWeights& overWeights(OverRule rule);
 

@@ -14,6 +14,7 @@
 #include "base/convert.h"
 #include "bitmap/noise.h"
 #include "bitmap/parallel.h"
+#include "bitmap/simd.h"
 
 namespace pelmar {
 
@@ -67,17 +68,15 @@ void Rect::update() {
       std::fill(row + x1, row + w, outside);
     }
   } else {
+    // Two colour rows, one for the rows that cross the rectangle and one for
+    // the others, composited over the input.
     const OverWeights& ow = overWeights(OverRule::Shift);
-    const uint32_t outside = colour & 0x00FFFFFFu;
-    for (int32_t y = 0; y < h; ++y) {
-      const uint32_t* in = src->row(y);
-      uint32_t* row = buffer_.row(y);
-      const bool rowInside = y >= y0 && y < y1;
-      for (int32_t x = 0; x < w; ++x) {
-        const bool inside = rowInside && x >= x0 && x < x1;
-        row[x] = compositeOver(inside ? colour : outside, in[x], ow);
-      }
-    }
+    std::vector<uint32_t> crossing(size_t(w), colour & 0x00FFFFFFu), clear(size_t(w), colour & 0x00FFFFFFu);
+    std::fill(crossing.begin() + x0, crossing.begin() + x1, colour);
+    forEachBand(h, size_t(w), [&](int32_t ya, int32_t yb) {
+      for (int32_t y = ya; y < yb; ++y)
+        overRow(y >= y0 && y < y1 ? crossing.data() : clear.data(), src->row(y), buffer_.row(y), w, ow);
+    });
   }
   markClean();
 }
@@ -109,15 +108,16 @@ inline int32_t mirrored(int32_t k) { return (k & 256) ? 255 - (k & 255) : (k & 2
 
 // Writes colour palette[index] composited over the source row (or over
 // transparent black, through the pre-composited palette, without a source).
+// `colours` is scratch of the row's length.
 template <OverRule Rule>
 void compositeRow(const uint16_t* index, int32_t w, const uint32_t* palette, const uint32_t* over,
-                  const uint32_t* src, uint32_t* dst) {
+                  const uint32_t* src, uint32_t* dst, uint32_t* colours) {
   if (!src) {
     for (int32_t x = 0; x < w; ++x) dst[x] = over[index[x]];
     return;
   }
-  const OverWeights& ow = overWeights(Rule);
-  for (int32_t x = 0; x < w; ++x) dst[x] = compositeOver(palette[index[x]], src[x], ow);
+  for (int32_t x = 0; x < w; ++x) colours[x] = palette[index[x]];
+  overRow(colours, src, dst, w, overWeights(Rule));
 }
 
 }  // namespace
@@ -151,6 +151,7 @@ void Radial::update() {
 
   forEachBand(h, size_t(w) * 4, [&](int32_t y0, int32_t y1) {
     std::vector<uint16_t> index(static_cast<size_t>(w));
+    std::vector<uint32_t> colours(static_cast<size_t>(w));
     for (int32_t y = y0; y < y1; ++y) {
       const int64_t dy = int64_t(y) - cy;
       for (int32_t x = 0; x < w; ++x) {
@@ -176,7 +177,7 @@ void Radial::update() {
         index[size_t(x)] = k;
       }
       compositeRow<OverRule::Divide>(index.data(), w, palette, over, src ? src->row(y) : nullptr,
-                                     buffer_.row(y));
+                                     buffer_.row(y), colours.data());
     }
   });
   markClean();
@@ -207,6 +208,7 @@ void Gradient::update() {
 
   forEachBand(h, size_t(w) * 3, [&](int32_t y0, int32_t y1) {
     std::vector<uint16_t> index(static_cast<size_t>(w));
+    std::vector<uint32_t> colours(static_cast<size_t>(w));
     for (int32_t y = y0; y < y1; ++y) {
       const int64_t py = int64_t(y) - sy;
       for (int32_t x = 0; x < w; ++x) {
@@ -228,7 +230,7 @@ void Gradient::update() {
         index[size_t(x)] = entry;
       }
       compositeRow<OverRule::Shift>(index.data(), w, palette, over, src ? src->row(y) : nullptr,
-                                    buffer_.row(y));
+                                    buffer_.row(y), colours.data());
     }
   });
   markClean();

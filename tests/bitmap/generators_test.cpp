@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <tuple>
 
 #include "bitmap/generators.h"
 #include "bitmap/noise.h"
+#include "bitmap/simd.h"
 #include "bitmap_test_util.h"
 #include "graph/factory.h"
 
@@ -84,6 +86,19 @@ TEST(OverCompositing, LookupTablesMatchTheIntegerRuleForAllAlphaPairs) {
         ASSERT_EQ(compositeOver(colour, source, shift), compositeOver<OverRule::Shift>(colour, source));
         ASSERT_EQ(compositeOver(colour, source, divide), compositeOver<OverRule::Divide>(colour, source));
       }
+}
+
+TEST(OverCompositing, VectorRowEqualsTheRuleForRandomPixels) {
+  std::mt19937 rng(11);
+  std::vector<uint32_t> colour(1003), source(1003), out(1003);
+  for (size_t i = 0; i < colour.size(); ++i) colour[i] = uint32_t(rng()), source[i] = uint32_t(rng());
+  for (OverRule rule : {OverRule::Shift, OverRule::Divide}) {
+    overRow(colour.data(), source.data(), out.data(), int32_t(out.size()), overWeights(rule));
+    for (size_t i = 0; i < out.size(); ++i)
+      ASSERT_EQ(out[i], rule == OverRule::Shift ? compositeOver<OverRule::Shift>(colour[i], source[i])
+                                                : compositeOver<OverRule::Divide>(colour[i], source[i]))
+          << i;
+  }
 }
 
 // ---------------------------------------------------------------------------
