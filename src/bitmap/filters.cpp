@@ -15,6 +15,7 @@
 #include "base/math.h"
 #include "bitmap/blur.h"
 #include "bitmap/parallel.h"
+#include "bitmap/simd.h"
 
 namespace pelmar {
 
@@ -107,34 +108,72 @@ void DetectEdges::update() {
   const float strength = float(getInt(0));
   const int32_t mode = getInt(1);
   const int32_t w = buffer_.width, h = buffer_.height;
+  // v from the two differences, as the scalar rule and four lanes at once.
+  auto value = [&](float dx, float dy) {
+    float v;
+    if (mode == 2) {
+      v = strength * ((dx * dx + dy * dy) * 0.001f);
+    } else if (mode == 1) {
+      v = strength * ((std::fabs(dx) + std::fabs(dy)) * 0.02f);
+    } else {
+      float b = strength * ((dx + dy) * 0.02f);
+      if (b < -128.0f)
+        b = -127.0f;
+      else if (b > 127.0f)
+        b = 127.0f;
+      v = b + 128.0f;
+    }
+    if (v > 255.0f) v = 255.0f;
+    const uint32_t g = uint32_t(truncToInt32(v)) & 255u;
+    return packRGBA(g, g, g, 255);
+  };
+  auto value4 = [&](__m128 dx, __m128 dy) {
+    const __m128 s4 = _mm_set1_ps(strength);
+    __m128 v;
+    if (mode == 2) {
+      v = _mm_mul_ps(s4, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_set1_ps(0.001f)));
+    } else if (mode == 1) {
+      const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+      v = _mm_mul_ps(s4, _mm_mul_ps(_mm_add_ps(_mm_and_ps(dx, abs), _mm_and_ps(dy, abs)), _mm_set1_ps(0.02f)));
+    } else {
+      __m128 b = _mm_mul_ps(s4, _mm_mul_ps(_mm_add_ps(dx, dy), _mm_set1_ps(0.02f)));
+      const __m128 low = _mm_cmplt_ps(b, _mm_set1_ps(-128.0f)), high = _mm_cmpgt_ps(b, _mm_set1_ps(127.0f));
+      b = _mm_or_ps(_mm_and_ps(low, _mm_set1_ps(-127.0f)), _mm_andnot_ps(low, b));
+      b = _mm_or_ps(_mm_and_ps(high, _mm_set1_ps(127.0f)), _mm_andnot_ps(high, b));
+      v = _mm_add_ps(b, _mm_set1_ps(128.0f));
+    }
+    const __m128 over = _mm_cmpgt_ps(v, _mm_set1_ps(255.0f));
+    v = _mm_or_ps(_mm_and_ps(over, _mm_set1_ps(255.0f)), _mm_andnot_ps(over, v));
+    const __m128i g = _mm_and_si128(_mm_cvttps_epi32(v), _mm_set1_epi32(255));
+    return _mm_or_si128(_mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_slli_epi32(g, 16)), _mm_set1_epi32(int32_t(0xFF000000u)));
+  };
   forEachBand(h, size_t(w) * 4, [&](int32_t y0, int32_t y1) {
+    const __m128i red = _mm_set1_epi32(255);
     for (int32_t y = y0; y < y1; ++y) {
       const uint32_t* up = src->row(wrapCoord(y - 1, h));
       const uint32_t* mid = src->row(y);
       const uint32_t* down = src->row(wrapCoord(y + 1, h));
       uint32_t* out = buffer_.row(y);
-      for (int32_t x = 0; x < w; ++x) {
-        const int32_t xl = x == 0 ? wrapCoord(-1, w) : x - 1;
-        const int32_t xr = x + 1 == w ? wrapCoord(w, w) : x + 1;
-        const float dx = float(int32_t(mid[xl] & 255) - int32_t(mid[xr] & 255));
-        const float dy = float(int32_t(up[x] & 255) - int32_t(down[x] & 255));
-        float v;
-        if (mode == 2) {
-          v = strength * ((dx * dx + dy * dy) * 0.001f);
-        } else if (mode == 1) {
-          v = strength * ((std::fabs(dx) + std::fabs(dy)) * 0.02f);
-        } else {
-          float b = strength * ((dx + dy) * 0.02f);
-          if (b < -128.0f)
-            b = -127.0f;
-          else if (b > 127.0f)
-            b = 127.0f;
-          v = b + 128.0f;
-        }
-        if (v > 255.0f) v = 255.0f;
-        const uint32_t g = uint32_t(truncToInt32(v)) & 255u;
-        out[x] = packRGBA(g, g, g, 255);
+      auto scalarAt = [&](int32_t x) {
+        const int32_t xl = wrapCoord(x - 1, w), xr = wrapCoord(x + 1, w);
+        out[x] = value(float(int32_t(mid[xl] & 255) - int32_t(mid[xr] & 255)),
+                       float(int32_t(up[x] & 255) - int32_t(down[x] & 255)));
+      };
+      if (w < 6) {
+        for (int32_t x = 0; x < w; ++x) scalarAt(x);
+        continue;
       }
+      scalarAt(0);
+      int32_t x = 1;
+      for (; x + 4 <= w - 1; x += 4) {
+        auto load = [&](const uint32_t* p) {
+          return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), red);
+        };
+        const __m128 dx = _mm_cvtepi32_ps(_mm_sub_epi32(load(mid + x - 1), load(mid + x + 1)));
+        const __m128 dy = _mm_cvtepi32_ps(_mm_sub_epi32(load(up + x), load(down + x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), value4(dx, dy));
+      }
+      for (; x < w; ++x) scalarAt(x);
     }
   });
   markClean();
@@ -172,22 +211,54 @@ void HSB2RGB::update() {
     weight[r][1] = std::min(wg, 1.0f);
     weight[r][2] = std::min(wb, 1.0f);
   }
+  // Saturation and lightness of every byte value, as the per-pixel division
+  // gives them.
+  float unit[256];
+  for (int v = 0; v < 256; ++v) unit[v] = float(v) / 255.0f;
   const size_t n = buffer_.count();
   const uint32_t* in = src->pixels;
   uint32_t* out = buffer_.pixels;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t p = in[i];
+  // c = w * 2 * S + (1 - S); L < 0.5: c * L, else c * (1 - L) + 2 L - 1;
+  // byte = trunc(255 v). Four pixels a step, one channel per vector.
+  auto scalarPixel = [&](uint32_t p) {
     const float* wt = weight[p & 255];
-    const float S = float((p >> 8) & 255) / 255.0f;
-    const float L = float((p >> 16) & 255) / 255.0f;
+    const float S = unit[(p >> 8) & 255], L = unit[(p >> 16) & 255];
     uint32_t q = p & 0xFF000000u;
     for (int c = 0; c < 3; ++c) {
       const float col = wt[c] * 2.0f * S + (1.0f - S);
       const float v = L < 0.5f ? col * L : col * (1.0f - L) + 2.0f * L - 1.0f;
       q |= (uint32_t(truncToInt32(v * 255.0f)) & 255u) << (8 * c);
     }
-    out[i] = q;
-  }
+    return q;
+  };
+  forEachBand(int32_t(std::min<size_t>(n, INT32_MAX)), 8, [&](int32_t i0, int32_t i1) {
+    const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f), half = _mm_set1_ps(0.5f);
+    const __m128i m255 = _mm_set1_epi32(255);
+    size_t i = size_t(i0);
+    for (; i + 4 <= size_t(i1); i += 4) {
+      const uint32_t p0 = in[i], p1 = in[i + 1], p2 = in[i + 2], p3 = in[i + 3];
+      const __m128 S = _mm_setr_ps(unit[(p0 >> 8) & 255], unit[(p1 >> 8) & 255], unit[(p2 >> 8) & 255],
+                                   unit[(p3 >> 8) & 255]);
+      const __m128 L = _mm_setr_ps(unit[(p0 >> 16) & 255], unit[(p1 >> 16) & 255], unit[(p2 >> 16) & 255],
+                                   unit[(p3 >> 16) & 255]);
+      const __m128 dark = _mm_cmplt_ps(L, half);
+      const __m128 oneMinusS = _mm_sub_ps(one, S), oneMinusL = _mm_sub_ps(one, L), twoL = _mm_mul_ps(two, L);
+      __m128i result = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)),
+                                     _mm_set1_epi32(int32_t(0xFF000000u)));
+      for (int c = 0; c < 3; ++c) {
+        const __m128 wc = _mm_setr_ps(weight[p0 & 255][c], weight[p1 & 255][c], weight[p2 & 255][c],
+                                      weight[p3 & 255][c]);
+        const __m128 col = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(wc, two), S), oneMinusS);
+        const __m128 lo = _mm_mul_ps(col, L);
+        const __m128 hi = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(col, oneMinusL), twoL), one);
+        const __m128 v = _mm_or_ps(_mm_and_ps(dark, lo), _mm_andnot_ps(dark, hi));
+        const __m128i b = _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f))), m255);
+        result = _mm_or_si128(result, _mm_slli_epi32(b, 8 * c));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
+    }
+    for (; i < size_t(i1); ++i) out[i] = scalarPixel(in[i]);
+  });
   markClean();
 }
 
@@ -210,15 +281,47 @@ void NormalMap::update() {
   // The wrap is modulo size - 1 (the last column and row repeat the first);
   // a size of 1 has only index 0.
   const int32_t mw = std::max(w - 1, 1), mh = std::max(h - 1, 1);
+  auto pack = [](__m128 nx, __m128 ny, __m128 nz) {
+    const __m128 k127 = _mm_set1_ps(127.0f), k128 = _mm_set1_ps(128.0f);
+    const __m128i r = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(nx, k127), k128));
+    const __m128i g = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(ny, k127), k128));
+    const __m128i b = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(nz, k127), k128));
+    const __m128i m = _mm_set1_epi32(255);
+    return _mm_or_si128(_mm_and_si128(r, m),
+                        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(g, m), 8), _mm_slli_epi32(_mm_and_si128(b, m), 16)));
+  };
   forEachBand(h, size_t(w) * 4, [&](int32_t y0, int32_t y1) {
+    const __m128i red = _mm_set1_epi32(255);
     for (int32_t y = y0; y < y1; ++y) {
-      const uint32_t* row = src->row(y % mh);
-      const uint32_t* below = src->row((y + 1) % mh);
       const uint32_t* own = src->row(y);
+      const uint32_t* below = src->row((y + 1) % mh);
+      const uint32_t* above = src->row(y % mh);
       uint32_t* out = buffer_.row(y);
-      for (int32_t x = 0; x < w; ++x) {
-        const float X = float(int32_t(row[x % mw] & 255) - int32_t(row[(x + 1) % mw] & 255));
-        const float Y = float(int32_t(below[x] & 255) - int32_t(own[x] & 255));
+      int32_t x = 0;
+      if (!flat) {
+        // Columns whose right neighbour needs no wrap, four at a time: the
+        // same float operations as normalize(), lane by lane.
+        const __m128 vz = _mm_set1_ps(z), zz = _mm_set1_ps(z * z);
+        const __m128 sign = _mm_set1_ps(z < 0.0f ? -1.0f : 1.0f);
+        for (; x + 4 <= w - 2; x += 4) {
+          auto load = [&](const uint32_t* p) {
+            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), red);
+          };
+          const __m128i alpha = load(own + x);
+          const __m128 X = _mm_cvtepi32_ps(_mm_sub_epi32(alpha, load(own + x + 1)));
+          const __m128 Y = _mm_cvtepi32_ps(_mm_sub_epi32(load(below + x), load(above + x)));
+          const __m128 len2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(X, X), _mm_mul_ps(Y, Y)), zz);
+          const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(len2));
+          const __m128 nx = _mm_mul_ps(_mm_mul_ps(X, inv), sign);
+          const __m128 ny = _mm_mul_ps(_mm_mul_ps(Y, inv), sign);
+          const __m128 nz = _mm_mul_ps(_mm_mul_ps(vz, inv), sign);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                           _mm_or_si128(pack(nx, ny, nz), _mm_slli_epi32(alpha, 24)));
+        }
+      }
+      for (; x < w; ++x) {
+        const float X = float(int32_t(own[x % mw] & 255) - int32_t(own[(x + 1) % mw] & 255));
+        const float Y = float(int32_t(below[x] & 255) - int32_t(above[x] & 255));
         Vec3 n{flat ? 0.0f : X, flat ? 0.0f : Y, z};
         normalize(n);
         if (z < 0.0f) n *= -1.0f;

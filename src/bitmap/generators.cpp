@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "base/convert.h"
 #include "bitmap/noise.h"
@@ -154,7 +155,29 @@ void Radial::update() {
     std::vector<uint32_t> colours(static_cast<size_t>(w));
     for (int32_t y = y0; y < y1; ++y) {
       const int64_t dy = int64_t(y) - cy;
-      for (int32_t x = 0; x < w; ++x) {
+      int32_t x = 0;
+      // Four pixels at a time while every squared distance of the row is
+      // exact in single precision (then the float sums equal the integer ones).
+      const int64_t far = std::max<int64_t>(std::abs(int64_t(cx)), std::abs(int64_t(w) - 1 - cx));
+      if (far * far + dy * dy < (int64_t(1) << 24) && R > 0.0f && (mode == 0 || mode == 2 || mode == 3)) {
+        const __m128 vR = _mm_set1_ps(R), vdy2 = _mm_set1_ps(float(dy * dy));
+        const __m128i outside = _mm_set1_epi32(mode == 0 ? kOuterClear : kOuter);
+        for (; x + 4 <= w; x += 4) {
+          const __m128 dx = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_setr_epi32(x, x + 1, x + 2, x + 3), _mm_set1_epi32(cx)));
+          const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), vdy2));
+          const __m128i k = _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(d, _mm_set1_ps(255.0f)), vR));
+          __m128i e;
+          if (mode == 3) {
+            e = mirrored4(k);
+          } else {
+            const __m128i in = _mm_castps_si128(_mm_cmple_ps(d, vR));
+            e = select(in, _mm_and_si128(k, _mm_set1_epi32(255)), outside);
+          }
+          e = _mm_packs_epi32(e, e);  // indices below 2^15
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(&index[size_t(x)]), e);
+        }
+      }
+      for (; x < w; ++x) {
         const int64_t dx = int64_t(x) - cx;
         const float d = std::sqrt(float(dx * dx + dy * dy));
         uint16_t k;
@@ -211,7 +234,33 @@ void Gradient::update() {
     std::vector<uint32_t> colours(static_cast<size_t>(w));
     for (int32_t y = y0; y < y1; ++y) {
       const int64_t py = int64_t(y) - sy;
-      for (int32_t x = 0; x < w; ++x) {
+      const int64_t dotStart = -sx * ex + py * ey, dotEnd = (int64_t(w) - 1 - sx) * ex + py * ey;
+      int32_t x = 0;
+      // Four pixels at a time while the projections fit in 32 bits (then the
+      // lane conversion to float equals the scalar one).
+      if (L > 0.0f && std::max(std::abs(dotStart), std::abs(dotEnd)) < (int64_t(1) << 31) &&
+          std::abs(ex) < (int64_t(1) << 28)) {
+        const __m128 vL = _mm_set1_ps(L);
+        const __m128i step = _mm_set1_epi32(int32_t(4 * ex));
+        __m128i dotp = _mm_add_epi32(_mm_set1_epi32(int32_t(dotStart)),
+                                     _mm_setr_epi32(0, int32_t(ex), int32_t(2 * ex), int32_t(3 * ex)));
+        const __m128i k255 = _mm_set1_epi32(255), zero = _mm_setzero_si128();
+        for (; x + 4 <= w; x += 4, dotp = _mm_add_epi32(dotp, step)) {
+          const __m128 q = _mm_div_ps(_mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(dotp), vL), _mm_set1_ps(255.0f)), vL);
+          __m128i k = _mm_cvttps_epi32(q);
+          if (mode == 3) {
+            k = mirrored4(k);
+          } else {
+            const __m128i clamped = _mm_or_si128(_mm_cmplt_epi32(k, zero), _mm_cmpgt_epi32(k, k255));
+            k = min32(max32(k, zero), k255);
+            if (mode == 1) k = _mm_sub_epi32(k255, _mm_slli_epi32(min32(k, _mm_sub_epi32(k255, k)), 1));
+            if (mode == 0 || mode == 1) k = _mm_add_epi32(k, _mm_and_si128(clamped, _mm_set1_epi32(256)));
+          }
+          k = _mm_packs_epi32(k, k);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(&index[size_t(x)]), k);
+        }
+      }
+      for (; x < w; ++x) {
         // Start and end in one point: every pixel lies beyond the end.
         int32_t k = 256;
         if (L > 0.0f) {

@@ -2,7 +2,9 @@
 // computes exactly what the scalar rule it replaces computes.
 //
 //   div255       - x / 255 for 16-bit lanes (exact for x < 65536)
+//   select, min32, max32, mirrored4 - 32-bit lane helpers
 //   overRow      - compositeOver (table form) along a row, four pixels a step
+//   bilinear4    - the 16.16 bilinear blend of four pixels in float lanes
 #pragma once
 #include <emmintrin.h>
 
@@ -12,8 +14,46 @@
 
 namespace pelmar {
 
+// Lanes of a where mask is set, of b elsewhere.
+inline __m128i select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+inline __m128i min32(__m128i a, __m128i b) { return select(_mm_cmplt_epi32(a, b), a, b); }
+inline __m128i max32(__m128i a, __m128i b) { return select(_mm_cmpgt_epi32(a, b), a, b); }
+
+// Mirrored repeat of ramp indices: (k & 256) ? 255 - (k & 255) : k & 255.
+inline __m128i mirrored4(__m128i k) {
+  const __m128i low = _mm_and_si128(k, _mm_set1_epi32(255));
+  const __m128i odd = _mm_cmpeq_epi32(_mm_and_si128(k, _mm_set1_epi32(256)), _mm_set1_epi32(256));
+  return select(odd, _mm_sub_epi32(_mm_set1_epi32(255), low), low);
+}
+
 // x / 255, truncated, for every 16-bit lane: (x * 0x8081) >> 23.
 inline __m128i div255(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(int16_t(0x8081))), 7); }
+
+// The four bytes of a pixel as float lanes.
+inline __m128 widenPixel(uint32_t p) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i v = _mm_cvtsi32_si128(int32_t(p));
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero));
+}
+
+// The bilinear blend of transforms.h (bilinear()) with the channels in float
+// lanes. Every product and sum stays below 2^24, so float holds them exactly,
+// and the scaling by 2^-16 followed by truncation is the integer >> 16.
+inline uint32_t bilinear4(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
+  const __m128 gx = _mm_set1_ps(float(65536 - fx)), fxv = _mm_set1_ps(float(fx));
+  const __m128 scale = _mm_set1_ps(1.0f / 65536.0f);
+  const __m128 top = _mm_cvtepi32_ps(_mm_cvttps_epi32(
+      _mm_mul_ps(_mm_add_ps(_mm_mul_ps(widenPixel(p00), gx), _mm_mul_ps(widenPixel(p10), fxv)), scale)));
+  const __m128 bottom = _mm_cvtepi32_ps(_mm_cvttps_epi32(
+      _mm_mul_ps(_mm_add_ps(_mm_mul_ps(widenPixel(p01), gx), _mm_mul_ps(widenPixel(p11), fxv)), scale)));
+  const __m128 gy = _mm_set1_ps(float(65536 - fy)), fyv = _mm_set1_ps(float(fy));
+  __m128i v = _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(top, gy), _mm_mul_ps(bottom, fyv)), scale));
+  v = _mm_packs_epi32(v, v);
+  v = _mm_packus_epi16(v, v);
+  return uint32_t(_mm_cvtsi128_si32(v));
+}
 
 // dst[i] = compositeOver(colour[i], src[i], w) for i < n. dst may alias src.
 inline void overRow(const uint32_t* colour, const uint32_t* src, uint32_t* dst, int32_t n, const OverWeights& w) {

@@ -14,6 +14,7 @@
 #include "base/convert.h"
 #include "base/math.h"
 #include "bitmap/parallel.h"
+#include "bitmap/simd.h"
 
 namespace pelmar {
 
@@ -44,25 +45,50 @@ void Displace::update() {
   const int32_t w = buffer_.width, h = buffer_.height;
   // A map smaller than the image is read with its coordinates clamped, so
   // its last row and column extend over the rest.
-  auto red = [&](int32_t x, int32_t y) {
-    return int32_t(map->at(std::min(x, map->width - 1), std::min(y, map->height - 1)) & 255);
+  const bool mapCovers = map->width >= w && map->height >= h;
+  auto mapAt = [&](int32_t x, int32_t y) {
+    return mapCovers ? map->at(x, y) : map->at(std::min(x, map->width - 1), std::min(y, map->height - 1));
+  };
+  auto red = [&](int32_t x, int32_t y) { return int32_t(mapAt(x, y) & 255); };
+  // The offsets depend on one map byte (offset mode) or on the difference of
+  // two (slope mode): tables of them, computed as the rule does.
+  int64_t offX[256], offY[256];
+  float slopeX[511];
+  int64_t slopeY[511];
+  if (mode == 0) {
+    for (int32_t v = 0; v < 256; ++v) offX[v] = (sx * (v - 128)) >> 7, offY[v] = (sy * (v - 128)) >> 7;
+  } else {
+    for (int32_t d = -255; d <= 255; ++d) {
+      slopeX[d + 255] = float(sx * d) * 0.1f;
+      slopeY[d + 255] = truncToInt32(float(sy * d) * 0.1f);
+    }
+  }
+  const bool maskW = (w & (w - 1)) == 0, maskH = (h & (h - 1)) == 0;
+  auto placeX = [&](int64_t v) -> int32_t {
+    if (!wrap) return int32_t(std::clamp<int64_t>(v, 0, w - 1));
+    return maskW ? int32_t(v & (w - 1)) : edgeCoord(v, w, true);
+  };
+  auto placeY = [&](int64_t v) -> int32_t {
+    if (!wrap) return int32_t(std::clamp<int64_t>(v, 0, h - 1));
+    return maskH ? int32_t(v & (h - 1)) : edgeCoord(v, h, true);
   };
   forEachBand(h, size_t(w) * 4, [&](int32_t y0, int32_t y1) {
     for (int32_t y = y0; y < y1; ++y) {
       uint32_t* out = buffer_.row(y);
-      for (int32_t x = 0; x < w; ++x) {
-        int64_t tx, ty;
-        if (mode == 0) {
-          const int32_t m = int32_t(map->at(std::min(x, map->width - 1), std::min(y, map->height - 1)));
-          tx = ((sx * (int32_t(m & 255) - 128)) >> 7) + x;
-          ty = ((sy * (int32_t((m >> 8) & 255) - 128)) >> 7) + y;
-        } else {
-          const int32_t xl = edgeCoord(x - 1, w, wrap), xr = edgeCoord(x + 1, w, wrap);
-          const int32_t yu = edgeCoord(y - 1, h, wrap), yd = edgeCoord(y + 1, h, wrap);
-          tx = truncToInt32(float(x) - float(sx * (red(xl, y) - red(xr, y))) * 0.1f);
-          ty = int64_t(y) - truncToInt32(float(sy * (red(x, yu) - red(x, yd))) * 0.1f);
+      if (mode == 0) {
+        for (int32_t x = 0; x < w; ++x) {
+          const uint32_t m = mapAt(x, y);
+          out[x] = src->at(placeX(offX[m & 255] + x), placeY(offY[(m >> 8) & 255] + y));
         }
-        out[x] = src->at(edgeCoord(tx, w, wrap), edgeCoord(ty, h, wrap));
+      } else {
+        const int32_t yu = edgeCoord(y - 1, h, wrap), yd = edgeCoord(y + 1, h, wrap);
+        for (int32_t x = 0; x < w; ++x) {
+          const int32_t xl = x > 0 ? x - 1 : edgeCoord(x - 1, w, wrap);
+          const int32_t xr = x + 1 < w ? x + 1 : edgeCoord(x + 1, w, wrap);
+          const int64_t tx = truncToInt32(float(x) - slopeX[red(xl, y) - red(xr, y) + 255]);
+          const int64_t ty = int64_t(y) - slopeY[red(x, yu) - red(x, yd) + 255];
+          out[x] = src->at(placeX(tx), placeY(ty));
+        }
       }
     }
   });
@@ -141,23 +167,45 @@ void Transform2D::update() {
   // 16.16 positions in wrapping 32-bit arithmetic.
   const uint32_t baseU = uint32_t(int64_t(cx) + ox) << 16, baseV = uint32_t(int64_t(cy) + oy) << 16;
   const uint32_t wrapU = uint32_t(w) << 16, wrapV = uint32_t(h) << 16;
+  const bool maskW = (w & (w - 1)) == 0, maskH = (h & (h - 1)) == 0;
+  // One output pixel from its 16.16 source position.
+  auto sample = [&](uint32_t U, uint32_t V) {
+    if (int32_t(U) < 0) U += wrapU;
+    if (int32_t(V) < 0) V += wrapV;
+    const int32_t i = maskW ? (int32_t(U) >> 16) & (w - 1) : wrapCoord(int32_t(U) >> 16, w);
+    const int32_t j = maskH ? (int32_t(V) >> 16) & (h - 1) : wrapCoord(int32_t(V) >> 16, h);
+    const uint32_t fx = i == w - 1 ? 0 : (U & 0xFFFFu);
+    const uint32_t fy = j == h - 1 ? 0 : (V & 0xFFFFu);
+    const int32_t i1 = i + 1 == w ? 0 : i + 1, j1 = j + 1 == h ? 0 : j + 1;
+    const uint32_t* r0 = src->row(j);
+    const uint32_t* r1 = src->row(j1);
+    return bilinear4(r0[i], r0[i1], r1[i], r1[i1], fx, fy);
+  };
   forEachBand(h, size_t(w) * 6, [&](int32_t y0, int32_t y1) {
+    const __m128 vca = _mm_set1_ps(ca), vsa = _mm_set1_ps(sa), vkx = _mm_set1_ps(kx), vky = _mm_set1_ps(ky);
+    const __m128 k65536 = _mm_set1_ps(65536.0f);
     for (int32_t y = y0; y < y1; ++y) {
       const float dy = float(y - cy);
+      const __m128 vdy = _mm_set1_ps(dy);
       uint32_t* out = buffer_.row(y);
-      for (int32_t x = 0; x < w; ++x) {
-        const float dx = float(x - cx);
-        uint32_t U = baseU + uint32_t(truncToInt32((dx * ca - dy * sa) * kx * 65536.0f));
-        uint32_t V = baseV + uint32_t(truncToInt32((dx * sa + dy * ca) * ky * 65536.0f));
-        if (int32_t(U) < 0) U += wrapU;
-        if (int32_t(V) < 0) V += wrapV;
-        const int32_t i = wrapCoord(int32_t(U) >> 16, w), j = wrapCoord(int32_t(V) >> 16, h);
-        const uint32_t fx = i == w - 1 ? 0 : (U & 0xFFFFu);
-        const uint32_t fy = j == h - 1 ? 0 : (V & 0xFFFFu);
-        const int32_t i1 = wrapCoord(i + 1, w), j1 = wrapCoord(j + 1, h);
-        const uint32_t* r0 = src->row(j);
-        const uint32_t* r1 = src->row(j1);
-        out[x] = bilinear(r0[i], r0[i1], r1[i], r1[i1], fx, fy);
+      int32_t x = 0;
+      // Source positions four at a time, in the float operations of the
+      // scalar expression; the samples themselves one by one.
+      for (; x + 4 <= w; x += 4) {
+        const __m128 dx = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_setr_epi32(x, x + 1, x + 2, x + 3), _mm_set1_epi32(cx)));
+        const __m128i tu = _mm_cvttps_epi32(
+            _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(dx, vca), _mm_mul_ps(vdy, vsa)), vkx), k65536));
+        const __m128i tv = _mm_cvttps_epi32(
+            _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(dx, vsa), _mm_mul_ps(vdy, vca)), vky), k65536));
+        alignas(16) uint32_t U[4], V[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(U), _mm_add_epi32(tu, _mm_set1_epi32(int32_t(baseU))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(V), _mm_add_epi32(tv, _mm_set1_epi32(int32_t(baseV))));
+        for (int k = 0; k < 4; ++k) out[x + k] = sample(U[k], V[k]);
+      }
+      for (; x < w; ++x) {
+        const float dxs = float(x - cx);
+        out[x] = sample(baseU + uint32_t(truncToInt32((dxs * ca - dy * sa) * kx * 65536.0f)),
+                        baseV + uint32_t(truncToInt32((dxs * sa + dy * ca) * ky * 65536.0f)));
       }
     }
   });
@@ -190,10 +238,12 @@ void CanvasSize::update() {
     const int32_t ax = start(anchorX, iw, ow), ay = start(anchorY, ih, oh);
     // Every output pixel is written once, also when the output is narrower
     // than the input.
+    std::vector<int32_t> column(static_cast<size_t>(ow));
+    for (int32_t x = 0; x < ow; ++x) column[size_t(x)] = wrapCoord(int32_t((int64_t(x) + ax) % iw), iw);
     for (int32_t y = 0; y < oh; ++y) {
       const uint32_t* in = src->row(wrapCoord(int32_t((int64_t(y) + ay) % ih), ih));
       uint32_t* out = buffer_.row(y);
-      for (int32_t x = 0; x < ow; ++x) out[x] = in[wrapCoord(int32_t((int64_t(x) + ax) % iw), iw)];
+      for (int32_t x = 0; x < ow; ++x) out[x] = in[column[size_t(x)]];
     }
     markClean();
     return;
@@ -244,19 +294,29 @@ void ImageSize::update() {
       for (int32_t x = 0; x < ow; ++x, X += stepX) out[x] = in[X >> 16];
     }
   } else if (filter == 1) {
-    for (int32_t y = 0; y < oh; ++y) {
-      const uint32_t Y = uint32_t(y) * stepY;
-      const int32_t j = int32_t(Y >> 16), j1 = j + 1 < ih ? j + 1 : j;
-      const uint32_t fy = Y & 0xFFFFu;
-      const uint32_t* r0 = src->row(j);
-      const uint32_t* r1 = src->row(j1);
-      uint32_t* out = buffer_.row(y);
-      uint32_t X = 0;
-      for (int32_t x = 0; x < ow; ++x, X += stepX) {
-        const int32_t i = int32_t(X >> 16), i1 = i + 1 < iw ? i + 1 : i;
-        out[x] = bilinear(r0[i], r0[i1], r1[i], r1[i1], X & 0xFFFFu, fy);
-      }
+    // Columns' source pixels and fractions, computed once.
+    std::vector<int32_t> col0(static_cast<size_t>(ow)), col1(static_cast<size_t>(ow));
+    std::vector<uint32_t> colF(static_cast<size_t>(ow));
+    uint32_t X = 0;
+    for (int32_t x = 0; x < ow; ++x, X += stepX) {
+      col0[size_t(x)] = int32_t(X >> 16);
+      col1[size_t(x)] = col0[size_t(x)] + 1 < iw ? col0[size_t(x)] + 1 : col0[size_t(x)];
+      colF[size_t(x)] = X & 0xFFFFu;
     }
+    forEachBand(oh, size_t(ow) * 4, [&](int32_t y0, int32_t y1) {
+      for (int32_t y = y0; y < y1; ++y) {
+        const uint32_t Y = uint32_t(y) * stepY;
+        const int32_t j = int32_t(Y >> 16), j1 = j + 1 < ih ? j + 1 : j;
+        const uint32_t fy = Y & 0xFFFFu;
+        const uint32_t* r0 = src->row(j);
+        const uint32_t* r1 = src->row(j1);
+        uint32_t* out = buffer_.row(y);
+        for (int32_t x = 0; x < ow; ++x) {
+          const int32_t i = col0[size_t(x)], i1 = col1[size_t(x)];
+          out[x] = bilinear4(r0[i], r0[i1], r1[i], r1[i1], colF[size_t(x)], fy);
+        }
+      }
+    });
   }
   // Other filter values leave the output as it was.
   markClean();

@@ -273,5 +273,18 @@ TEST(NormalMap, NegativeStrengthMirrorsTheSlopes) {
   }
 }
 
+TEST(NormalMap, VerticalSlopeWrapsModuloHeightMinusOneOnTheLastRow) {
+  FixedBitmap src(8, 8);
+  src.generate([](int32_t, int32_t y) { return grey(uint32_t(10 * y)); });
+  NormalMap n;
+  n.addInput(&src);
+  test::setFloat(n, "strength", 1.0f);
+  n.update();
+  // Row 3: Y = R(4) - R(3) = 10. Row 7: Y = R(8 mod 7) - R(7 mod 7) = 10 too.
+  // n = (0, 10, 256) / 256.195: green 10 / 256.195 * 127 + 128 = 132.96.
+  EXPECT_EQ(rgba(n.getBitmap().at(2, 3)), rgba(packRGBA(128, 132, 254, 30)));
+  EXPECT_EQ(rgba(n.getBitmap().at(2, 7)), rgba(packRGBA(128, 132, 254, 70)));
+}
+
 }  // namespace
 }  // namespace pelmar
