@@ -3,10 +3,12 @@
 #include "bitmap/bitmap_operator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include "bitmap/simd.h"
 #include "graph/reader.h"
 
 namespace pelmar {
@@ -94,6 +96,15 @@ GammaTable::GammaTable(const uint8_t codes[4]) {
   }
 }
 
+
+// ---------------------------------------------------------------------------
+// Vector loop switch
+
+namespace {
+std::atomic<bool> gVectorLoops{true};
+}
+void setVectorLoops(bool enabled) { gVectorLoops.store(enabled); }
+bool vectorLoops() { return gVectorLoops.load(std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------
 // OverWeights

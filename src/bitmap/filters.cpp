@@ -159,7 +159,7 @@ void DetectEdges::update() {
         out[x] = value(float(int32_t(mid[xl] & 255) - int32_t(mid[xr] & 255)),
                        float(int32_t(up[x] & 255) - int32_t(down[x] & 255)));
       };
-      if (w < 6) {
+      if (w < 6 || !vectorLoops()) {
         for (int32_t x = 0; x < w; ++x) scalarAt(x);
         continue;
       }
@@ -235,7 +235,7 @@ void HSB2RGB::update() {
     const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f), half = _mm_set1_ps(0.5f);
     const __m128i m255 = _mm_set1_epi32(255);
     size_t i = size_t(i0);
-    for (; i + 4 <= size_t(i1); i += 4) {
+    for (; vectorLoops() && i + 4 <= size_t(i1); i += 4) {
       const uint32_t p0 = in[i], p1 = in[i + 1], p2 = in[i + 2], p3 = in[i + 3];
       const __m128 S = _mm_setr_ps(unit[(p0 >> 8) & 255], unit[(p1 >> 8) & 255], unit[(p2 >> 8) & 255],
                                    unit[(p3 >> 8) & 255]);
@@ -298,7 +298,7 @@ void NormalMap::update() {
       const uint32_t* above = src->row(y % mh);
       uint32_t* out = buffer_.row(y);
       int32_t x = 0;
-      if (!flat) {
+      if (!flat && vectorLoops()) {
         // Columns whose right neighbour needs no wrap, four at a time: the
         // same float operations as normalize(), lane by lane.
         const __m128 vz = _mm_set1_ps(z), zz = _mm_set1_ps(z * z);

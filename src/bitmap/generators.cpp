@@ -159,7 +159,8 @@ void Radial::update() {
       // Four pixels at a time while every squared distance of the row is
       // exact in single precision (then the float sums equal the integer ones).
       const int64_t far = std::max<int64_t>(std::abs(int64_t(cx)), std::abs(int64_t(w) - 1 - cx));
-      if (far * far + dy * dy < (int64_t(1) << 24) && R > 0.0f && (mode == 0 || mode == 2 || mode == 3)) {
+      if (vectorLoops() && far * far + dy * dy < (int64_t(1) << 24) && R > 0.0f &&
+          (mode == 0 || mode == 2 || mode == 3)) {
         const __m128 vR = _mm_set1_ps(R), vdy2 = _mm_set1_ps(float(dy * dy));
         const __m128i outside = _mm_set1_epi32(mode == 0 ? kOuterClear : kOuter);
         for (; x + 4 <= w; x += 4) {
@@ -238,7 +239,7 @@ void Gradient::update() {
       int32_t x = 0;
       // Four pixels at a time while the projections fit in 32 bits (then the
       // lane conversion to float equals the scalar one).
-      if (L > 0.0f && std::max(std::abs(dotStart), std::abs(dotEnd)) < (int64_t(1) << 31) &&
+      if (vectorLoops() && L > 0.0f && std::max(std::abs(dotStart), std::abs(dotEnd)) < (int64_t(1) << 31) &&
           std::abs(ex) < (int64_t(1) << 28)) {
         const __m128 vL = _mm_set1_ps(L);
         const __m128i step = _mm_set1_epi32(int32_t(4 * ex));

@@ -14,6 +14,11 @@
 
 namespace pelmar {
 
+// The vector loops can be switched off, so that tests can compare them with
+// the scalar code they stand for. On by default.
+void setVectorLoops(bool enabled);
+bool vectorLoops();
+
 // Lanes of a where mask is set, of b elsewhere.
 inline __m128i select(__m128i mask, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
@@ -61,7 +66,7 @@ inline void overRow(const uint32_t* colour, const uint32_t* src, uint32_t* dst, 
   const __m128i k255 = _mm_set1_epi16(255);
   const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
   int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
+  for (; vectorLoops() && i + 4 <= n; i += 4) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + i));
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     // E and output alpha of the four pixels, gathered into registers.

@@ -168,6 +168,7 @@ void Transform2D::update() {
   const uint32_t baseU = uint32_t(int64_t(cx) + ox) << 16, baseV = uint32_t(int64_t(cy) + oy) << 16;
   const uint32_t wrapU = uint32_t(w) << 16, wrapV = uint32_t(h) << 16;
   const bool maskW = (w & (w - 1)) == 0, maskH = (h & (h - 1)) == 0;
+  const bool vector = vectorLoops();
   // One output pixel from its 16.16 source position.
   auto sample = [&](uint32_t U, uint32_t V) {
     if (int32_t(U) < 0) U += wrapU;
@@ -179,7 +180,7 @@ void Transform2D::update() {
     const int32_t i1 = i + 1 == w ? 0 : i + 1, j1 = j + 1 == h ? 0 : j + 1;
     const uint32_t* r0 = src->row(j);
     const uint32_t* r1 = src->row(j1);
-    return bilinear4(r0[i], r0[i1], r1[i], r1[i1], fx, fy);
+    return vector ? bilinear4(r0[i], r0[i1], r1[i], r1[i1], fx, fy) : bilinear(r0[i], r0[i1], r1[i], r1[i1], fx, fy);
   };
   forEachBand(h, size_t(w) * 6, [&](int32_t y0, int32_t y1) {
     const __m128 vca = _mm_set1_ps(ca), vsa = _mm_set1_ps(sa), vkx = _mm_set1_ps(kx), vky = _mm_set1_ps(ky);
@@ -191,7 +192,7 @@ void Transform2D::update() {
       int32_t x = 0;
       // Source positions four at a time, in the float operations of the
       // scalar expression; the samples themselves one by one.
-      for (; x + 4 <= w; x += 4) {
+      for (; vector && x + 4 <= w; x += 4) {
         const __m128 dx = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_setr_epi32(x, x + 1, x + 2, x + 3), _mm_set1_epi32(cx)));
         const __m128i tu = _mm_cvttps_epi32(
             _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(dx, vca), _mm_mul_ps(vdy, vsa)), vkx), k65536));
@@ -294,6 +295,7 @@ void ImageSize::update() {
       for (int32_t x = 0; x < ow; ++x, X += stepX) out[x] = in[X >> 16];
     }
   } else if (filter == 1) {
+    const bool vector = vectorLoops();
     // Columns' source pixels and fractions, computed once.
     std::vector<int32_t> col0(static_cast<size_t>(ow)), col1(static_cast<size_t>(ow));
     std::vector<uint32_t> colF(static_cast<size_t>(ow));
@@ -313,7 +315,8 @@ void ImageSize::update() {
         uint32_t* out = buffer_.row(y);
         for (int32_t x = 0; x < ow; ++x) {
           const int32_t i = col0[size_t(x)], i1 = col1[size_t(x)];
-          out[x] = bilinear4(r0[i], r0[i1], r1[i], r1[i1], colF[size_t(x)], fy);
+          out[x] = vector ? bilinear4(r0[i], r0[i1], r1[i], r1[i1], colF[size_t(x)], fy)
+                          : bilinear(r0[i], r0[i1], r1[i], r1[i1], colF[size_t(x)], fy);
         }
       }
     });

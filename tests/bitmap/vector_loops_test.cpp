@@ -1,0 +1,137 @@
+// The vector loops of the bitmap operators against the scalar code they
+// stand for: every operator below runs twice on the same random input, with
+// the vector loops on and off, and must give the same bytes. Sizes are odd
+// so that the scalar tails run too.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "bitmap/filters.h"
+#include "bitmap/generators.h"
+#include "bitmap/simd.h"
+#include "bitmap/transforms.h"
+#include "bitmap_test_util.h"
+
+namespace pelmar {
+namespace {
+
+using test::FixedBitmap;
+
+struct VectorLoopsOff {
+  VectorLoopsOff() { setVectorLoops(false); }
+  ~VectorLoopsOff() { setVectorLoops(true); }
+};
+
+// Runs `configure` on a fresh operator over `src`, with and without the
+// vector loops, and compares the outputs.
+template <class T>
+void expectSameBytes(FixedBitmap* src, const std::function<void(T&)>& configure, const std::string& what) {
+  T fast, slow;
+  if (src) fast.addInput(src), slow.addInput(src);
+  configure(fast);
+  configure(slow);
+  fast.update();
+  {
+    VectorLoopsOff off;
+    slow.update();
+  }
+  const PixelBuffer &a = fast.getBitmap(), &b = slow.getBitmap();
+  ASSERT_EQ(a.width, b.width) << what;
+  ASSERT_EQ(a.height, b.height) << what;
+  for (size_t i = 0; i < a.count(); ++i)
+    ASSERT_EQ(a.pixels[i], b.pixels[i]) << what << " at pixel " << i << " (x " << i % size_t(a.width) << ")";
+}
+
+class VectorLoops : public ::testing::Test {
+ protected:
+  VectorLoops() {
+    std::mt19937 rng(7);
+    random_.generate([&](int32_t, int32_t) { return uint32_t(rng()); });
+    smooth_.generate([](int32_t x, int32_t y) {
+      return packRGBA(uint32_t(x * 4 + y), uint32_t(y * 6), uint32_t(x ^ y), uint32_t(255 - x));
+    });
+  }
+  FixedBitmap random_{61, 37}, smooth_{61, 37};
+  std::mt19937 rng_{1234};
+  int32_t any(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng_); }
+};
+
+TEST_F(VectorLoops, RadialAndGradientRampsMatchTheScalarCode) {
+  for (int round = 0; round < 40; ++round) {
+    const int32_t mode = round % 5, cx = any(-100, 356), cy = any(-100, 356), radius = any(0, 80);
+    const int32_t ex = any(-100, 356), ey = any(-100, 356);
+    const uint32_t a = uint32_t(rng_()), b = uint32_t(rng_()), gamma = uint32_t(rng_());
+    FixedBitmap* input = round % 2 ? &random_ : nullptr;
+    const std::string what = "round " + std::to_string(round);
+    expectSameBytes<Radial>(input, [&](Radial& r) {
+      test::setInt(r, "mode", mode);
+      test::setVec2(r, "center", cx, cy);
+      test::setInt(r, "radius", radius);
+      r.template param<ColorOperator>(3)->setColor(a);
+      r.template param<ColorOperator>(4)->setColor(gamma);
+      r.template param<ColorOperator>(5)->setColor(b);
+    }, "Radial " + what);
+    expectSameBytes<Gradient>(input, [&](Gradient& g) {
+      test::setInt(g, "mode", mode % 4);
+      test::setVec2(g, "start", cx, cy);
+      test::setVec2(g, "end", ex, ey);
+      g.template param<ColorOperator>(3)->setColor(a);
+      g.template param<ColorOperator>(4)->setColor(gamma);
+      g.template param<ColorOperator>(5)->setColor(b);
+    }, "Gradient " + what);
+  }
+}
+
+TEST_F(VectorLoops, RectOverAnInputMatchesTheScalarCode) {
+  for (int round = 0; round < 10; ++round) {
+    const int32_t px = any(-50, 200), py = any(-50, 200), sw = any(-10, 200), sh = any(-10, 200);
+    const uint32_t colour = uint32_t(rng_());
+    expectSameBytes<Rect>(&random_, [&](Rect& r) {
+      test::setVec2(r, "position", px, py);
+      test::setVec2(r, "size", sw, sh);
+      r.template param<ColorOperator>(2)->setColor(colour);
+    }, "Rect " + std::to_string(round));
+  }
+}
+
+TEST_F(VectorLoops, FiltersMatchTheScalarCode) {
+  for (FixedBitmap* src : {&random_, &smooth_}) {
+    for (int mode : {0, 1, 2})
+      for (int strength : {1, 16, 64, -40})
+        expectSameBytes<DetectEdges>(src, [&](DetectEdges& d) {
+          test::setInt(d, "mode", mode);
+          test::setInt(d, "strength", strength);
+        }, "DetectEdges " + std::to_string(mode) + " " + std::to_string(strength));
+    expectSameBytes<HSB2RGB>(src, [](HSB2RGB&) {}, "HSB2RGB");
+    for (float strength : {1.0f, -3.5f, 0.25f, 200.0f})
+      expectSameBytes<NormalMap>(src, [&](NormalMap& n) { test::setFloat(n, "strength", strength); },
+                                 "NormalMap " + std::to_string(strength));
+  }
+}
+
+TEST_F(VectorLoops, TransformsMatchTheScalarCode) {
+  for (int round = 0; round < 20; ++round) {
+    const int32_t angle = any(-300, 300), zx = any(0, 512), zy = any(0, 512);
+    const int32_t cx = any(-50, 300), cy = any(-50, 300), ox = any(-300, 300), oy = any(-300, 300);
+    expectSameBytes<Transform2D>(&random_, [&](Transform2D& t) {
+      test::setVec2(t, "offset", ox, oy);
+      test::setInt(t, "angle", angle);
+      test::setVec2(t, "zoom", zx, zy);
+      test::setVec2(t, "center", cx, cy);
+    }, "Transform2D " + std::to_string(round));
+  }
+  for (auto [w, h] : {std::pair{97, 13}, {20, 50}, {61, 37}}) {
+    expectSameBytes<ImageSize>(&random_, [&](ImageSize& s) {
+      test::Record rec;
+      rec.i32(w).i32(h).constInt(1);
+      Reader reader = rec.reader();
+      s.load(reader);
+    }, "ImageSize " + std::to_string(w) + "x" + std::to_string(h));
+  }
+}
+
+}  // namespace
+}  // namespace pelmar
