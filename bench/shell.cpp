@@ -11,9 +11,11 @@
 //   BM_FrameLoopClips       - the same with four tracks of clips that each
 //                             clear the window
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "app/frame.h"
@@ -69,13 +71,16 @@ std::vector<uint8_t> bigShow() {
 void BM_LoaderFromData(benchmark::State& state) {
   const std::vector<uint8_t> data = bigShow();
   for (auto _ : state) {
-    DemoContext::reset();
-    GraphLoader loader;
-    if (!loader.openData(data) || !loader.loadMain(false)) {
-      state.SkipWithError(loader.error().c_str());
+    auto loader = std::make_unique<GraphLoader>();
+    if (!loader->openData(data) || !loader->loadMain(false)) {
+      state.SkipWithError(loader->error().c_str());
       break;
     }
-    benchmark::DoNotOptimize(loader.graph().roots.data());
+    // Tearing the graph down is not loading: it is left out of the time.
+    state.PauseTiming();
+    loader.reset();
+    DemoContext::reset();
+    state.ResumeTiming();
   }
   DemoContext::reset();
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
@@ -90,12 +95,15 @@ void BM_LoaderFromCompressed(benchmark::State& state) {
   compress2(file.data(), &size, data.data(), uLong(data.size()), 9);
   file.resize(size);
   for (auto _ : state) {
-    DemoContext::reset();
-    GraphLoader loader;
-    if (!loader.openCompressed(file.data(), file.size()) || !loader.loadMain(false)) {
-      state.SkipWithError(loader.error().c_str());
+    auto loader = std::make_unique<GraphLoader>();
+    if (!loader->openCompressed(file.data(), file.size()) || !loader->loadMain(false)) {
+      state.SkipWithError(loader->error().c_str());
       break;
     }
+    state.PauseTiming();
+    loader.reset();
+    DemoContext::reset();
+    state.ResumeTiming();
   }
   DemoContext::reset();
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
