@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "bitmap/parallel.h"
+
 namespace pelmar {
 namespace {
 
@@ -23,6 +25,8 @@ namespace {
 struct BlendState {
   int32_t combined = 0;
   int32_t layerAlpha = 0;
+  int32_t k = 0;  // blend 0's layer weight, from the two alphas above (|k| <= 65025)
+  const uint16_t* weights = nullptr;  // BlendWeights::k
   uint32_t select1 = 0, select2 = 0;
   bool clamp = false;
 };
@@ -30,11 +34,39 @@ struct BlendState {
 // ---------------------------------------------------------------------------
 // [blend]  A = base channel, B = layer channel, c = channel index (3 = alpha)
 
+// layerAlpha * 255 / combined for alphas in 0..255 (index layer * 256 + combined).
+struct BlendWeights {
+  uint16_t k[65536];
+  BlendWeights() {
+    for (int32_t la = 0; la < 256; ++la)
+      for (int32_t c = 0; c < 256; ++c) k[la * 256 + c] = uint16_t(c == 0 ? 0 : la * 255 / c);
+  }
+};
+const BlendWeights& blendWeights() {
+  static const auto* table = new BlendWeights;
+  return *table;
+}
+
+// Stores the alphas blend function 0 reads and, for it, k = layer alpha *
+// 255 / combined alpha (0 when the combined alpha is 0).
+template <int F>
+inline void setAlphas(BlendState& s, int32_t combined, int32_t layerAlpha) {
+  s.combined = combined;
+  s.layerAlpha = layerAlpha;
+  if constexpr (F == 0) {
+    if (uint32_t(combined) < 256 && uint32_t(layerAlpha) < 256)
+      s.k = s.weights[layerAlpha * 256 + combined];
+    else
+      s.k = combined == 0 ? 0 : int32_t(int64_t(layerAlpha) * 255 / combined);
+  }
+}
+
 template <int F>
 inline int32_t blend(int32_t A, int32_t B, int c, const BlendState& s) {
   if constexpr (F == 0) {
-    const int64_t k = s.combined == 0 ? 0 : int64_t(s.layerAlpha) * 255 / s.combined;
-    return int32_t((255 - k) * A / 255 + k * B * 255 / 65025);
+    // k * B * 255 / 65025 is k * B / 255 exactly (65025 = 255 * 255).
+    // The layer alpha is a byte, so |k| <= 65025 and the products fit 32 bits.
+    return (255 - s.k) * A / 255 + s.k * B / 255;
   } else if constexpr (F == 1) {
     return (A * B) >> 8;
   } else if constexpr (F == 2) {
@@ -77,8 +109,8 @@ inline uint32_t compositePixel(uint32_t P, uint32_t L, BlendState& s) {
   const int32_t al = int32_t(channel(P, 3)), la = int32_t(channel(L, 3));
   uint32_t out = 0;
   if constexpr (C == 0 || C == 4) {
-    s.combined = C == 0 ? 255 - (((255 - la) * (255 - al)) >> 8) : al;
-    s.layerAlpha = la;
+    setAlphas<F>(s, C == 0 ? 255 - (((255 - la) * (255 - al)) >> 8) : al, la);
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
       const int32_t p = int32_t(channel(P, c));
       const int32_t f = blend<F>(p, int32_t(channel(L, c)), c, s);
@@ -88,21 +120,20 @@ inline uint32_t compositePixel(uint32_t P, uint32_t L, BlendState& s) {
   } else if constexpr (C == 1) {
     // Blend 0 reads the alphas of the screen-over rule here as well, rather
     // than whatever an earlier pixel left behind.
-    s.combined = 255 - (((255 - la) * (255 - al)) >> 8);
-    s.layerAlpha = la;
+    setAlphas<F>(s, 255 - (((255 - la) * (255 - al)) >> 8), la);
     out = (P & 0x00FFFFFFu) | byteAt(clampIf(s, blend<F>(al, la, 3, s)), 3);
   } else if constexpr (C == 2) {
-    s.combined = 255 - (((255 - la) * (255 - al)) >> 8);
-    s.layerAlpha = la;
+    setAlphas<F>(s, 255 - (((255 - la) * (255 - al)) >> 8), la);
     const int32_t alpha = clampIf(s, blend<F>(al, la, 3, s));
-    s.combined = alpha;
+    setAlphas<F>(s, alpha, la);
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c)
       out |= byteAt(clampIf(s, blend<F>(int32_t(channel(P, c)), int32_t(channel(L, c)), c, s)), c);
     out |= byteAt(alpha, 3);
   } else if constexpr (C == 3 || C == 5) {
     const int32_t alpha = C == 3 ? (al * la) >> 8 : la;
-    s.combined = alpha;
-    s.layerAlpha = la;
+    setAlphas<F>(s, alpha, la);
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c)
       out |= byteAt(clampIf(s, blend<F>(int32_t(channel(P, c)), int32_t(channel(L, c)), c, s)), c);
     out |= byteAt(alpha, 3);
@@ -122,12 +153,15 @@ struct Overlap {
 
 template <int F, int C>
 void compositeRows(const Overlap& o, const BlendState& initial) {
-  BlendState s = initial;
-  for (int32_t y = 0; y < o.height; ++y) {
-    uint32_t* d = o.dst + size_t(y) * o.dstStride;
-    const uint32_t* l = o.src + size_t(y) * o.srcStride;
-    for (int32_t x = 0; x < o.width; ++x) d[x] = compositePixel<F, C>(d[x], l[x], s);
-  }
+  // Rows of one layer are independent; each band keeps its own state.
+  forEachBand(o.height, size_t(o.width) * 8, [&](int32_t y0, int32_t y1) {
+    BlendState s = initial;
+    for (int32_t y = y0; y < y1; ++y) {
+      uint32_t* d = o.dst + size_t(y) * o.dstStride;
+      const uint32_t* l = o.src + size_t(y) * o.srcStride;
+      for (int32_t x = 0; x < o.width; ++x) d[x] = compositePixel<F, C>(d[x], l[x], s);
+    }
+  });
 }
 
 using RowsFn = void (*)(const Overlap&, const BlendState&);
@@ -174,6 +208,7 @@ void Merge::update() {
   }
   const int32_t blendParam = getInt(0), compositeParam = getInt(1);
   BlendState state;
+  state.weights = blendWeights().k;
   state.clamp = getInt(2) != 0;
   state.select1 = getColor(3);
   state.select2 = getColor(4);
