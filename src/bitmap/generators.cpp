@@ -321,14 +321,32 @@ void PerlinNoise::update() {
     low[c] = float(channel(c1, c));
     high[c] = float(channel(c2, c));
   }
+  auto colourOf = [&](float t) {
+    uint32_t p = 0;
+    for (int c = 0; c < 4; ++c)
+      p |= (uint32_t(truncToInt32(t * high[c] + (1.0f - t) * low[c])) & 255u) << (8 * c);
+    return p;
+  };
   forEachBand(h, size_t(w) * 2, [&](int32_t y0, int32_t y1) {
-    for (size_t i = size_t(y0) * size_t(w); i < size_t(y1) * size_t(w); ++i) {
-      const float t = range != 0.0f ? (values_[i] - lo) / range : 0.0f;
-      uint32_t p = 0;
-      for (int c = 0; c < 4; ++c)
-        p |= (uint32_t(truncToInt32(t * high[c] + (1.0f - t) * low[c])) & 255u) << (8 * c);
-      buffer_.pixels[i] = p;
+    size_t i = size_t(y0) * size_t(w);
+    const size_t end = size_t(y1) * size_t(w);
+    if (range == 0.0f) {
+      std::fill(buffer_.pixels + i, buffer_.pixels + end, colourOf(0.0f));
+      return;
     }
+    // Four samples at a time, the same float operations lane by lane.
+    const __m128 vlo = _mm_set1_ps(lo), vrange = _mm_set1_ps(range), one = _mm_set1_ps(1.0f);
+    for (; vectorLoops() && i + 4 <= end; i += 4) {
+      const __m128 t = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(&values_[i]), vlo), vrange);
+      const __m128 u = _mm_sub_ps(one, t);
+      __m128i p = _mm_setzero_si128();
+      for (int c = 0; c < 4; ++c) {
+        const __m128 v = _mm_add_ps(_mm_mul_ps(t, _mm_set1_ps(high[c])), _mm_mul_ps(u, _mm_set1_ps(low[c])));
+        p = _mm_or_si128(p, _mm_slli_epi32(_mm_and_si128(_mm_cvttps_epi32(v), _mm_set1_epi32(255)), 8 * c));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer_.pixels + i), p);
+    }
+    for (; i < end; ++i) buffer_.pixels[i] = colourOf((values_[i] - lo) / range);
   });
   markClean();
 }

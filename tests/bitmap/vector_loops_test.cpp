@@ -85,6 +85,21 @@ TEST_F(VectorLoops, RadialAndGradientRampsMatchTheScalarCode) {
   }
 }
 
+TEST_F(VectorLoops, PerlinNoiseColourMappingMatchesTheScalarCode) {
+  for (int round = 0; round < 6; ++round) {
+    const int32_t octaves = any(1, 9), seed = any(-1000, 1000), persistence = any(20, 300);
+    const uint32_t low = uint32_t(rng_()), high = uint32_t(rng_());
+    expectSameBytes<PerlinNoise>(&random_, [&](PerlinNoise& p) {
+      test::setInt(p, "persistence", persistence);
+      test::setInt(p, "octaves", octaves);
+      test::setInt(p, "seed", seed);
+      test::setInt(p, "tiling", round % 2);
+      p.template param<ColorOperator>(5)->setColor(low);
+      p.template param<ColorOperator>(6)->setColor(high);
+    }, "PerlinNoise " + std::to_string(round));
+  }
+}
+
 TEST_F(VectorLoops, RectOverAnInputMatchesTheScalarCode) {
   for (int round = 0; round < 10; ++round) {
     const int32_t px = any(-50, 200), py = any(-50, 200), sw = any(-10, 200), sh = any(-10, 200);
