@@ -46,15 +46,22 @@ TEST(BitmapOperator, InvalidateAdoptsTheInputSizeAtOnce) {
   EXPECT_EQ(r.peekBitmap().height, 8);
 }
 
-TEST(BitmapFactory, CreatesEveryGeneratorWithItsSize) {
-  for (TypeId id : {TypeIds::Canvas, TypeIds::Rect, TypeIds::Radial, TypeIds::Gradient}) {
-    auto op = create(id);
-    ASSERT_NE(op, nullptr) << id;
-    EXPECT_EQ(static_cast<BitmapOperator*>(op.get())->getBitmap().width, 512);
+TEST(BitmapFactory, CreatesEveryBitmapClassWithItsStartingSize) {
+  int bitmapClasses = 0;
+  for (int i = 0; i < catalogueSize(); ++i) {
+    const ClassInfo& info = catalogue()[i];
+    if (info.family != Family::Bitmap) continue;
+    ++bitmapClasses;
+    auto op = create(info.id);
+    ASSERT_NE(op, nullptr) << info.name;
+    EXPECT_EQ(op->typeId(), info.id) << info.name;
+    auto* bitmap = dynamic_cast<BitmapOperator*>(op.get());
+    ASSERT_NE(bitmap, nullptr) << info.name;
+    EXPECT_EQ(op->paramCount(), paramCount(info.params)) << info.name;
+    const bool small = info.id == TypeIds::PerlinNoise || info.id == TypeIds::AdjustLevel2D || info.id == TypeIds::Blur;
+    EXPECT_EQ(bitmap->getBitmap().width, small ? 256 : 512) << info.name;
   }
-  auto noise = create(TypeIds::PerlinNoise);
-  ASSERT_NE(noise, nullptr);
-  EXPECT_EQ(static_cast<BitmapOperator*>(noise.get())->getBitmap().width, 256);
+  EXPECT_EQ(bitmapClasses, 19);
 }
 
 TEST(GammaTable, Code128IsIdentityCode0IsFullWeightAndHighCodesRiseSteeply) {
