@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "bitmap/parallel.h"
+#include "bitmap/simd.h"
 
 namespace pelmar {
 namespace {
@@ -160,6 +161,47 @@ void compositeRows(const Overlap& o, const BlendState& initial) {
       uint32_t* d = o.dst + size_t(y) * o.dstStride;
       const uint32_t* l = o.src + size_t(y) * o.srcStride;
       for (int32_t x = 0; x < o.width; ++x) d[x] = compositePixel<F, C>(d[x], l[x], s);
+    }
+  });
+}
+
+// Blend 0 under compositing 0, two pixels per vector in 16-bit lanes. There
+// the combined alpha is at least the layer alpha, so k <= 255, every product
+// stays below 2^16 and the result below 255 (the clamp changes nothing):
+//   f = (255 - k) A / 255 + k B / 255,  c = (la f) >> 8 + ((255 - la) A) >> 8.
+template <>
+void compositeRows<0, 0>(const Overlap& o, const BlendState& initial) {
+  forEachBand(o.height, size_t(o.width) * 8, [&](int32_t y0, int32_t y1) {
+    BlendState s = initial;
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    for (int32_t y = y0; y < y1; ++y) {
+      uint32_t* d = o.dst + size_t(y) * o.dstStride;
+      const uint32_t* l = o.src + size_t(y) * o.srcStride;
+      int32_t x = 0;
+      for (; vectorLoops() && x + 2 <= o.width; x += 2) {
+        uint32_t la[2], outA[2], k[2];
+        for (int i = 0; i < 2; ++i) {
+          const uint32_t al = d[x + i] >> 24;
+          la[i] = l[x + i] >> 24;
+          outA[i] = 255 - (((255 - la[i]) * (255 - al)) >> 8);
+          k[i] = s.weights[la[i] * 256 + outA[i]];
+        }
+        auto lanes = [](uint32_t v0, uint32_t v1) {
+          return _mm_set_epi16(0, int16_t(v1), int16_t(v1), int16_t(v1), 0, int16_t(v0), int16_t(v0), int16_t(v0));
+        };
+        const __m128i vk = lanes(k[0], k[1]), vla = lanes(la[0], la[1]);
+        const __m128i A = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + x)), zero);
+        const __m128i B = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + x)), zero);
+        const __m128i f = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_sub_epi16(k255, vk), A)),
+                                        div255(_mm_mullo_epi16(vk, B)));
+        const __m128i c = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(vla, f), 8),
+                                        _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, vla), A), 8));
+        const __m128i packed = _mm_and_si128(_mm_packus_epi16(c, c), rgb);
+        d[x] = uint32_t(_mm_cvtsi128_si32(packed)) | outA[0] << 24;
+        d[x + 1] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4))) | outA[1] << 24;
+      }
+      for (; x < o.width; ++x) d[x] = compositePixel<0, 0>(d[x], l[x], s);
     }
   });
 }

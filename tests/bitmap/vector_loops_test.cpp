@@ -11,6 +11,7 @@
 
 #include "bitmap/filters.h"
 #include "bitmap/generators.h"
+#include "bitmap/merge.h"
 #include "bitmap/simd.h"
 #include "bitmap/transforms.h"
 #include "bitmap_test_util.h"
@@ -98,6 +99,32 @@ TEST_F(VectorLoops, PerlinNoiseColourMappingMatchesTheScalarCode) {
       p.template param<ColorOperator>(6)->setColor(high);
     }, "PerlinNoise " + std::to_string(round));
   }
+}
+
+TEST_F(VectorLoops, MergeBlend0Composite0MatchesTheScalarCode) {
+  FixedBitmap layer(40, 50);
+  std::mt19937 rng(99);
+  layer.generate([&](int32_t, int32_t) { return uint32_t(rng()); });
+  for (int clamp : {0, 1})
+    for (auto [dx, dy] : {std::pair{0, 0}, {-7, 3}, {30, -40}}) {
+      {
+        Merge fast, slow;
+        for (Merge* m : {&fast, &slow}) {
+          m->addInput(&random_);
+          m->addInput(&layer);
+          test::setInt(*m, "blend", 0);
+          test::setInt(*m, "composite", 0);
+          test::setInt(*m, "clamp", clamp);
+          test::setVec2(*m, "offset", dx, dy);
+        }
+        fast.update();
+        setVectorLoops(false);
+        slow.update();
+        setVectorLoops(true);
+        ASSERT_EQ(std::memcmp(fast.getBitmap().pixels, slow.getBitmap().pixels, fast.getBitmap().count() * 4), 0)
+            << clamp << " " << dx << "," << dy;
+      }
+    }
 }
 
 TEST_F(VectorLoops, RectOverAnInputMatchesTheScalarCode) {
