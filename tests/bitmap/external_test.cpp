@@ -177,6 +177,24 @@ TEST(RenderText, FontSheetMarkersGiveGlyphRectangles) {
   }
 }
 
+TEST(RenderText, GlyphTableIsRebuiltWhenTheFontSheetChangesRevision) {
+  Sheet sheet;
+  RenderText t;
+  t.addInput(&sheet);
+  t.update();
+  ASSERT_EQ(t.glyph('A').width, 3);
+  // Move B's start one column left, so A becomes 2 wide.
+  sheet.set(4, 0, 0xFFFFFFFFu);
+  sheet.set(3, 0, packRGBA('B', 0, 0, 255));
+  t.invalidate();  // the sheet's revision is unchanged: the table stays
+  t.update();
+  EXPECT_EQ(t.glyph('A').width, 3);
+  sheet.invalidate();  // a new revision of the sheet (and RenderText is dirty)
+  t.update();
+  EXPECT_EQ(t.glyph('A').width, 2);
+  EXPECT_EQ(t.glyph('B').x, 3);
+}
+
 TEST(RenderText, InputCountDecidesTheBackground) {
   Sheet sheet;
   FixedBitmap base(8, 4, packRGBA(10, 20, 30, 40));
