@@ -168,12 +168,27 @@ void registerAll() {
   });
 
   // Transforms
-  RegisterBenchmark("Displace offset map", [](benchmark::State& s) {
-    benchOperator<Displace>(s, [](Displace& d) { setV(d, "strength", 40, 40); }, 2);
-  });
-  RegisterBenchmark("Displace slope map", [](benchmark::State& s) {
-    benchOperator<Displace>(s, [](Displace& d) { setV(d, "strength", 40, 40); setI(d, "mode", 1); }, 2);
-  });
+  // Displacement maps are smooth in practice: a noise texture.
+  auto displace = [](benchmark::State& state, int32_t mode) {
+    Pattern src;
+    PerlinNoise map;
+    map.addInput(&src);
+    setI(map, "octaves", 6);
+    map.update();
+    Displace op;
+    op.addInput(&src);
+    op.addInput(&map);
+    setV(op, "strength", 40, 40);
+    setI(op, "mode", mode);
+    op.update();
+    for (auto _ : state) {
+      op.invalidate();
+      op.update();
+      benchmark::DoNotOptimize(op.getBitmap().pixels);
+    }
+  };
+  RegisterBenchmark("Displace offset map (noise map)", [=](benchmark::State& s) { displace(s, 0); });
+  RegisterBenchmark("Displace slope map (noise map)", [=](benchmark::State& s) { displace(s, 1); });
   RegisterBenchmark("PolarCoords", [](benchmark::State& s) { benchOperator<PolarCoords>(s, [](PolarCoords&) {}, 1); });
   RegisterBenchmark("Transform2D rotate+zoom", [](benchmark::State& s) {
     benchOperator<Transform2D>(s, [](Transform2D& t) { setI(t, "angle", 20); setV(t, "zoom", 300, 280); }, 1);

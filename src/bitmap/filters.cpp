@@ -85,13 +85,15 @@ void AdjustLevel2D::update() {
       lut[c][v] = uint32_t(clampToByte(lo + (hi - lo) * table.entry[c][t] / 256)) << (8 * c);
     }
   }
-  const size_t n = buffer_.count();
   const uint32_t* in = src->pixels;
   uint32_t* out = buffer_.pixels;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t p = in[i];
-    out[i] = lut[0][p & 255] | lut[1][(p >> 8) & 255] | lut[2][(p >> 16) & 255] | lut[3][p >> 24];
-  }
+  const int32_t w = buffer_.width;
+  forEachBand(buffer_.height, size_t(w), [&](int32_t y0, int32_t y1) {
+    for (size_t i = size_t(y0) * size_t(w); i < size_t(y1) * size_t(w); ++i) {
+      const uint32_t p = in[i];
+      out[i] = lut[0][p & 255] | lut[1][(p >> 8) & 255] | lut[2][(p >> 16) & 255] | lut[3][p >> 24];
+    }
+  });
   markClean();
 }
 
