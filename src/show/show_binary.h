@@ -39,7 +39,8 @@ size_t pngLength(const uint8_t* data, size_t size);
 // 30 %: a total equal to the stream's size fills that part evenly to its end.
 int32_t progressTotalFor(size_t streamSize, bool hasLoading);
 
-// Byte size of one mesh reference / face for the bounds checks.
-std::string describeMeshProblem(const MeshRecord& mesh);  // "" when every index is inside its table
+// What the player would refuse in a mesh record (an index outside its table,
+// a face of more than four corners, too many vertices), or "".
+std::string describeMeshProblem(const MeshRecord& mesh);
 
 }  // namespace pelmar::show

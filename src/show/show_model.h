@@ -11,8 +11,8 @@
 //
 // Both directions go through this model: the compiler fills it from a source
 // and encodes it; the decompiler decodes a stream into it and writes a source.
-// Numbers (operator positions) are set when the model is encoded or decoded;
-// ids are set by the source or made up by the decompiler.
+// Operator numbers (pre-order positions) are set by the compiler's checks or
+// by the decoder; ids come from the source or are made up by the decompiler.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -74,7 +74,7 @@ struct OpNode {
   const ClassInfo* cls = nullptr;
   std::string id;
   // Own record (which one: cls->record).
-  int32_t size[2] = {256, 256};  // Size
+  int32_t size[2] = {512, 512};  // Size: width, height
   std::vector<uint8_t> png;      // Png: the whole file
   MeshRecord mesh;               // Mesh
   Value value;                   // TaggedFloat, String
@@ -136,8 +136,5 @@ struct ShowModel {
   int32_t negativeSettingsCount = 0;
   std::vector<uint8_t> trailing;       // bytes after the settings binding
 };
-
-// The number of components an animated or constant value of this kind has.
-inline int valueComponents(ParamKind k) { return kindComponents(k); }
 
 }  // namespace pelmar::show
