@@ -2,6 +2,7 @@
 // points, card check, loading, music and sync points, frame loop or --shot.
 #include "app/player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -63,7 +64,19 @@ int renderShots(const Options& o, GLWindow& window, const MusicStream* music, Sa
   std::filesystem::create_directories(o.outDir, ec);
   std::vector<TimelineClip*> clips;
   setFrameLoopState();
-  for (double t : o.shotTimes) {
+  // Whatever paces itself by wall time sees the shot's time instead, so a
+  // shot comes out the same on every run and every machine.
+  ManualClock shotClock;
+  setClock(&shotClock);
+  struct RestoreClock {
+    ~RestoreClock() { setClock(nullptr); }
+  } restore;
+  // In time order, so the clock never runs backwards (the file names carry
+  // the times, so the order changes no file).
+  std::vector<double> times = o.shotTimes;
+  std::sort(times.begin(), times.end());
+  for (double t : times) {
+    shotClock.set(t);
     window.pumpMessages();
     feedSamplesAt(music, handOver, t);
     // Each shot starts from black, whatever the previous one left as the
