@@ -40,7 +40,7 @@ bool readValue(CompileState& st, const SourceValue& v, ParamKind kind, Value& ou
                const OpNode& owner, int graph, const std::string& what);
 
 // The catalogue default of a parameter as a constant value.
-Value defaultValue(const ParamSpec& spec);
+Value defaultValue(const ParamSpec& paramEntry);
 
 // Sets numbers and checks ids, links, cycles, operator counts, the timeline,
 // the settings binding and the loading screen. Reports into `st`.

@@ -241,9 +241,9 @@ class Decompiler {
     if (o.cls->params[0].name) {
       SourceValue& params = out.add("params", SourceValue::makeObject());
       for (int i = 0; o.cls->params[i].name; ++i) {
-        const ParamSpec& spec = o.cls->params[i];
-        params.add(spec.name, value(o.params[size_t(i)], spec.kind, graph,
-                                    where + " parameter " + quoteString(spec.name) + " link"));
+        const ParamSpec& paramEntry = o.cls->params[i];
+        params.add(paramEntry.name, value(o.params[size_t(i)], paramEntry.kind, graph,
+                                    where + " parameter " + quoteString(paramEntry.name) + " link"));
       }
     }
     if (!o.inputs.empty()) {

@@ -21,27 +21,27 @@ const char* recordName(OwnRecord r) {
   return "?";
 }
 
-SourceValue defaultAsSource(const ParamSpec& spec) {
-  const int n = kindComponents(spec.kind);
-  switch (spec.kind) {
-    case ParamKind::Int: return SourceValue::makeInt(int32_t(spec.def[0]));
-    case ParamKind::Float: return SourceValue::makeFloat(spec.def[0]);
-    case ParamKind::String: return SourceValue::makeString(spec.text ? spec.text : "");
+SourceValue defaultAsSource(const ParamSpec& paramEntry) {
+  const int n = kindComponents(paramEntry.kind);
+  switch (paramEntry.kind) {
+    case ParamKind::Int: return SourceValue::makeInt(int32_t(paramEntry.def[0]));
+    case ParamKind::Float: return SourceValue::makeFloat(paramEntry.def[0]);
+    case ParamKind::String: return SourceValue::makeString(paramEntry.text ? paramEntry.text : "");
     case ParamKind::Color: {
       char buf[16];
-      std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", unsigned(spec.def[0]), unsigned(spec.def[1]),
-                    unsigned(spec.def[2]), unsigned(spec.def[3]));
+      std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", unsigned(paramEntry.def[0]), unsigned(paramEntry.def[1]),
+                    unsigned(paramEntry.def[2]), unsigned(paramEntry.def[3]));
       return SourceValue::makeString(buf);
     }
     case ParamKind::Vector2Int:
     case ParamKind::Vector3Int: {
       SourceValue a = SourceValue::makeArray();
-      for (int k = 0; k < n; ++k) a.push(SourceValue::makeInt(int32_t(spec.def[k])));
+      for (int k = 0; k < n; ++k) a.push(SourceValue::makeInt(int32_t(paramEntry.def[k])));
       return a;
     }
     default: {
       SourceValue a = SourceValue::makeArray();
-      for (int k = 0; k < n; ++k) a.push(SourceValue::makeFloat(spec.def[k]));
+      for (int k = 0; k < n; ++k) a.push(SourceValue::makeFloat(paramEntry.def[k]));
       return a;
     }
   }

@@ -13,7 +13,7 @@ std::string catalogueJson();
 std::string sourceJsonSchema();
 
 // A parameter's default as a source value ("#RRGGBBAA" for colours).
-SourceValue defaultAsSource(const ParamSpec& spec);
+SourceValue defaultAsSource(const ParamSpec& paramEntry);
 const char* recordName(OwnRecord r);
 
 }  // namespace pelmar::show

@@ -100,9 +100,9 @@ class SourceReader {
                       "unknown parameter " + quoteString(name) + " (" + cls.name + " has " + paramNames(cls) + ")");
             continue;
           }
-          const ParamSpec& spec = cls.params[index];
-          readValue(st_, value, spec.kind, op->params[size_t(index)], *op, graph,
-                    "parameter " + quoteString(name) + " (" + kindName(spec.kind) + ")");
+          const ParamSpec& paramEntry = cls.params[index];
+          readValue(st_, value, paramEntry.kind, op->params[size_t(index)], *op, graph,
+                    "parameter " + quoteString(name) + " (" + kindName(paramEntry.kind) + ")");
         }
       }
     }

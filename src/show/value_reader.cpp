@@ -22,14 +22,14 @@ std::string brief(const SourceValue& v) {
   return "?";
 }
 
-Value defaultValue(const ParamSpec& spec) {
+Value defaultValue(const ParamSpec& paramEntry) {
   Value v;
   v.tag = uint8_t(Tag::Constant);
   for (int k = 0; k < 4; ++k) {
-    v.ints[k] = int32_t(spec.def[k]);
-    v.floats[k] = spec.def[k];
+    v.ints[k] = int32_t(paramEntry.def[k]);
+    v.floats[k] = paramEntry.def[k];
   }
-  if (spec.kind == ParamKind::String) v.text = spec.text ? spec.text : "";
+  if (paramEntry.kind == ParamKind::String) v.text = paramEntry.text ? paramEntry.text : "";
   return v;
 }
 

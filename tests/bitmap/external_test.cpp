@@ -109,11 +109,11 @@ TEST(ExternalBitmap, EightBitRgbAndRgbaAreCopiedRowByRowAndTheCursorStopsBehindI
 }
 
 TEST(ExternalBitmap, OtherFormatsKeepTheRedPlaceholderButAreReadToTheirEnd) {
-  const PngSpec specs[] = {
+  const PngSpec pngCases[] = {
       {4, 3, PNG_COLOR_TYPE_GRAY, 8},  {4, 3, PNG_COLOR_TYPE_PALETTE, 8},    {4, 3, PNG_COLOR_TYPE_RGB, 16},
       {4, 3, PNG_COLOR_TYPE_RGB_ALPHA, 16}, {4, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8}, {9, 9, PNG_COLOR_TYPE_GRAY, 8, true},
   };
-  for (const PngSpec& s : specs) {
+  for (const PngSpec& s : pngCases) {
     ExternalBitmap e;
     const Loaded r = loadPng(e, makePng(s));
     ASSERT_FALSE(r.failed) << r.error;
