@@ -1,7 +1,9 @@
 // Sync points and the frame loop.
 #include "app/frame_loop.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "platform/audio.h"
