@@ -323,17 +323,18 @@ bool GraphLoader::readSettingsBinding() {
 }
 
 // ---------------------------------------------------------------------------
-// Shape of the dependency graph. Invalidation walks every path downstream and
-// updates pull every path upstream, both recursively: a cycle would never end,
-// a very long chain would exhaust the stack and a lattice of diamonds would
-// take exponential time. All three are rejected before anything runs.
+// Shape of the dependency graph. Invalidation walks every path downstream,
+// updates and the clip analysis walk every path upstream, all recursively: a
+// cycle in either direction would never end, a very long chain would exhaust
+// the stack and a lattice of diamonds would take exponential time. All three
+// are rejected before anything runs.
 
 namespace {
 
 // Where invalidate() goes from an operator: its dependents, except for the
 // adapters, which invalidate their component outputs instead.
 template <class F>
-void forEachSuccessor(Operator* op, F&& f) {
+void forEachDownstream(Operator* op, F&& f) {
   if (auto* a2 = dynamic_cast<Float2Adapter*>(op)) {
     for (int k = 0; k < 2; ++k) f(static_cast<Operator*>(a2->component(k)));
     return;
@@ -344,6 +345,58 @@ void forEachSuccessor(Operator* op, F&& f) {
   }
   for (Operator* d : op->dependents)
     if (d) f(d);
+}
+
+// What update() and the clip analysis read from an operator: its inputs and
+// its parameters.
+template <class F>
+void forEachUpstream(Operator* op, F&& f) {
+  for (Operator* in : op->inputs)
+    if (in) f(in);
+  for (int k = 0; k < op->paramCount(); ++k)
+    if (op->param(k)) f(op->param(k));
+}
+
+// Topological order, longest chain and number of walked paths over one kind
+// of edge. Empty string when the shape is acceptable.
+template <class Edges>
+std::string checkDirection(const std::vector<Operator*>& nodes, const std::unordered_map<Operator*, int>& index,
+                           Edges edges, const char* cycleMessage) {
+  auto at = [&](Operator* op) { return size_t(index.at(op)); };
+  std::vector<int> pending(nodes.size(), 0);
+  for (Operator* op : nodes) edges(op, [&](Operator* s) { pending[at(s)]++; });
+  std::vector<int> order;
+  order.reserve(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (pending[i] == 0) order.push_back(int(i));
+  for (size_t head = 0; head < order.size(); ++head)
+    edges(nodes[size_t(order[head])], [&](Operator* s) {
+      if (--pending[at(s)] == 0) order.push_back(int(at(s)));
+    });
+  if (order.size() != nodes.size()) return cycleMessage;
+
+  std::vector<int> depth(nodes.size(), 1);
+  std::vector<uint64_t> walk(nodes.size(), 1);
+  uint64_t totalWalk = 0;
+  for (size_t k = order.size(); k-- > 0;) {
+    size_t v = size_t(order[k]);
+    edges(nodes[v], [&](Operator* s) {
+      size_t si = at(s);
+      depth[v] = std::max(depth[v], depth[si] + 1);
+      walk[v] = std::min<uint64_t>(walk[v] + walk[si], uint64_t(1) << 62);
+    });
+    if (depth[v] > kMaxDependencyDepth)
+      return "the operator graph has a chain of more than " + std::to_string(kMaxDependencyDepth) +
+             " dependent operators";
+    if (walk[v] > kMaxInvalidationWalk)
+      return "the operator graph has more than " + std::to_string(kMaxInvalidationWalk) +
+             " dependency paths from one operator; updating it would take too long";
+    totalWalk += walk[v];
+  }
+  if (totalWalk > kMaxTotalWalk)
+    return "the operator graph has more than " + std::to_string(kMaxTotalWalk) +
+           " dependency paths in all; updating it would take too long";
+  return {};
 }
 
 }  // namespace
@@ -363,47 +416,18 @@ bool GraphLoader::checkShape() {
   while (!stack.empty()) {
     Operator* op = stack.back();
     stack.pop_back();
-    for (Operator* in : op->inputs) discover(in);
-    for (int k = 0; k < op->paramCount(); ++k) discover(op->param(k));
-    forEachSuccessor(op, discover);
+    forEachUpstream(op, discover);
+    forEachDownstream(op, discover);
   }
 
-  // Kahn's algorithm over the invalidation edges gives a topological order.
-  std::vector<int> pending(nodes.size(), 0);
-  for (Operator* op : nodes) forEachSuccessor(op, [&](Operator* s) { pending[size_t(index[s])]++; });
-  std::vector<int> order;
-  order.reserve(nodes.size());
-  for (size_t i = 0; i < nodes.size(); ++i)
-    if (pending[i] == 0) order.push_back(int(i));
-  for (size_t head = 0; head < order.size(); ++head)
-    forEachSuccessor(nodes[size_t(order[head])], [&](Operator* s) {
-      if (--pending[size_t(index[s])] == 0) order.push_back(index[s]);
-    });
-  if (order.size() != nodes.size()) return fail("the operator graph is cyclic: an operator depends on itself");
-
-  // Longest chain and number of invalidate calls, from the sinks upward.
-  std::vector<int> depth(nodes.size(), 1);
-  std::vector<uint64_t> walk(nodes.size(), 1);
-  uint64_t totalWalk = 0;
-  for (size_t k = order.size(); k-- > 0;) {
-    size_t v = size_t(order[k]);
-    forEachSuccessor(nodes[v], [&](Operator* s) {
-      size_t si = size_t(index[s]);
-      depth[v] = std::max(depth[v], depth[si] + 1);
-      walk[v] = std::min<uint64_t>(walk[v] + walk[si], uint64_t(1) << 62);
-    });
-    if (depth[v] > kMaxDependencyDepth)
-      return fail("the operator graph has a chain of more than " + std::to_string(kMaxDependencyDepth) +
-                  " dependent operators");
-    if (walk[v] > kMaxInvalidationWalk)
-      return fail("the operator graph has more than " + std::to_string(kMaxInvalidationWalk) +
-                  " dependency paths from one operator; invalidating it would take too long");
-    totalWalk += walk[v];
-  }
-  if (totalWalk > kMaxTotalWalk)
-    return fail("the operator graph has more than " + std::to_string(kMaxTotalWalk) +
-                " dependency paths in all; updating it would take too long");
-  return true;
+  std::string problem = checkDirection(
+      nodes, index, [](Operator* op, auto&& f) { forEachDownstream(op, f); },
+      "the operator graph is cyclic: an operator depends on itself");
+  if (problem.empty())
+    problem = checkDirection(
+        nodes, index, [](Operator* op, auto&& f) { forEachUpstream(op, f); },
+        "the operator graph is cyclic: an operator reads its own result");
+  return problem.empty() || fail(problem);
 }
 
 }  // namespace pelmar

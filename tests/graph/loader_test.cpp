@@ -130,6 +130,16 @@ TEST_F(GraphTest, BadFilesStopWithAMessageNamingTheProblem) {
     cases.push_back({"cycle", b, "cyclic"});
   }
   {
+    // An adapter reading an Add that reads the adapter back: no invalidation
+    // cycle (adapters invalidate their components, not their dependents), but
+    // updates and the clip analysis would go round forever.
+    ShowBytes b;
+    b.i32(0).i32(1).i32(TypeIds::Float2Adapter).i32(1).append(addOp(0));
+    b.i32(1).i32(2).i32(1).i32(0);
+    b.i32(1).i32(1).f32(0).f32(1).f32(0).f32(1).i32(0).i32(0);
+    cases.push_back({"cycle through an adapter's inputs", b, "reads its own result"});
+  }
+  {
     ShowBytes b;
     b.i32(0).i32(1);
     for (int i = 0; i < kMaxTreeDepth + 2; ++i) b.i32(TypeIds::Add).i32(1);
