@@ -132,7 +132,10 @@ class Checker {
   // same graph of invalidation edges from the model: operators, parameter
   // operators, their components, animation curves and their time sources,
   // adapter components; an adapter passes changes on only through its
-  // components, never to its tree parent or link targets.
+  // components, never to its tree parent or link targets. With `reads` set
+  // it also follows what updates and the clip analysis read: every input,
+  // an adapter included, so an adapter that reads an operator reading it
+  // back is found as well.
   struct Shape {
     std::vector<std::vector<int>> next;
     std::vector<const OpNode*> owner;
@@ -147,7 +150,7 @@ class Checker {
     return op->cls->id == TypeIds::Float2Adapter || op->cls->id == TypeIds::Float3Adapter;
   }
 
-  void shape(GraphModel& g, int graph) {
+  void shape(GraphModel& g, int graph, bool reads) {
     Shape sh;
     std::map<const OpNode*, int> node;
     std::map<const OpNode*, std::vector<int>> adapterOutputs;
@@ -185,7 +188,7 @@ class Checker {
     for (OpNode* op : ops_[graph]) {
       const int self = node[op];
       for (auto& in : op->inputs)
-        if (!isAdapter(in.get())) sh.next[size_t(node[in.get()])].push_back(self);
+        if (reads || !isAdapter(in.get())) sh.next[size_t(node[in.get()])].push_back(self);
       if (op->cls->record == OwnRecord::TaggedFloat) feed(op->value, ParamKind::Float, op, {self});
       if (op->cls->record == OwnRecord::String) feed(op->value, ParamKind::String, op, {self});
       for (int i = 0; op->cls->params[i].name; ++i) {
@@ -205,7 +208,7 @@ class Checker {
       }
     }
     for (auto& [from, to] : crossEdges_[graph])
-      if (!isAdapter(from)) sh.next[size_t(node[from])].push_back(node[to]);
+      if (reads || !isAdapter(from)) sh.next[size_t(node[from])].push_back(node[to]);
 
     // Kahn's algorithm: what is left over lies on or behind a cycle.
     const size_t n = sh.next.size();
@@ -450,8 +453,12 @@ void checkShow(CompileState& st, ShowModel& show, const SourceValue& root) {
   c.paramLinks();
   c.crossLinks(show.main, 0);
   c.crossLinks(show.loading, 1);
-  c.shape(show.main, 0);
-  c.shape(show.loading, 1);
+  for (bool reads : {false, true}) {
+    const size_t before = st.errors.size();
+    c.shape(show.main, 0, reads);
+    c.shape(show.loading, 1, reads);
+    if (st.errors.size() != before) break;  // one report per problem
+  }
   c.timeline(root.find("timeline"));
   c.settings(root.find("settings"));
   c.misc(root);

@@ -72,6 +72,13 @@ std::vector<ErrorCase> errorCases() {
        "{\"graph\": [{\"type\": \"Add\", \"id\": \"c\"},\n{\"type\": \"Add\", \"id\": \"a\"}, {\"type\": \"Add\", \"id\": \"b\"}],\n"
        "\"links\": [{\"target\": \"a\", \"source\": \"b\"}, {\"target\": \"b\", \"source\": \"a\"}, {\"target\": \"c\", \"source\": \"b\"}]}",
        2, "graph[1] (Add \"a\")", "cyclic graph: graph[1] (Add \"a\") -> graph[2] (Add \"b\") -> graph[1] (Add \"a\")"},
+      // The adapter passes no change to what reads it, but updates and the
+      // clip analysis read through it and would go round forever.
+      {"cycle through an adapter's input",
+       "{\"graph\": [{\"type\": \"Float2Adapter\", \"id\": \"ad\", \"inputs\": [\n{\"type\": \"Add\", \"id\": \"a\"}]}],\n"
+       "\"links\": [{\"target\": \"a\", \"source\": \"ad\"}]}",
+       1, "graph[0] (Float2Adapter \"ad\")",
+       "cyclic graph: graph[0] (Float2Adapter \"ad\") -> graph[0].inputs[0] (Add \"a\")"},
       {"clip naming a missing operator",
        "{\"graph\": [],\n\"timeline\": [[\n{\"operator\": \"intro\", \"start\": 0, \"end\": 5}]]}", 3, "timeline[0][0]",
        "clip names \"intro\", but no operator has that id"},
