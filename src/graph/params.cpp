@@ -18,6 +18,28 @@ void wire(Operator* from, Operator* to) {
   to->inputs.push_back(from);
   from->dependents.push_back(to);
 }
+
+// A tagged parameter record: tag 0 a constant (read by `constant`), tag 1 one
+// animation record per target, tag 2 a link number; any other tag keeps the
+// current value and consumes only the tag.
+template <class Constant>
+void loadTagged(Reader& reader, std::unique_ptr<AnimationSet>& animation, Operator* const* targets, int count,
+                int32_t& linkIndex, Constant&& constant) {
+  switch (reader.u8()) {
+    case kTagConstant:
+      constant();
+      break;
+    case kTagAnimation:
+      if (!animation) animation = std::make_unique<AnimationSet>();
+      animation->load(reader, targets, count);
+      break;
+    case kTagLink:
+      linkIndex = reader.i32();
+      break;
+    default:
+      break;
+  }
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -58,22 +80,8 @@ void FloatOperator::update() {
 }
 
 void FloatOperator::load(Reader& reader) {
-  switch (reader.u8()) {
-    case kTagConstant:
-      setValue(reader.f32());
-      break;
-    case kTagAnimation: {
-      if (!animation_) animation_ = std::make_unique<AnimationSet>();
-      Operator* self = this;
-      animation_->load(reader, &self, 1);
-      break;
-    }
-    case kTagLink:
-      linkIndex_ = reader.i32();
-      break;
-    default:
-      break;  // an unknown tag keeps the current value
-  }
+  Operator* self = this;
+  loadTagged(reader, animation_, &self, 1, linkIndex_, [&] { setValue(reader.f32()); });
 }
 
 void FloatOperator::resolveLinks(LinkTable& table) {
@@ -93,22 +101,8 @@ void IntOperator::update() {
 }
 
 void IntOperator::load(Reader& reader) {
-  switch (reader.u8()) {
-    case kTagConstant:
-      setValue(reader.i32());
-      break;
-    case kTagAnimation: {
-      if (!animation_) animation_ = std::make_unique<AnimationSet>();
-      Operator* self = this;
-      animation_->load(reader, &self, 1);
-      break;
-    }
-    case kTagLink:
-      linkIndex_ = reader.i32();
-      break;
-    default:
-      break;
-  }
+  Operator* self = this;
+  loadTagged(reader, animation_, &self, 1, linkIndex_, [&] { setValue(reader.i32()); });
 }
 
 void IntOperator::resolveLinks(LinkTable& table) {
@@ -134,23 +128,9 @@ void BasicOperator::initComponents(int count, bool floats) {
 }
 
 void BasicOperator::load(Reader& reader) {
-  switch (reader.u8()) {
-    case kTagConstant:
-      loadConstant(reader);
-      break;
-    case kTagAnimation: {
-      if (!animation_) animation_ = std::make_unique<AnimationSet>();
-      Operator* targets[4];
-      for (int k = 0; k < paramCount(); ++k) targets[k] = param(k);
-      animation_->load(reader, targets, paramCount());
-      break;
-    }
-    case kTagLink:
-      linkIndex_ = reader.i32();
-      break;
-    default:
-      break;
-  }
+  Operator* targets[4];
+  for (int k = 0; k < paramCount(); ++k) targets[k] = param(k);
+  loadTagged(reader, animation_, targets, paramCount(), linkIndex_, [&] { loadConstant(reader); });
 }
 
 void BasicOperator::resolveLinks(LinkTable& table) {
