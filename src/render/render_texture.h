@@ -68,6 +68,7 @@ class RenderTexture {
  private:
   void createSingleSample();
   void createMultisample();
+  void attachDepthTexture(GLint filter);
 };
 
 // Whether multisampled render textures are possible; decided once, by the
