@@ -5,7 +5,9 @@
 // animated parameter causes. The table at the end gives milliseconds of
 // process CPU time (all threads; steady on a shared machine) and of wall
 // time, and the CPU-time ratio to the copy.
-// Run: build/bench/bench_bitmap [--benchmark_filter=...]
+// Run: build/bench/bench_bitmap [--single-thread] [--benchmark_filter=...]
+// --single-thread keeps every operator on one thread (the CPU time of the
+// work itself, without the second thread's share of cache and start-up).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -25,6 +27,7 @@
 #include "bitmap/generators.h"
 #include "bitmap/merge.h"
 #include "bitmap/noise.h"
+#include "bitmap/parallel.h"
 #include "bitmap/transforms.h"
 
 namespace pelmar {
@@ -299,6 +302,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--single-thread") == 0) pelmar::setBandThreads(1);
   pelmar::registerAll();
   pelmar::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

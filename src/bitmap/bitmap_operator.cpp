@@ -100,11 +100,20 @@ GammaTable::GammaTable(const uint8_t codes[4]) {
 // ---------------------------------------------------------------------------
 // Vector loop switch
 
-namespace {
-std::atomic<bool> gVectorLoops{true};
+VectorLevel supportedVectorLevel() {
+  static const VectorLevel level = [] {
+    __builtin_cpu_init();  // may run before the runtime's own start-up code
+    return __builtin_cpu_supports("avx2") ? VectorLevel::AVX2 : VectorLevel::SSE2;
+  }();
+  return level;
 }
-void setVectorLoops(bool enabled) { gVectorLoops.store(enabled); }
-bool vectorLoops() { return gVectorLoops.load(std::memory_order_relaxed); }
+namespace detail {
+std::atomic<int> gVectorLevel{int(supportedVectorLevel())};
+}
+void setVectorLevel(VectorLevel level) {
+  detail::gVectorLevel.store(std::min(int(level), int(supportedVectorLevel())));
+}
+void setVectorLoops(bool enabled) { setVectorLevel(enabled ? VectorLevel::AVX2 : VectorLevel::Scalar); }
 
 // ---------------------------------------------------------------------------
 // OverWeights

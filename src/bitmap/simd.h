@@ -7,17 +7,35 @@
 //   bilinear4    - the 16.16 bilinear blend of four pixels in float lanes
 #pragma once
 #include <emmintrin.h>
+#include <immintrin.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "bitmap/bitmap_operator.h"
 
 namespace pelmar {
 
-// The vector loops can be switched off, so that tests can compare them with
-// the scalar code they stand for. On by default.
+// Which vector loops run. The widest the processor supports is the default;
+// tests lower it to compare every level with the scalar code it stands for.
+// AVX2 loops live in functions marked PELMAR_AVX2 (compiled for AVX2 whatever
+// the rest of the build targets) and run only when avx2Loops() says so.
+enum class VectorLevel : int { Scalar = 0, SSE2 = 1, AVX2 = 2 };
+#define PELMAR_AVX2 __attribute__((target("avx2")))
+
+// The widest level this processor runs.
+VectorLevel supportedVectorLevel();
+// Sets the level, limited to what the processor supports.
+void setVectorLevel(VectorLevel level);
+// On: the widest supported level; off: scalar code only.
 void setVectorLoops(bool enabled);
-bool vectorLoops();
+
+namespace detail {
+extern std::atomic<int> gVectorLevel;
+}
+inline VectorLevel vectorLevel() { return VectorLevel(detail::gVectorLevel.load(std::memory_order_relaxed)); }
+inline bool vectorLoops() { return vectorLevel() >= VectorLevel::SSE2; }
+inline bool avx2Loops() { return vectorLevel() >= VectorLevel::AVX2; }
 
 // Lanes of a where mask is set, of b elsewhere.
 inline __m128i select(__m128i mask, __m128i a, __m128i b) {

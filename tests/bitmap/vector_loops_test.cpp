@@ -4,10 +4,10 @@
 // so that the scalar tails run too.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bitmap/filters.h"
 #include "bitmap/generators.h"
@@ -21,29 +21,45 @@ namespace {
 
 using test::FixedBitmap;
 
-struct VectorLoopsOff {
-  VectorLoopsOff() { setVectorLoops(false); }
-  ~VectorLoopsOff() { setVectorLoops(true); }
+struct AtLevel {
+  explicit AtLevel(VectorLevel level) { setVectorLevel(level); }
+  ~AtLevel() { setVectorLoops(true); }
 };
 
-// Runs `configure` on a fresh operator over `src`, with and without the
-// vector loops, and compares the outputs.
+// The vector levels this processor runs, beyond the scalar code.
+std::vector<VectorLevel> vectorLevels() {
+  std::vector<VectorLevel> levels{VectorLevel::SSE2};
+  if (supportedVectorLevel() >= VectorLevel::AVX2) levels.push_back(VectorLevel::AVX2);
+  return levels;
+}
+
+// Runs `configure` on a fresh operator over `src`, with the scalar code and
+// with every vector level, and compares the outputs.
 template <class T>
 void expectSameBytes(FixedBitmap* src, const std::function<void(T&)>& configure, const std::string& what) {
-  T fast, slow;
-  if (src) fast.addInput(src), slow.addInput(src);
-  configure(fast);
+  T slow;
+  if (src) slow.addInput(src);
   configure(slow);
-  fast.update();
   {
-    VectorLoopsOff off;
+    AtLevel scalar(VectorLevel::Scalar);
     slow.update();
   }
-  const PixelBuffer &a = fast.getBitmap(), &b = slow.getBitmap();
-  ASSERT_EQ(a.width, b.width) << what;
-  ASSERT_EQ(a.height, b.height) << what;
-  for (size_t i = 0; i < a.count(); ++i)
-    ASSERT_EQ(a.pixels[i], b.pixels[i]) << what << " at pixel " << i << " (x " << i % size_t(a.width) << ")";
+  const PixelBuffer& b = slow.getBitmap();
+  for (VectorLevel level : vectorLevels()) {
+    T fast;
+    if (src) fast.addInput(src);
+    configure(fast);
+    {
+      AtLevel vector(level);
+      fast.update();
+    }
+    const PixelBuffer& a = fast.getBitmap();
+    const std::string where = what + (level == VectorLevel::AVX2 ? " (AVX2)" : " (SSE2)");
+    ASSERT_EQ(a.width, b.width) << where;
+    ASSERT_EQ(a.height, b.height) << where;
+    for (size_t i = 0; i < a.count(); ++i)
+      ASSERT_EQ(a.pixels[i], b.pixels[i]) << where << " at pixel " << i << " (x " << i % size_t(a.width) << ")";
+  }
 }
 
 class VectorLoops : public ::testing::Test {
@@ -107,23 +123,13 @@ TEST_F(VectorLoops, MergeBlend0Composite0MatchesTheScalarCode) {
   layer.generate([&](int32_t, int32_t) { return uint32_t(rng()); });
   for (int clamp : {0, 1})
     for (auto [dx, dy] : {std::pair{0, 0}, {-7, 3}, {30, -40}}) {
-      {
-        Merge fast, slow;
-        for (Merge* m : {&fast, &slow}) {
-          m->addInput(&random_);
-          m->addInput(&layer);
-          test::setInt(*m, "blend", 0);
-          test::setInt(*m, "composite", 0);
-          test::setInt(*m, "clamp", clamp);
-          test::setVec2(*m, "offset", dx, dy);
-        }
-        fast.update();
-        setVectorLoops(false);
-        slow.update();
-        setVectorLoops(true);
-        ASSERT_EQ(std::memcmp(fast.getBitmap().pixels, slow.getBitmap().pixels, fast.getBitmap().count() * 4), 0)
-            << clamp << " " << dx << "," << dy;
-      }
+      expectSameBytes<Merge>(&random_, [&](Merge& m) {
+        m.addInput(&layer);
+        test::setInt(m, "blend", 0);
+        test::setInt(m, "composite", 0);
+        test::setInt(m, "clamp", clamp);
+        test::setVec2(m, "offset", dx, dy);
+      }, "Merge " + std::to_string(clamp) + " " + std::to_string(dx) + "," + std::to_string(dy));
     }
 }
 
