@@ -121,6 +121,7 @@ void setVectorLoops(bool enabled) { setVectorLevel(enabled ? VectorLevel::AVX2 :
 namespace {
 template <OverRule Rule>
 void makeOverWeights(OverWeights& w) {
+  w.rule = Rule;
   for (int a = 0; a < 256; ++a)
     for (int alpha = 0; alpha < 256; ++alpha) {
       const int prod = (255 - alpha) * (255 - a);

@@ -159,6 +159,7 @@ struct OverWeights {
   uint8_t e[65536];
   uint8_t alpha[65536];
   uint32_t packed[65536];  // e | alpha << 24, for the vector loops
+  OverRule rule;            // the rule the tables hold
 };
 const OverWeights& overWeights(OverRule rule);
 

@@ -121,6 +121,65 @@ void compositeRow(const uint16_t* index, int32_t w, const uint32_t* palette, con
   overRow(colours, src, dst, w, overWeights(Rule));
 }
 
+// Radial ramp indices of pixels 0 .. n - n % 8 of a row, as the four-lane
+// loop in Radial::update computes them (modes 0, 2 and 3, exact squared
+// distances, R > 0); returns how many it wrote.
+PELMAR_AVX2 int32_t radialIndicesAVX2(int32_t n, int32_t cx, float dy2, float R, int32_t mode, uint16_t outside,
+                                      uint16_t* index) {
+  const __m256 vR = _mm256_set1_ps(R), vdy2 = _mm256_set1_ps(dy2), k255f = _mm256_set1_ps(255.0f);
+  const __m256i vOutside = _mm256_set1_epi32(outside), k255 = _mm256_set1_epi32(255);
+  __m256i xs = _mm256_sub_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(cx));
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8, xs = _mm256_add_epi32(xs, _mm256_set1_epi32(8))) {
+    const __m256 dx = _mm256_cvtepi32_ps(xs);
+    const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), vdy2));
+    const __m256i k = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_mul_ps(d, k255f), vR));
+    __m256i e;
+    if (mode == 3) {
+      // Mirrored repeat: (k & 256) ? 255 - (k & 255) : k & 255.
+      const __m256i low = _mm256_and_si256(k, k255);
+      const __m256i odd = _mm256_cmpeq_epi32(_mm256_and_si256(k, _mm256_set1_epi32(256)), _mm256_set1_epi32(256));
+      e = _mm256_blendv_epi8(low, _mm256_sub_epi32(k255, low), odd);
+    } else {
+      const __m256i in = _mm256_castps_si256(_mm256_cmp_ps(d, vR, _CMP_LE_OQ));
+      e = _mm256_blendv_epi8(vOutside, _mm256_and_si256(k, k255), in);
+    }
+    // Indices are below 2^15: pack to 16 bits, then undo the per-half interleave.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(e, e), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(index + x), _mm256_castsi256_si128(packed));
+  }
+  return x;
+}
+
+// Gradient ramp indices of pixels 0 .. n - n % 8 of a row, as the four-lane
+// loop in Gradient::update computes them; returns how many it wrote.
+PELMAR_AVX2 int32_t gradientIndicesAVX2(int32_t n, int32_t dotStart, int32_t ex, float L, int32_t mode,
+                                        uint16_t* index) {
+  const __m256 vL = _mm256_set1_ps(L), k255f = _mm256_set1_ps(255.0f);
+  const __m256i k255 = _mm256_set1_epi32(255), zero = _mm256_setzero_si256();
+  const __m256i step = _mm256_set1_epi32(8 * ex);
+  __m256i dotp = _mm256_add_epi32(_mm256_set1_epi32(dotStart),
+                                  _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(ex)));
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8, dotp = _mm256_add_epi32(dotp, step)) {
+    const __m256 q = _mm256_div_ps(_mm256_mul_ps(_mm256_div_ps(_mm256_cvtepi32_ps(dotp), vL), k255f), vL);
+    __m256i k = _mm256_cvttps_epi32(q);
+    if (mode == 3) {
+      const __m256i low = _mm256_and_si256(k, k255);
+      const __m256i odd = _mm256_cmpeq_epi32(_mm256_and_si256(k, _mm256_set1_epi32(256)), _mm256_set1_epi32(256));
+      k = _mm256_blendv_epi8(low, _mm256_sub_epi32(k255, low), odd);
+    } else {
+      const __m256i clamped = _mm256_or_si256(_mm256_cmpgt_epi32(zero, k), _mm256_cmpgt_epi32(k, k255));
+      k = _mm256_min_epi32(_mm256_max_epi32(k, zero), k255);
+      if (mode == 1) k = _mm256_sub_epi32(k255, _mm256_slli_epi32(_mm256_min_epi32(k, _mm256_sub_epi32(k255, k)), 1));
+      if (mode == 0 || mode == 1) k = _mm256_add_epi32(k, _mm256_and_si256(clamped, _mm256_set1_epi32(256)));
+    }
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(k, k), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(index + x), _mm256_castsi256_si128(packed));
+  }
+  return x;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -159,8 +218,10 @@ void Radial::update() {
       // Four pixels at a time while every squared distance of the row is
       // exact in single precision (then the float sums equal the integer ones).
       const int64_t far = std::max<int64_t>(std::abs(int64_t(cx)), std::abs(int64_t(w) - 1 - cx));
-      if (vectorLoops() && far * far + dy * dy < (int64_t(1) << 24) && R > 0.0f &&
-          (mode == 0 || mode == 2 || mode == 3)) {
+      const bool exact = far * far + dy * dy < (int64_t(1) << 24) && R > 0.0f && (mode == 0 || mode == 2 || mode == 3);
+      if (avx2Loops() && exact)
+        x = radialIndicesAVX2(w, cx, float(dy * dy), R, mode, mode == 0 ? kOuterClear : kOuter, index.data());
+      if (vectorLoops() && exact) {
         const __m128 vR = _mm_set1_ps(R), vdy2 = _mm_set1_ps(float(dy * dy));
         const __m128i outside = _mm_set1_epi32(mode == 0 ? kOuterClear : kOuter);
         for (; x + 4 <= w; x += 4) {
@@ -239,11 +300,14 @@ void Gradient::update() {
       int32_t x = 0;
       // Four pixels at a time while the projections fit in 32 bits (then the
       // lane conversion to float equals the scalar one).
-      if (vectorLoops() && L > 0.0f && std::max(std::abs(dotStart), std::abs(dotEnd)) < (int64_t(1) << 31) &&
-          std::abs(ex) < (int64_t(1) << 28)) {
+      const bool fits = L > 0.0f && std::max(std::abs(dotStart), std::abs(dotEnd)) < (int64_t(1) << 31) &&
+                        std::abs(ex) < (int64_t(1) << 27);
+      if (avx2Loops() && fits) x = gradientIndicesAVX2(w, int32_t(dotStart), int32_t(ex), L, mode, index.data());
+      if (vectorLoops() && fits) {
         const __m128 vL = _mm_set1_ps(L);
         const __m128i step = _mm_set1_epi32(int32_t(4 * ex));
-        __m128i dotp = _mm_add_epi32(_mm_set1_epi32(int32_t(dotStart)),
+        // From pixel x on (the eight-lane loop may have done the first ones).
+        __m128i dotp = _mm_add_epi32(_mm_set1_epi32(int32_t(dotStart + x * ex)),
                                      _mm_setr_epi32(0, int32_t(ex), int32_t(2 * ex), int32_t(3 * ex)));
         const __m128i k255 = _mm_set1_epi32(255), zero = _mm_setzero_si128();
         for (; x + 4 <= w; x += 4, dotp = _mm_add_epi32(dotp, step)) {

@@ -78,12 +78,71 @@ inline uint32_t bilinear4(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11
   return uint32_t(_mm_cvtsi128_si32(v));
 }
 
+// div255 for 16 lanes.
+PELMAR_AVX2 inline __m256i div255x16(__m256i x) {
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(0x8081))), 7);
+}
+
+// E | output alpha << 24 of the over rule for eight (colour, source) pairs,
+// computed rather than looked up (a gather is slow on many processors):
+//   d = (255 - alpha)(255 - a) >> 8, or / 255 (exact through div255),
+//   E = d == 255 ? 0 : a * 255 / (255 - d).
+// The one variable division runs in floats and is exact after truncation:
+// n = a * 255 and m = 255 - d are exact, and when n / m is not whole it lies
+// at least 1 / m below the next whole number, more than the rounding error
+// n / m * 2^-24 (as n < 2^24), so rounding never reaches that number.
+template <OverRule Rule>
+PELMAR_AVX2 inline __m256i overWeightsAVX2(__m256i colour, __m256i source) {
+  const __m256i k255 = _mm256_set1_epi32(255);
+  const __m256i a = _mm256_srli_epi32(colour, 24), alpha = _mm256_srli_epi32(source, 24);
+  // Every product is below 2^16: 16-bit multiplies in 32-bit lanes whose upper halves are 0.
+  const __m256i prod = _mm256_mullo_epi16(_mm256_sub_epi32(k255, alpha), _mm256_sub_epi32(k255, a));
+  const __m256i d = Rule == OverRule::Shift ? _mm256_srli_epi32(prod, 8) : div255x16(prod);
+  const __m256i m = _mm256_sub_epi32(k255, d);
+  const __m256i n = _mm256_mullo_epi16(a, k255);
+  __m256i e = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_cvtepi32_ps(m)));
+  e = _mm256_andnot_si256(_mm256_cmpeq_epi32(m, _mm256_setzero_si256()), e);
+  return _mm256_or_si256(e, _mm256_slli_epi32(m, 24));
+}
+
+// overRow below for the first n - n % 8 pixels, eight a step; returns how
+// many pixels it wrote. The same arithmetic as the four-pixel loop: the
+// unpacks and packs work within each 128-bit half, so pixel order holds.
+template <OverRule Rule>
+PELMAR_AVX2 inline int32_t overRowAVX2(const uint32_t* colour, const uint32_t* src, uint32_t* dst, int32_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i k255 = _mm256_set1_epi16(255);
+  const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour + i));
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i ea = overWeightsAVX2<Rule>(c, s);
+    const __m256i e = _mm256_and_si256(ea, _mm256_set1_epi32(0xFF));
+    const __m256i e2 = _mm256_or_si256(e, _mm256_slli_epi32(e, 16));
+    const __m256i e01 = _mm256_unpacklo_epi32(e2, e2);
+    const __m256i e23 = _mm256_unpackhi_epi32(e2, e2);
+    const __m256i lo =
+        _mm256_add_epi16(div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(c, zero), e01)),
+                         div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), _mm256_sub_epi16(k255, e01))));
+    const __m256i hi =
+        _mm256_add_epi16(div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(c, zero), e23)),
+                         div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), _mm256_sub_epi16(k255, e23))));
+    const __m256i rgb = _mm256_and_si256(_mm256_packus_epi16(lo, hi), rgbMask);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(rgb, _mm256_andnot_si256(rgbMask, ea)));
+  }
+  return i;
+}
+
 // dst[i] = compositeOver(colour[i], src[i], w) for i < n. dst may alias src.
 inline void overRow(const uint32_t* colour, const uint32_t* src, uint32_t* dst, int32_t n, const OverWeights& w) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i k255 = _mm_set1_epi16(255);
   const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
   int32_t i = 0;
+  if (avx2Loops())
+    i = w.rule == OverRule::Shift ? overRowAVX2<OverRule::Shift>(colour, src, dst, n)
+                                  : overRowAVX2<OverRule::Divide>(colour, src, dst, n);
   for (; vectorLoops() && i + 4 <= n; i += 4) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + i));
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));

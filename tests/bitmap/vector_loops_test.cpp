@@ -181,5 +181,27 @@ TEST_F(VectorLoops, TransformsMatchTheScalarCode) {
   }
 }
 
+// The over rule's weights computed in eight lanes, for every pair of alphas
+// and both rules, against the tables built from the integer rule.
+TEST(OverWeightsAVX2, EqualsTheTablesForEveryPairOfAlphas) {
+  if (supportedVectorLevel() < VectorLevel::AVX2) GTEST_SKIP() << "no AVX2 on this processor";
+  for (OverRule rule : {OverRule::Shift, OverRule::Divide}) {
+    const OverWeights& w = overWeights(rule);
+    std::vector<uint32_t> colour(65536), source(65536), dst(65536), want(65536);
+    for (uint32_t i = 0; i < 65536; ++i) {
+      colour[i] = (i >> 8) << 24 | 0x00C08040u;
+      source[i] = (i & 255) << 24 | 0x00204060u;
+      want[i] = compositeOver(colour[i], source[i], w);
+    }
+    const int32_t done = rule == OverRule::Shift
+                             ? overRowAVX2<OverRule::Shift>(colour.data(), source.data(), dst.data(), 65536)
+                             : overRowAVX2<OverRule::Divide>(colour.data(), source.data(), dst.data(), 65536);
+    ASSERT_EQ(done, 65536);
+    for (uint32_t i = 0; i < 65536; ++i)
+      ASSERT_EQ(dst[i], want[i]) << (rule == OverRule::Shift ? "shift" : "divide") << " colour alpha " << (i >> 8)
+                                 << " source alpha " << (i & 255);
+  }
+}
+
 }  // namespace
 }  // namespace pelmar
