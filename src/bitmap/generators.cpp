@@ -180,6 +180,50 @@ PELMAR_AVX2 int32_t gradientIndicesAVX2(int32_t n, int32_t dotStart, int32_t ex,
   return x;
 }
 
+// Smallest and largest of n samples, folded into lo and hi with the scalar
+// loop's strict comparisons (a lane keeps its value on a tie, as
+// _mm256_max_ps(v, hi) returns hi when the two compare equal). The noise
+// samples are finite, so only the sign of a zero could differ between lanes,
+// and the range mapping gives the same bytes for either zero.
+PELMAR_AVX2 void sampleRangeAVX2(const float* v, size_t n, float& lo, float& hi) {
+  __m256 vlo = _mm256_set1_ps(lo), vhi = _mm256_set1_ps(hi);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 x = _mm256_loadu_ps(v + i);
+    vhi = _mm256_max_ps(x, vhi);
+    vlo = _mm256_min_ps(x, vlo);
+  }
+  alignas(32) float l[8], h[8];
+  _mm256_store_ps(l, vlo);
+  _mm256_store_ps(h, vhi);
+  for (int k = 0; k < 8; ++k) {
+    if (h[k] > hi) hi = h[k];
+    if (l[k] < lo) lo = l[k];
+  }
+  for (; i < n; ++i) {
+    if (v[i] > hi) hi = v[i];
+    if (v[i] < lo) lo = v[i];
+  }
+}
+
+// Pixels i0 .. of the noise colour mapping, eight at a time with the float
+// operations of the scalar rule; returns where it stopped.
+PELMAR_AVX2 size_t noiseColoursAVX2(const float* values, size_t i, size_t end, float lo, float range,
+                                    const float low[4], const float high[4], uint32_t* out) {
+  const __m256 vlo = _mm256_set1_ps(lo), vrange = _mm256_set1_ps(range), one = _mm256_set1_ps(1.0f);
+  for (; i + 8 <= end; i += 8) {
+    const __m256 t = _mm256_div_ps(_mm256_sub_ps(_mm256_loadu_ps(values + i), vlo), vrange);
+    const __m256 u = _mm256_sub_ps(one, t);
+    __m256i p = _mm256_setzero_si256();
+    for (int c = 0; c < 4; ++c) {
+      const __m256 v = _mm256_add_ps(_mm256_mul_ps(t, _mm256_set1_ps(high[c])), _mm256_mul_ps(u, _mm256_set1_ps(low[c])));
+      p = _mm256_or_si256(p, _mm256_slli_epi32(_mm256_and_si256(_mm256_cvttps_epi32(v), _mm256_set1_epi32(255)), 8 * c));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), p);
+  }
+  return i;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -374,9 +418,13 @@ void PerlinNoise::update() {
   noiseSamples(s, w, h, values_.data());
 
   float hi = 0.0f, lo = 1.0f;
-  for (float v : values_) {
-    if (v > hi) hi = v;
-    if (v < lo) lo = v;
+  if (avx2Loops()) {
+    sampleRangeAVX2(values_.data(), values_.size(), lo, hi);
+  } else {
+    for (float v : values_) {
+      if (v > hi) hi = v;
+      if (v < lo) lo = v;
+    }
   }
   // All samples equal (no octaves, for one): the image is the low colour.
   const float range = hi - lo;
@@ -398,7 +446,8 @@ void PerlinNoise::update() {
       std::fill(buffer_.pixels + i, buffer_.pixels + end, colourOf(0.0f));
       return;
     }
-    // Four samples at a time, the same float operations lane by lane.
+    // Eight or four samples at a time, the same float operations lane by lane.
+    if (avx2Loops()) i = noiseColoursAVX2(values_.data(), i, end, lo, range, low, high, buffer_.pixels);
     const __m128 vlo = _mm_set1_ps(lo), vrange = _mm_set1_ps(range), one = _mm_set1_ps(1.0f);
     for (; vectorLoops() && i + 4 <= end; i += 4) {
       const __m128 t = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(&values_[i]), vlo), vrange);
