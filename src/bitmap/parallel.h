@@ -2,14 +2,17 @@
 //
 // The bitmap operators compute each output row from read-only inputs and
 // parameters read beforehand, so rows can be split between threads without
-// changing a single byte. Small images stay on the calling thread, where a
-// thread start would cost more than it saves.
+// changing a single byte. Small images stay on the calling thread, where
+// handing work over would cost more than it saves.
+//
+// The second thread is started once and kept: waking it costs a few
+// microseconds, starting a thread for every operator several times that.
 #pragma once
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
+#include <functional>
 
 namespace pelmar {
 
@@ -20,24 +23,34 @@ inline constexpr size_t kParallelThreshold = size_t(1) << 17;
 inline std::atomic<int> gBandThreads{2};
 inline void setBandThreads(int threads) { gBandThreads.store(std::clamp(threads, 1, 2)); }
 
+// Runs job on the kept second thread while the caller does its own share;
+// returns false (and runs nothing) when there is no second thread to be had:
+// one core only, the thread could not start, or it is busy for another
+// caller. Then the caller does all the work itself.
+bool runOnBandWorker(const std::function<void()>& job);
+// Waits until the job handed over by the last successful runOnBandWorker of
+// this caller has finished.
+void waitForBandWorker();
+
 // Calls body(y0, y1) for row bands covering 0..rows-1, on up to two threads.
 template <class Body>
 void forEachBand(int32_t rows, size_t workPerRow, Body&& body) {
-  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  if (rows < 2 || cores < 2 || gBandThreads.load(std::memory_order_relaxed) < 2 || size_t(rows) * workPerRow < kParallelThreshold) {
+  if (rows < 2 || gBandThreads.load(std::memory_order_relaxed) < 2 ||
+      size_t(rows) * workPerRow < kParallelThreshold) {
     if (rows > 0) body(int32_t(0), rows);
     return;
   }
   const int32_t mid = rows / 2;
-  std::thread helper;
-  try {
-    helper = std::thread([&] { body(int32_t(0), mid); });
-  } catch (...) {  // no thread to be had: do the whole job here
+  const std::function<void()> top = [&] { body(int32_t(0), mid); };
+  if (!runOnBandWorker(top)) {
     body(int32_t(0), rows);
     return;
   }
+  // The worker runs `top` until waited for, also when the own share throws.
+  struct Wait {
+    ~Wait() { waitForBandWorker(); }
+  } wait;
   body(mid, rows);
-  helper.join();
 }
 
 }  // namespace pelmar
