@@ -1,21 +1,28 @@
-// The fast blur pass: the same sums as blurPassReference, in the same order,
-// with the four channels of a pixel in one SSE vector.
+// The fast blur pass: the same sums as blurPassReference, in the same order.
 //
 // Horizontal: each row is widened to floats once, padded with wrapped pixels
 // (wrap) or zeros (no wrap: a zero tap adds exactly +0, so the padded sum
-// equals the cut one), and four output pixels run side by side.
+// equals the cut one). SSE2: the four channels of a pixel in one vector,
+// four output pixels side by side. AVX2: the padded row split into one float
+// row per channel, eight outputs of one channel per vector, sixteen pixels a
+// step.
 // Vertical: output rows accumulate whole float rows, tap by tap; widened
 // source rows are kept in a ring while the window slides, in column strips so
-// the ring stays small.
+// the ring stays small. AVX2 keeps the sums of sixteen pixels in registers
+// over all taps.
+// Box kernels (all weights 1) with AVX2 use running integer sums instead
+// (see below); they are exact, so they give the same bytes.
 // The weight sums and scales depend only on the position along the line and
 // are computed once per pass, in tap order like the reference.
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "bitmap/blur.h"
 #include "bitmap/parallel.h"
+#include "bitmap/simd.h"
 
 namespace pelmar {
 namespace {
@@ -54,22 +61,128 @@ std::vector<float> lineScales(const BlurPassSettings& s, int32_t n) {
   return scales;
 }
 
+// min(255, sum * scale) truncated, low 8 bits, for eight float lanes.
+PELMAR_AVX2 inline __m256i narrow8(__m256 sum, __m256 scale) {
+  const __m256 v = _mm256_min_ps(_mm256_mul_ps(sum, scale), _mm256_set1_ps(255.0f));
+  return _mm256_and_si256(_mm256_cvttps_epi32(v), _mm256_set1_epi32(255));
+}
+
+// Four narrowed pixels' worth of lanes each (two pixels per vector, in
+// order) packed into eight pixels. The packs work within 128-bit halves
+// (pixels 0 2 4 6 1 3 5 7), hence the reordering.
+PELMAR_AVX2 inline __m256i packPixels8(__m256i p01, __m256i p23, __m256i p45, __m256i p67) {
+  const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(p01, p23), _mm256_packus_epi32(p45, p67));
+  return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// One output row of a vertical pass for pixels 0 .. n - n % 16, sixteen a
+// step with their 64 sums in registers (eight independent chains of
+// additions keep both adders busy): per sum the same products and additions,
+// tap by tap from +0, as the reference. Returns how many pixels it wrote.
+PELMAR_AVX2 int32_t verticalSumsAVX2(const float* const* tapRows, const float* kernel, int32_t taps, int32_t n,
+                                     float scale, uint32_t* out) {
+  const __m256 vscale = _mm256_set1_ps(scale);
+  int32_t x = 0;
+  for (; x + 16 <= n; x += 16) {
+    __m256 a[8];
+    #pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) a[j] = _mm256_setzero_ps();
+    for (int32_t k = 0; k < taps; ++k) {
+      const float* row = tapRows[k];
+      if (!row) continue;
+      const __m256 wt = _mm256_set1_ps(kernel[k]);
+      row += 4 * x;
+      #pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) a[j] = _mm256_add_ps(a[j], _mm256_mul_ps(wt, _mm256_loadu_ps(row + 8 * j)));
+    }
+    __m256i v[8];
+    #pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) v[j] = narrow8(a[j], vscale);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), packPixels8(v[0], v[1], v[2], v[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8), packPixels8(v[4], v[5], v[6], v[7]));
+  }
+  return x;
+}
+
+// One output row of a horizontal pass for pixels 0 .. w - w % 16. planes[c]
+// holds channel c of the padded row (pixel i - r at i, as floats), so eight
+// neighbouring outputs of one channel share a vector and each tap is one
+// product and one addition for them, in the reference's order.
+PELMAR_AVX2 int32_t horizontalSumsAVX2(const float* const planes[4], const float* kernel, int32_t taps, int32_t w,
+                                       const float* scales, uint32_t* out) {
+  int32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    __m256 a[8];
+    #pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) a[j] = _mm256_setzero_ps();
+    for (int32_t k = 0; k < taps; ++k) {
+      const __m256 wt = _mm256_set1_ps(kernel[k]);
+      #pragma GCC unroll 8
+      for (int c = 0; c < 4; ++c) {
+        a[c] = _mm256_add_ps(a[c], _mm256_mul_ps(wt, _mm256_loadu_ps(planes[c] + x + k)));
+        a[c + 4] = _mm256_add_ps(a[c + 4], _mm256_mul_ps(wt, _mm256_loadu_ps(planes[c] + x + 8 + k)));
+      }
+    }
+    #pragma GCC unroll 8
+    for (int half = 0; half < 2; ++half) {
+      const __m256 scale = _mm256_loadu_ps(scales + x + 8 * half);
+      const __m256* sums = a + 4 * half;
+      __m256i p = narrow8(sums[0], scale);
+      #pragma GCC unroll 8
+      for (int c = 1; c < 4; ++c) p = _mm256_or_si256(p, _mm256_slli_epi32(narrow8(sums[c], scale), 8 * c));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8 * half), p);
+    }
+  }
+  return x;
+}
+
+// Channel c of pixels 0 .. n - 1 as floats at planes + c * n.
+PELMAR_AVX2 void splitChannels(const uint32_t* pixels, int32_t n, float* planes) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+      _mm256_storeu_ps(planes + size_t(c) * size_t(n) + i,
+                       _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 8 * c), _mm256_set1_epi32(255))));
+  }
+  for (; i < n; ++i)
+    for (int c = 0; c < 4; ++c) planes[size_t(c) * size_t(n) + size_t(i)] = float((pixels[i] >> (8 * c)) & 255u);
+}
+
 void horizontalRows(const PixelBuffer& src, PixelBuffer& dst, const BlurPassSettings& s,
                     const std::vector<float>& scales, int32_t y0, int32_t y1) {
-  const int32_t w = src.width, r = s.radius, taps = 2 * r + 1;
-  std::vector<float> extStore(size_t(w + 2 * r) * 4);
+  const int32_t w = src.width, r = s.radius, taps = 2 * r + 1, n = w + 2 * r;
+  // The row widened to four floats a pixel, padded with r wrapped or zero
+  // pixels either side (a zero tap adds exactly +0).
+  std::vector<float> extStore(size_t(n) * 4);
   float* ext = extStore.data();
+  // With AVX2: the padded row, and its channels as separate float rows.
+  const bool avx2 = avx2Loops() && w >= 16;
+  std::vector<uint32_t> padded(avx2 ? size_t(n) : 0);
+  std::vector<float> planeStore(avx2 ? 4 * size_t(n) : 0);
+  const float* planes[4];
+  for (int c = 0; c < 4; ++c) planes[c] = planeStore.data() + size_t(c) * size_t(n);
   for (int32_t y = y0; y < y1; ++y) {
     const uint32_t* in = src.row(y);
-    for (int32_t i = 0; i < w + 2 * r; ++i) {
+    uint32_t* out = dst.row(y);
+    int32_t x = 0;
+    if (avx2) {
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t t = i - r;
+        padded[size_t(i)] = s.wrap ? in[wrapCoord(t, w)] : (t >= 0 && t < w ? in[t] : 0u);
+      }
+      splitChannels(padded.data(), n, planeStore.data());
+      x = horizontalSumsAVX2(planes, s.kernel, taps, w, scales.data(), out);
+      if (x == w) continue;
+    }
+    for (int32_t i = 0; i < n; ++i) {
       const int32_t t = i - r;
       if (s.wrap)
         _mm_storeu_ps(ext + 4 * i, widen(in[wrapCoord(t, w)]));
       else
         _mm_storeu_ps(ext + 4 * i, t >= 0 && t < w ? widen(in[t]) : _mm_setzero_ps());
     }
-    uint32_t* out = dst.row(y);
-    int32_t x = 0;
     for (; x + 4 <= w; x += 4) {
       __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
       const float* e = ext + 4 * x;
@@ -101,17 +214,19 @@ void verticalRows(const PixelBuffer& src, PixelBuffer& dst, const BlurPassSettin
   std::vector<float> ring;
   std::vector<int64_t> slotRow(static_cast<size_t>(ringSize));
   std::vector<float> acc;
+  std::vector<const float*> tapRows(static_cast<size_t>(taps));
   for (int32_t x0 = 0; x0 < w; x0 += kStripPixels) {
     const int32_t sw = std::min(kStripPixels, w - x0);
     ring.assign(size_t(ringSize) * size_t(sw) * 4, 0.0f);
     acc.resize(size_t(sw) * 4);
     std::fill(slotRow.begin(), slotRow.end(), INT64_MIN);
     for (int32_t y = y0; y < y1; ++y) {
-      std::fill(acc.begin(), acc.end(), 0.0f);
-      float* a = acc.data();
+      // The widened source row of every tap, null where the tap is dropped
+      // (it adds +0 in the reference's terms).
       for (int32_t k = 0; k < taps; ++k) {
         const int64_t t = int64_t(y) - r + k;
-        if (!s.wrap && (t < 0 || t >= h)) continue;  // dropped tap (adds +0 in the reference's terms)
+        tapRows[size_t(k)] = nullptr;
+        if (!s.wrap && (t < 0 || t >= h)) continue;
         const size_t slot = size_t(((t % ringSize) + ringSize) % ringSize);
         float* row = &ring[slot * size_t(sw) * 4];
         if (slotRow[slot] != t) {
@@ -119,15 +234,175 @@ void verticalRows(const PixelBuffer& src, PixelBuffer& dst, const BlurPassSettin
           const uint32_t* in = src.row(s.wrap ? wrapCoord(int32_t(t % h), h) : int32_t(t)) + x0;
           for (int32_t i = 0; i < sw; ++i) _mm_storeu_ps(row + 4 * i, widen(in[i]));
         }
+        tapRows[size_t(k)] = row;
+      }
+      uint32_t* out = dst.row(y) + x0;
+      const int32_t done = avx2Loops() ? verticalSumsAVX2(tapRows.data(), s.kernel, taps, sw, scales[size_t(y)], out) : 0;
+      std::fill(acc.begin(), acc.end(), 0.0f);
+      float* a = acc.data();
+      for (int32_t k = 0; k < taps; ++k) {
+        const float* row = tapRows[size_t(k)];
+        if (!row) continue;
         const __m128 wt = _mm_set1_ps(s.kernel[k]);
-        for (int32_t i = 0; i < 4 * sw; i += 4)
+        for (int32_t i = 4 * done; i < 4 * sw; i += 4)
           _mm_storeu_ps(a + i, _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(wt, _mm_loadu_ps(row + i))));
       }
       const __m128 scale = _mm_set1_ps(scales[size_t(y)]);
-      uint32_t* out = dst.row(y) + x0;
-      for (int32_t i = 0; i < sw; ++i) out[i] = narrow(_mm_loadu_ps(a + 4 * i), scale);
+      for (int32_t i = done; i < sw; ++i) out[i] = narrow(_mm_loadu_ps(a + 4 * i), scale);
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Box kernels (every weight 1) with AVX2: running integer sums.
+//
+// With weights of 1 every product in the reference is a channel byte and every
+// partial sum an integer of at most 255 * 2049 < 2^24, so each float addition
+// is exact and the float sum equals the integer sum, whatever the order. A
+// running sum per channel (add the tap that enters, subtract the one that
+// leaves) gives that integer for every position in O(1); it is converted to
+// float exactly and scaled and stored as narrow() does.
+
+bool isBoxKernel(const BlurPassSettings& s) {
+  for (int32_t k = 0; k <= 2 * s.radius; ++k)
+    if (s.kernel[k] != 1.0f) return false;
+  return true;
+}
+
+PELMAR_AVX2 inline __m128i widen4(uint32_t p) { return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int32_t(p))); }
+PELMAR_AVX2 inline __m256i widen8(const uint32_t* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// narrow() of a sum of integer channels.
+PELMAR_AVX2 inline uint32_t narrowSum(__m128i sum, __m128 scale) {
+  const __m128 v = _mm_min_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), scale), _mm_set1_ps(255.0f));
+  __m128i i = _mm_and_si128(_mm_cvttps_epi32(v), _mm_set1_epi32(255));
+  i = _mm_packs_epi32(i, i);
+  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(i, i)));
+}
+
+// narrow() of two pixels' sums (lanes 0-3 and 4-7), still as 32-bit lanes.
+PELMAR_AVX2 inline __m256i narrowSums2(__m256i sum, __m256 scale) {
+  const __m256 v = _mm256_min_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), scale), _mm256_set1_ps(255.0f));
+  return _mm256_and_si256(_mm256_cvttps_epi32(v), _mm256_set1_epi32(255));
+}
+
+// The narrowed pixels of two rows' running sums, then sum += enter - leave
+// (two interleaved pixels each).
+PELMAR_AVX2 inline __m256i slide(__m256i& sum, const uint32_t* enter, const uint32_t* leave, float scale) {
+  const __m256i v = narrowSums2(sum, _mm256_set1_ps(scale));
+  sum = _mm256_add_epi32(sum, _mm256_sub_epi32(widen8(enter), widen8(leave)));
+  return v;
+}
+
+// dst[2i] = a[i], dst[2i + 1] = b[i] for i < n.
+PELMAR_AVX2 void interleaveRows(const uint32_t* a, const uint32_t* b, uint32_t* dst, int32_t n) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const __m256i lo = _mm256_unpacklo_epi32(va, vb), hi = _mm256_unpackhi_epi32(va, vb);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  for (; i < n; ++i) {
+    dst[2 * i] = a[i];
+    dst[2 * i + 1] = b[i];
+  }
+}
+
+// Two rows at a time: their padded copies are interleaved pixel by pixel, so
+// one vector holds the running sums of both rows at the same column (row a in
+// lanes 0-3, row b in lanes 4-7) and they share the column's scale.
+PELMAR_AVX2 void horizontalBoxRows(const PixelBuffer& src, PixelBuffer& dst, const BlurPassSettings& s,
+                                   const std::vector<float>& scales, int32_t y0, int32_t y1) {
+  const int32_t w = src.width, r = s.radius, n = w + 2 * r;
+  // ext[2i + j] = pixel i - r of row j: wrapped, or 0 where the tap is dropped
+  // (a 0 adds nothing to the sum); two spare zeros for the last step.
+  std::vector<uint32_t> ext(2 * size_t(n) + 2, 0u);
+  uint32_t* e = ext.data();
+  for (int32_t y = y0; y < y1; y += 2) {
+    const bool pair = y + 1 < y1;
+    const uint32_t* in[2] = {src.row(y), src.row(pair ? y + 1 : y)};
+    for (int j = 0; j < 2; ++j)
+      for (int32_t i = 0; i < r; ++i) {
+        e[2 * i + j] = s.wrap ? in[j][wrapCoord(i - r, w)] : 0u;
+        e[2 * (n - 1 - i) + j] = s.wrap ? in[j][wrapCoord(w - 1 + r - i, w)] : 0u;
+      }
+    interleaveRows(in[0], in[1], e + 2 * r, w);
+    __m256i sum = _mm256_setzero_si256();
+    for (int32_t k = 0; k <= 2 * r; ++k) sum = _mm256_add_epi32(sum, widen8(e + 2 * k));
+    uint32_t* out[2] = {dst.row(y), dst.row(pair ? y + 1 : y)};
+    const uint32_t* enter = e + 2 * (2 * r + 1);
+    int32_t x = 0;
+    for (; x + 4 <= w; x += 4) {
+      const __m256i p0 = slide(sum, enter + 2 * x, e + 2 * x, scales[size_t(x)]);
+      const __m256i p1 = slide(sum, enter + 2 * x + 2, e + 2 * x + 2, scales[size_t(x + 1)]);
+      const __m256i p2 = slide(sum, enter + 2 * x + 4, e + 2 * x + 4, scales[size_t(x + 2)]);
+      const __m256i p3 = slide(sum, enter + 2 * x + 6, e + 2 * x + 6, scales[size_t(x + 3)]);
+      // The packs work within 128-bit halves: row a's four pixels in the low
+      // half, row b's in the high one.
+      const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(p0, p1), _mm256_packus_epi32(p2, p3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0] + x), _mm256_castsi256_si128(bytes));
+      if (pair) _mm_storeu_si128(reinterpret_cast<__m128i*>(out[1] + x), _mm256_extracti128_si256(bytes, 1));
+    }
+    for (; x < w; ++x) {
+      const __m256i v = slide(sum, enter + 2 * x, e + 2 * x, scales[size_t(x)]);
+      const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v, v), _mm256_setzero_si256());
+      out[0][x] = uint32_t(_mm256_extract_epi32(bytes, 0));
+      if (pair) out[1][x] = uint32_t(_mm256_extract_epi32(bytes, 4));
+    }
+  }
+}
+
+// Output row from the column sums, then sums += row `add` - row `sub`.
+PELMAR_AVX2 void emitAndSlide(int32_t* sums, uint32_t* out, __m256 scale, const uint32_t* add, const uint32_t* sub,
+                              int32_t w) {
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int32_t x = 0;
+  for (; x + 8 <= w; x += 8) {
+    __m256i* p = reinterpret_cast<__m256i*>(sums + 4 * x);
+    __m256i v[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const __m256i old = _mm256_loadu_si256(p + k);
+      v[k] = narrowSums2(old, scale);
+      const __m256i diff = _mm256_sub_epi32(widen8(add + x + 2 * k), widen8(sub + x + 2 * k));
+      _mm256_storeu_si256(p + k, _mm256_add_epi32(old, diff));
+    }
+    // The packs work within 128-bit halves: pixels 0 2 4 6 1 3 5 7, reordered.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]), _mm256_packus_epi32(v[2], v[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permutevar8x32_epi32(bytes, order));
+  }
+  for (; x < w; ++x) {
+    __m128i* p = reinterpret_cast<__m128i*>(sums + 4 * x);
+    const __m128i old = _mm_loadu_si128(p);
+    out[x] = narrowSum(old, _mm256_castps256_ps128(scale));
+    _mm_storeu_si128(p, _mm_add_epi32(old, _mm_sub_epi32(widen4(add[x]), widen4(sub[x]))));
+  }
+}
+
+PELMAR_AVX2 void verticalBoxRows(const PixelBuffer& src, PixelBuffer& dst, const BlurPassSettings& s,
+                                 const std::vector<float>& scales, int32_t y0, int32_t y1) {
+  const int32_t w = src.width, h = src.height, r = s.radius;
+  // Source row t of the window; a row of zeros where the tap is dropped.
+  const std::vector<uint32_t> zeros(size_t(w), 0u);
+  auto rowAt = [&](int64_t t) -> const uint32_t* {
+    if (s.wrap) return src.row(wrapCoord(int32_t(t % h), h));
+    return t >= 0 && t < h ? src.row(int32_t(t)) : zeros.data();
+  };
+  std::vector<int32_t> sums(4 * size_t(w), 0);
+  for (int64_t t = int64_t(y0) - r; t <= int64_t(y0) + r; ++t) {
+    const uint32_t* row = rowAt(t);
+    for (int32_t x = 0; x < w; ++x) {
+      __m128i* p = reinterpret_cast<__m128i*>(sums.data() + 4 * x);
+      _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), widen4(row[x])));
+    }
+  }
+  for (int32_t y = y0; y < y1; ++y)
+    emitAndSlide(sums.data(), dst.row(y), _mm256_set1_ps(scales[size_t(y)]), rowAt(int64_t(y) + r + 1),
+                 rowAt(int64_t(y) - r), w);
 }
 
 }  // namespace
@@ -137,8 +412,13 @@ void blurPass(const PixelBuffer& src, PixelBuffer& dst, const BlurPassSettings& 
   if (w <= 0 || h <= 0) return;
   const std::vector<float> scales = lineScales(s, s.vertical ? h : w);
   const size_t work = size_t(w) * size_t(2 * s.radius + 1);
+  const bool box = avx2Loops() && isBoxKernel(s);
   forEachBand(h, work, [&](int32_t y0, int32_t y1) {
-    if (s.vertical)
+    if (box && s.vertical)
+      verticalBoxRows(src, dst, s, scales, y0, y1);
+    else if (box)
+      horizontalBoxRows(src, dst, s, scales, y0, y1);
+    else if (s.vertical)
       verticalRows(src, dst, s, scales, y0, y1);
     else
       horizontalRows(src, dst, s, scales, y0, y1);

@@ -18,6 +18,155 @@
 #include "bitmap/simd.h"
 
 namespace pelmar {
+namespace {
+
+// ---------------------------------------------------------------------------
+// AVX2 loops: each does, lane by lane, the float operations of the scalar
+// rule it stands for, in the same order, and returns where it stopped.
+
+// The red channel of eight pixels as 32-bit lanes.
+PELMAR_AVX2 inline __m256i red8(const uint32_t* p) {
+  return _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_set1_epi32(255));
+}
+
+// Grey bytes of DetectEdges for columns x .. of one row, eight a step, while
+// both horizontal neighbours lie inside the row (x + 8 <= w - 1).
+PELMAR_AVX2 int32_t detectEdgesAVX2(const uint32_t* up, const uint32_t* mid, const uint32_t* down, uint32_t* out,
+                                    int32_t x, int32_t w, int32_t mode, float strength) {
+  const __m256 s8 = _mm256_set1_ps(strength);
+  const __m256 k255 = _mm256_set1_ps(255.0f);
+  for (; x + 8 <= w - 1; x += 8) {
+    const __m256 dx = _mm256_cvtepi32_ps(_mm256_sub_epi32(red8(mid + x - 1), red8(mid + x + 1)));
+    const __m256 dy = _mm256_cvtepi32_ps(_mm256_sub_epi32(red8(up + x), red8(down + x)));
+    __m256 v;
+    if (mode == 2) {
+      v = _mm256_mul_ps(s8, _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)),
+                                          _mm256_set1_ps(0.001f)));
+    } else if (mode == 1) {
+      const __m256 abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+      v = _mm256_mul_ps(s8, _mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(dx, abs), _mm256_and_ps(dy, abs)),
+                                          _mm256_set1_ps(0.02f)));
+    } else {
+      __m256 b = _mm256_mul_ps(s8, _mm256_mul_ps(_mm256_add_ps(dx, dy), _mm256_set1_ps(0.02f)));
+      b = _mm256_blendv_ps(b, _mm256_set1_ps(-127.0f), _mm256_cmp_ps(b, _mm256_set1_ps(-128.0f), _CMP_LT_OQ));
+      b = _mm256_blendv_ps(b, _mm256_set1_ps(127.0f), _mm256_cmp_ps(b, _mm256_set1_ps(127.0f), _CMP_GT_OQ));
+      v = _mm256_add_ps(b, _mm256_set1_ps(128.0f));
+    }
+    v = _mm256_blendv_ps(v, k255, _mm256_cmp_ps(v, k255, _CMP_GT_OQ));
+    const __m256i g = _mm256_and_si256(_mm256_cvttps_epi32(v), _mm256_set1_epi32(255));
+    const __m256i grey = _mm256_or_si256(_mm256_or_si256(g, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(g, 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm256_or_si256(grey, _mm256_set1_epi32(int32_t(0xFF000000u))));
+  }
+  return x;
+}
+
+// v / 255 for byte values v (as float lanes), rounded as the float division
+// rounds: v / 255 = v (2^-8 + 2^-16 + 2^-24) + v / (255 * 2^24). The first
+// term is exact (v * 65793 < 2^24); the second, rounded, is about 2^-24 of the
+// whole, so its rounding error moves the sum by about 2^-47 (relative). The
+// quotient v / 255 = 0.vvv... (the eight bits of v repeated) never lies
+// within 2^-33 (relative) of a point halfway between two floats, nor on one,
+// so that moves no rounding: the sum is the float nearest v / 255 (the
+// vector-loop tests check all 256 values through HSB2RGB).
+PELMAR_AVX2 inline __m256 byteOver255(__m256i v) {
+  const __m256 f = _mm256_cvtepi32_ps(v);
+  return _mm256_add_ps(_mm256_mul_ps(f, _mm256_set1_ps(65793.0f / 16777216.0f)),
+                       _mm256_mul_ps(f, _mm256_set1_ps(float(1.0 / (255.0 * 16777216.0)))));
+}
+
+// Rows a and b of a table of four floats as one vector.
+PELMAR_AVX2 inline __m256 twoRows(const float (*table)[4], uint8_t a, uint8_t b) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(table[a])), _mm_load_ps(table[b]), 1);
+}
+
+// One output channel of HSB2RGB: trunc(255 v), v = (col * A + B) - C,
+// col = 2 weight * S + (1 - S).
+PELMAR_AVX2 inline __m256i hsbChannel(__m256 twoWeight, __m256 S, __m256 oneMinusS, __m256 A, __m256 B, __m256 C) {
+  const __m256 col = _mm256_add_ps(_mm256_mul_ps(twoWeight, S), oneMinusS);
+  const __m256 v = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(col, A), B), C);
+  return _mm256_cvttps_epi32(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)));
+}
+
+// HSB2RGB for pixels i .. end, eight a step. twoWeight[h] holds 2 * weight
+// of hue byte h for r, g, b (and a 0): eight rows are loaded and transposed
+// into one vector per channel (a gather would be slow on many processors).
+// Saturation and lightness are computed (byteOver255).
+PELMAR_AVX2 size_t hsbToRgbAVX2(const uint32_t* in, uint32_t* out, size_t i, size_t end,
+                                const float (*twoWeight)[4]) {
+  const __m256i m255 = _mm256_set1_epi32(255);
+  const __m256 one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f);
+  for (; i + 8 <= end; i += 8) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(in + i);
+    const __m256 r04 = twoRows(twoWeight, bytes[0], bytes[16]), r15 = twoRows(twoWeight, bytes[4], bytes[20]);
+    const __m256 r26 = twoRows(twoWeight, bytes[8], bytes[24]), r37 = twoRows(twoWeight, bytes[12], bytes[28]);
+    const __m256 lo01 = _mm256_unpacklo_ps(r04, r15), lo23 = _mm256_unpacklo_ps(r26, r37);
+    const __m256 hi01 = _mm256_unpackhi_ps(r04, r15), hi23 = _mm256_unpackhi_ps(r26, r37);
+    const __m256 w[3] = {
+        _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(lo01), _mm256_castps_pd(lo23))),
+        _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(lo01), _mm256_castps_pd(lo23))),
+        _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(hi01), _mm256_castps_pd(hi23))),
+    };
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    const __m256 S = byteOver255(_mm256_and_si256(_mm256_srli_epi32(p, 8), m255));
+    const __m256 L = byteOver255(_mm256_and_si256(_mm256_srli_epi32(p, 16), m255));
+    // Light below 0.5: col * L; else col * (1 - L) + 2 L - 1. As
+    // (col * A + B) - C the first is (col * L + 0) - 0, the same float, since
+    // col * L is never -0.
+    const __m256 dark = _mm256_cmp_ps(L, _mm256_set1_ps(0.5f), _CMP_LT_OQ);
+    const __m256 A = _mm256_blendv_ps(_mm256_sub_ps(one, L), L, dark);
+    const __m256 B = _mm256_andnot_ps(dark, _mm256_mul_ps(two, L)), C = _mm256_andnot_ps(dark, one);
+    const __m256 oneMinusS = _mm256_sub_ps(one, S);
+    // col is at most 1 + S, so both forms lie in [0, 1] up to rounding and
+    // every truncated 255 v is a byte already.
+    const __m256i r = hsbChannel(w[0], S, oneMinusS, A, B, C), g = hsbChannel(w[1], S, oneMinusS, A, B, C);
+    const __m256i b = hsbChannel(w[2], S, oneMinusS, A, B, C);
+    const __m256i alpha = _mm256_and_si256(p, _mm256_set1_epi32(int32_t(0xFF000000u)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_or_si256(_mm256_or_si256(alpha, r),
+                                        _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16))));
+  }
+  return i;
+}
+
+// trunc(n * 127 + 128) & 255 of a normal's component.
+PELMAR_AVX2 inline __m256i normalByte(__m256 n) {
+  const __m256i v = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(n, _mm256_set1_ps(127.0f)), _mm256_set1_ps(128.0f)));
+  return _mm256_and_si256(v, _mm256_set1_epi32(255));
+}
+
+// NormalMap for columns x .. x + 7 of one row, whose right neighbours need no
+// wrap: normalize() lane by lane, the sign (a product with -1 is the sign
+// flip), then the packing.
+PELMAR_AVX2 inline void normalMap8(const uint32_t* own, const uint32_t* below, const uint32_t* above, uint32_t* out,
+                                   int32_t x, __m256 vz, __m256 zz, __m256 sign) {
+  const __m256i alpha = red8(own + x);
+  const __m256 X = _mm256_cvtepi32_ps(_mm256_sub_epi32(alpha, red8(own + x + 1)));
+  const __m256 Y = _mm256_cvtepi32_ps(_mm256_sub_epi32(red8(below + x), red8(above + x)));
+  const __m256 len2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(X, X), _mm256_mul_ps(Y, Y)), zz);
+  const __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_sqrt_ps(len2));
+  const __m256i r = normalByte(_mm256_xor_ps(_mm256_mul_ps(X, inv), sign));
+  const __m256i g = normalByte(_mm256_xor_ps(_mm256_mul_ps(Y, inv), sign));
+  const __m256i b = normalByte(_mm256_xor_ps(_mm256_mul_ps(vz, inv), sign));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                      _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(alpha, 24), r),
+                                      _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16))));
+}
+
+// Columns x .. w - 3 of one row (those whose right neighbour needs no wrap),
+// eight a step, the last step overlapping the one before (the columns it
+// repeats get the same bytes again); returns where it stopped.
+PELMAR_AVX2 int32_t normalMapAVX2(const uint32_t* own, const uint32_t* below, const uint32_t* above, uint32_t* out,
+                                  int32_t x, int32_t w, float z) {
+  const __m256 vz = _mm256_set1_ps(z), zz = _mm256_set1_ps(z * z);
+  const __m256 sign = _mm256_set1_ps(z < 0.0f ? -0.0f : 0.0f);
+  if (w - 2 - x < 8) return x;
+  for (; x + 8 <= w - 2; x += 8) normalMap8(own, below, above, out, x, vz, zz, sign);
+  if (x < w - 2) normalMap8(own, below, above, out, w - 10, vz, zz, sign);
+  return w - 2;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // [Blur]
@@ -167,6 +316,7 @@ void DetectEdges::update() {
       }
       scalarAt(0);
       int32_t x = 1;
+      if (avx2Loops()) x = detectEdgesAVX2(up, mid, down, out, x, w, mode, strength);
       for (; x + 4 <= w - 1; x += 4) {
         auto load = [&](const uint32_t* p) {
           return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), red);
@@ -213,6 +363,10 @@ void HSB2RGB::update() {
     weight[r][1] = std::min(wg, 1.0f);
     weight[r][2] = std::min(wb, 1.0f);
   }
+  // Doubled weights (exact), one 16-byte row per hue for the AVX2 loop.
+  alignas(16) float twoWeight[256][4];
+  for (int r = 0; r < 256; ++r)
+    for (int c = 0; c < 4; ++c) twoWeight[r][c] = c < 3 ? weight[r][c] * 2.0f : 0.0f;
   // Saturation and lightness of every byte value, as the per-pixel division
   // gives them.
   float unit[256];
@@ -237,6 +391,7 @@ void HSB2RGB::update() {
     const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f), half = _mm_set1_ps(0.5f);
     const __m128i m255 = _mm_set1_epi32(255);
     size_t i = size_t(i0);
+    if (avx2Loops()) i = hsbToRgbAVX2(in, out, i, size_t(i1), twoWeight);
     for (; vectorLoops() && i + 4 <= size_t(i1); i += 4) {
       const uint32_t p0 = in[i], p1 = in[i + 1], p2 = in[i + 2], p3 = in[i + 3];
       const __m128 S = _mm_setr_ps(unit[(p0 >> 8) & 255], unit[(p1 >> 8) & 255], unit[(p2 >> 8) & 255],
@@ -300,6 +455,7 @@ void NormalMap::update() {
       const uint32_t* above = src->row(y % mh);
       uint32_t* out = buffer_.row(y);
       int32_t x = 0;
+      if (!flat && avx2Loops()) x = normalMapAVX2(own, below, above, out, x, w, z);
       if (!flat && vectorLoops()) {
         // Columns whose right neighbour needs no wrap, four at a time: the
         // same float operations as normalize(), lane by lane.

@@ -4,16 +4,20 @@
 //   [composite]  the 7 compositing functions and the alphas they hand to
 //                blend function 0
 //   [placement]  centring, offset, clamping and clipping of a layer
-//   [update]     copy of the base, then each layer over the result
+//   [update]     the first layer from input 0 into the output (input 0
+//                copied around it), then each further layer over the result
 //
 // Every (blend, compositing) pair is its own instantiation of the row loop,
 // chosen once per layer through a table, so the per-pixel code is inlined.
+// The common pairs have vector loops (SSE2 and AVX2) beside the scalar one.
 #include "bitmap/merge.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "bitmap/parallel.h"
 #include "bitmap/simd.h"
@@ -146,10 +150,11 @@ inline uint32_t compositePixel(uint32_t P, uint32_t L, BlendState& s) {
 }
 
 struct Overlap {
-  uint32_t* dst;        // first destination pixel (also the base)
-  const uint32_t* src;  // first layer pixel
+  uint32_t* dst;         // first destination pixel
+  const uint32_t* base;  // first base pixel (dst itself, or input 0's pixels)
+  const uint32_t* src;   // first layer pixel
   int32_t width, height;
-  size_t dstStride, srcStride;
+  size_t dstStride, baseStride, srcStride;
 };
 
 template <int F, int C>
@@ -159,51 +164,149 @@ void compositeRows(const Overlap& o, const BlendState& initial) {
     BlendState s = initial;
     for (int32_t y = y0; y < y1; ++y) {
       uint32_t* d = o.dst + size_t(y) * o.dstStride;
+      const uint32_t* b = o.base + size_t(y) * o.baseStride;
       const uint32_t* l = o.src + size_t(y) * o.srcStride;
-      for (int32_t x = 0; x < o.width; ++x) d[x] = compositePixel<F, C>(d[x], l[x], s);
+      for (int32_t x = 0; x < o.width; ++x) d[x] = compositePixel<F, C>(b[x], l[x], s);
     }
   });
 }
 
-// Blend 0 under compositing 0, two pixels per vector in 16-bit lanes. There
-// the combined alpha is at least the layer alpha, so k <= 255, every product
-// stays below 2^16 and the result below 255 (the clamp changes nothing):
+// Blend 0 under compositing 0. There the combined alpha is at least the
+// layer alpha, so k <= 255, every product stays below 2^16 and the result
+// below 255 (the clamp changes nothing):
 //   f = (255 - k) A / 255 + k B / 255,  c = (la f) >> 8 + ((255 - la) A) >> 8.
-template <>
-void compositeRows<0, 0>(const Overlap& o, const BlendState& initial) {
-  forEachBand(o.height, size_t(o.width) * 8, [&](int32_t y0, int32_t y1) {
+// The vector paths work in 16-bit lanes, where div255 is exact.
+
+// Two pixels per SSE2 step, the alphas and k per pixel in scalar code.
+int32_t blend0Composite0Sse2(uint32_t* d, const uint32_t* b, const uint32_t* l, int32_t n, const BlendState& s) {
+  const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  int32_t x = 0;
+  for (; x + 2 <= n; x += 2) {
+    uint32_t la[2], outA[2], k[2];
+    for (int i = 0; i < 2; ++i) {
+      const uint32_t al = b[x + i] >> 24;
+      la[i] = l[x + i] >> 24;
+      outA[i] = 255 - (((255 - la[i]) * (255 - al)) >> 8);
+      k[i] = s.weights[la[i] * 256 + outA[i]];
+    }
+    auto lanes = [](uint32_t v0, uint32_t v1) {
+      return _mm_set_epi16(0, int16_t(v1), int16_t(v1), int16_t(v1), 0, int16_t(v0), int16_t(v0), int16_t(v0));
+    };
+    const __m128i vk = lanes(k[0], k[1]), vla = lanes(la[0], la[1]);
+    const __m128i A = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + x)), zero);
+    const __m128i B = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + x)), zero);
+    const __m128i f = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_sub_epi16(k255, vk), A)),
+                                    div255(_mm_mullo_epi16(vk, B)));
+    const __m128i c = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(vla, f), 8),
+                                    _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, vla), A), 8));
+    const __m128i packed = _mm_and_si128(_mm_packus_epi16(c, c), rgb);
+    d[x] = uint32_t(_mm_cvtsi128_si32(packed)) | outA[0] << 24;
+    d[x + 1] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4))) | outA[1] << 24;
+  }
+  return x;
+}
+
+PELMAR_AVX2 inline __m256i blend0Channels(__m256i A, __m256i B, __m256i k, __m256i la) {
+  const __m256i k255 = _mm256_set1_epi16(255);
+  const __m256i f = _mm256_add_epi16(div255x16(_mm256_mullo_epi16(_mm256_sub_epi16(k255, k), A)),
+                                     div255x16(_mm256_mullo_epi16(k, B)));
+  return _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(la, f), 8),
+                          _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(k255, la), A), 8));
+}
+
+// Eight pixels per AVX2 step, the alphas in vector lanes as well. k is the
+// integer quotient la * 255 / outA, taken from the float quotient: both
+// operands are exact in float, outA >= 1, and when the quotient is not an
+// integer its distance to the next one (at least 1/255) exceeds the float
+// rounding error (at most 65025 * 2^-24 < 1/258), so truncation gives the
+// integer quotient (also checked for all 65536 alpha pairs).
+PELMAR_AVX2 int32_t blend0Composite0Avx2(uint32_t* d, const uint32_t* b, const uint32_t* l, int32_t n) {
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi32(255);
+  const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256i P = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+    const __m256i L = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + x));
+    const __m256i al = _mm256_srli_epi32(P, 24), la = _mm256_srli_epi32(L, 24);
+    // Products of bytes fit the low 16-bit half of each 32-bit lane.
+    const __m256i outA = _mm256_sub_epi32(
+        k255, _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_sub_epi32(k255, la), _mm256_sub_epi32(k255, al)), 8));
+    const __m256i k = _mm256_cvttps_epi32(
+        _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(la, k255)), _mm256_cvtepi32_ps(outA)));
+    __m256i kLo, kHi, laLo, laHi;
+    spreadToChannels(k, kLo, kHi);
+    spreadToChannels(la, laLo, laHi);
+    const __m256i lo = blend0Channels(_mm256_unpacklo_epi8(P, zero), _mm256_unpacklo_epi8(L, zero), kLo, laLo);
+    const __m256i hi = blend0Channels(_mm256_unpackhi_epi8(P, zero), _mm256_unpackhi_epi8(L, zero), kHi, laHi);
+    const __m256i out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb), _mm256_slli_epi32(outA, 24));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), out);
+  }
+  return x;
+}
+
+// Rows of one layer: a vector loop takes the leading pixels of each row
+// (avx2 or sse2, returning how many it did), the pixel rule the rest.
+template <int F, int C, class Avx2, class Sse2>
+void vectorRows(const Overlap& o, const BlendState& initial, size_t costPerPixel, Avx2 avx2, Sse2 sse2) {
+  forEachBand(o.height, size_t(o.width) * costPerPixel, [&](int32_t y0, int32_t y1) {
     BlendState s = initial;
-    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
-    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
     for (int32_t y = y0; y < y1; ++y) {
       uint32_t* d = o.dst + size_t(y) * o.dstStride;
+      const uint32_t* b = o.base + size_t(y) * o.baseStride;
       const uint32_t* l = o.src + size_t(y) * o.srcStride;
       int32_t x = 0;
-      for (; vectorLoops() && x + 2 <= o.width; x += 2) {
-        uint32_t la[2], outA[2], k[2];
-        for (int i = 0; i < 2; ++i) {
-          const uint32_t al = d[x + i] >> 24;
-          la[i] = l[x + i] >> 24;
-          outA[i] = 255 - (((255 - la[i]) * (255 - al)) >> 8);
-          k[i] = s.weights[la[i] * 256 + outA[i]];
-        }
-        auto lanes = [](uint32_t v0, uint32_t v1) {
-          return _mm_set_epi16(0, int16_t(v1), int16_t(v1), int16_t(v1), 0, int16_t(v0), int16_t(v0), int16_t(v0));
-        };
-        const __m128i vk = lanes(k[0], k[1]), vla = lanes(la[0], la[1]);
-        const __m128i A = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + x)), zero);
-        const __m128i B = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + x)), zero);
-        const __m128i f = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_sub_epi16(k255, vk), A)),
-                                        div255(_mm_mullo_epi16(vk, B)));
-        const __m128i c = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(vla, f), 8),
-                                        _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, vla), A), 8));
-        const __m128i packed = _mm_and_si128(_mm_packus_epi16(c, c), rgb);
-        d[x] = uint32_t(_mm_cvtsi128_si32(packed)) | outA[0] << 24;
-        d[x + 1] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4))) | outA[1] << 24;
-      }
-      for (; x < o.width; ++x) d[x] = compositePixel<0, 0>(d[x], l[x], s);
+      if (avx2Loops())
+        x = avx2(d, b, l, o.width);
+      else if (vectorLoops())
+        x = sse2(d, b, l, o.width, s);
+      for (; x < o.width; ++x) d[x] = compositePixel<F, C>(b[x], l[x], s);
     }
   });
+}
+
+template <>
+void compositeRows<0, 0>(const Overlap& o, const BlendState& initial) {
+  vectorRows<0, 0>(o, initial, 8, blend0Composite0Avx2, blend0Composite0Sse2);
+}
+
+// Blend 1 (multiply) under compositing 2: every channel, alpha included,
+// becomes (P.c L.c) >> 8, at most 254, so the clamp changes nothing and the
+// alphas handed to the blend are not read.
+int32_t multiplyComposite2Sse2(uint32_t* d, const uint32_t* b, const uint32_t* l, int32_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t x = 0;
+  for (; x + 4 <= n; x += 4) {
+    const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    const __m128i L = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + x));
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(P, zero), _mm_unpacklo_epi8(L, zero)), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(P, zero), _mm_unpackhi_epi8(L, zero)), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+  }
+  return x;
+}
+
+PELMAR_AVX2 int32_t multiplyComposite2Avx2(uint32_t* d, const uint32_t* b, const uint32_t* l, int32_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256i P = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+    const __m256i L = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + x));
+    const __m256i lo =
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(P, zero), _mm256_unpacklo_epi8(L, zero)), 8);
+    const __m256i hi =
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(P, zero), _mm256_unpackhi_epi8(L, zero)), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
+  }
+  return x;
+}
+
+template <>
+void compositeRows<1, 2>(const Overlap& o, const BlendState& initial) {
+  vectorRows<1, 2>(o, initial, 4, multiplyComposite2Avx2,
+                   [](uint32_t* d, const uint32_t* b, const uint32_t* l, int32_t n, BlendState&) {
+                     return multiplyComposite2Sse2(d, b, l, n);
+                   });
 }
 
 using RowsFn = void (*)(const Overlap&, const BlendState&);
@@ -258,26 +361,59 @@ void Merge::update() {
   getVec2(5, offset);
   PixelBuffer* base = pullInput(0);
   adaptSize();
-  buffer_.copyFrom(*base);
   if (inputs.size() == 1) {
+    buffer_.copyFrom(*base);
     markClean();
     return;
   }
   if (blendParam >= 0 && blendParam < kMergeBlendCount) blend_ = blendParam;
   if (compositeParam >= 0 && compositeParam < kMergeCompositeCount) composite_ = compositeParam;
   const RowsFn rows = kRows[size_t(blend_ * kMergeCompositeCount + composite_)];
+  struct Layer {
+    const PixelBuffer* pixels;
+    MergePlacement place;
+  };
+  std::vector<Layer> layers;
   for (size_t i = 1; i < inputs.size(); ++i) {
     const PixelBuffer* layer = pullInput(i);
     if (!layer) continue;  // not a bitmap: nothing to lay over
     const MergePlacement m =
-        placeLayer(buffer_.width, buffer_.height, layer->width, layer->height, offset[0], offset[1]);
-    if (m.width <= 0 || m.height <= 0) continue;
+        placeLayer(base->width, base->height, layer->width, layer->height, offset[0], offset[1]);
+    if (m.width > 0 && m.height > 0) layers.push_back({layer, m});
+  }
+  // The first layer reads its base pixels from input 0 and writes the
+  // output, so input 0 is copied only where that layer does not cover it;
+  // later layers go over the output in place.
+  const bool sameSize = buffer_.width == base->width && buffer_.height == base->height;
+  if (layers.empty() || !sameSize) {
+    buffer_.copyFrom(*base);
+  } else {
+    const MergePlacement& m = layers.front().place;
+    const size_t w = size_t(base->width);
+    for (int32_t y = 0; y < base->height; ++y) {
+      const uint32_t* from = base->row(y);
+      uint32_t* to = buffer_.row(y);
+      if (y < m.baseY || y >= m.baseY + m.height) {
+        std::memcpy(to, from, w * 4);
+      } else {
+        std::memcpy(to, from, size_t(m.baseX) * 4);
+        const size_t right = size_t(m.baseX) + size_t(m.width);
+        std::memcpy(to + right, from + right, (w - right) * 4);
+      }
+    }
+  }
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const PixelBuffer* layer = layers[i].pixels;
+    const MergePlacement& m = layers[i].place;
+    const size_t start = size_t(m.baseY) * size_t(buffer_.width) + size_t(m.baseX);
     Overlap o;
-    o.dst = buffer_.pixels + size_t(m.baseY) * size_t(buffer_.width) + size_t(m.baseX);
+    o.dst = buffer_.pixels + start;
+    o.base = i == 0 && sameSize ? base->pixels + start : o.dst;
     o.src = layer->pixels + size_t(m.layerY) * size_t(layer->width) + size_t(m.layerX);
     o.width = m.width;
     o.height = m.height;
     o.dstStride = size_t(buffer_.width);
+    o.baseStride = size_t(buffer_.width);
     o.srcStride = size_t(layer->width);
     rows(o, state);
   }

@@ -6,7 +6,8 @@
 // and ix_i, fx_i depend only on the column. So the column terms are computed
 // once per update, each lattice line once per octave and lattice row (rows
 // that share a lattice row share it), and the per-pixel work is the final
-// blend and the octave sum, done four columns at a time. Every float
+// blend and the octave sum, done four columns at a time (with AVX2: eight
+// columns, each variant's octave sum kept in a register). Every float
 // operation is the one of the formulas, in the same order, so the results are
 // identical to noiseSamplesReference.
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "base/math.h"
 #include "bitmap/noise.h"
 #include "bitmap/parallel.h"
+#include "bitmap/simd.h"
 
 namespace pelmar {
 namespace {
@@ -87,22 +89,20 @@ class Evaluator {
     std::vector<LineCache> caches(size_t(s_.octaves) * combos);
     std::vector<float> hashes;
     std::vector<float> sums(combos * size_t(w_) + 4);
+    std::vector<OctaveLines> lines(avx2Loops() ? combos * size_t(s_.octaves) : 0);
     for (int32_t j = y0; j < y1; ++j) {
       const float y = float(j) / float(h_);
+      if (avx2Loops()) {
+        rowAVX2(y, caches, hashes, lines.data(), out + size_t(j) * size_t(w_));
+        continue;
+      }
       for (int vy = 0; vy < variantsY; ++vy)
         for (int vx = 0; vx < variantsX_; ++vx) {
           float* sum = &sums[size_t(vy * variantsX_ + vx) * size_t(w_)];
           std::fill_n(sum, size_t(w_), 0.0f);
-          const float yv = vy ? y - 1.0f : y;
           for (int32_t k = 0; k < s_.octaves; ++k) {
-            int32_t iy;
-            float fy;
-            cellOf(freq_[size_t(k)] * yv, iy, fy);
-            const ColumnTerms& col = columns_[size_t(k) * variantsX_ + vx];
-            LineCache& cache = caches[(size_t(k) * variantsY + vy) * variantsX_ + vx];
-            const float* top = line(cache, col, iy, iy + 1, hashes);
-            const float* bottom = line(cache, col, iy + 1, iy, hashes);
-            accumulate(sum, top, bottom, fy, amp_[size_t(k)]);
+            const OctaveLines l = octaveLines(y, vx, vy, k, caches, hashes);
+            accumulate(sum, l.top, l.bottom, l.fy, l.amplitude);
           }
         }
       float* dst = out + size_t(j) * size_t(w_);
@@ -123,6 +123,101 @@ class Evaluator {
   }
 
  private:
+  // The two lattice lines of one octave and variant for the current row,
+  // with the row's blend weights.
+  struct OctaveLines {
+    const float* top;
+    const float* bottom;
+    float gy, fy, amplitude;
+  };
+
+  // The lattice lines of octave k for variant (vx, vy) at row y (the y
+  // variant 1 is one period up), filled into their cache when missing.
+  OctaveLines octaveLines(float y, int vx, int vy, int32_t k, std::vector<LineCache>& caches,
+                          std::vector<float>& hashes) const {
+    int32_t iy;
+    float fy;
+    cellOf(freq_[size_t(k)] * (vy ? y - 1.0f : y), iy, fy);
+    const ColumnTerms& col = columns_[size_t(k) * variantsX_ + vx];
+    LineCache& cache = caches[(size_t(k) * variantsX_ + vy) * variantsX_ + vx];
+    OctaveLines l;
+    l.top = line(cache, col, iy, iy + 1, hashes);
+    l.bottom = line(cache, col, iy + 1, iy, hashes);
+    l.gy = 1.0f - fy;
+    l.fy = fy;
+    l.amplitude = amp_[size_t(k)];
+    return l;
+  }
+
+  // Row j (at y) into dst: the lines of every variant and octave first, then
+  // the octave sums and the seamless blend column by column, eight columns a
+  // step with every sum in a register (AVX2), the rest one at a time. The
+  // float operations and their order are those of the row-wide loops above.
+  void rowAVX2(float y, std::vector<LineCache>& caches, std::vector<float>& hashes, OctaveLines* lines,
+               float* dst) const {
+    const int combos = variantsX_ * variantsX_;
+    for (int vy = 0; vy < variantsX_; ++vy)
+      for (int vx = 0; vx < variantsX_; ++vx)
+        for (int32_t k = 0; k < s_.octaves; ++k)
+          lines[size_t(vy * variantsX_ + vx) * size_t(s_.octaves) + size_t(k)] =
+              octaveLines(y, vx, vy, k, caches, hashes);
+    int32_t i = combos == 1 ? octaveColumnsAVX2<1>(lines, s_.octaves, xs_.data(), y, w_, dst)
+                            : octaveColumnsAVX2<4>(lines, s_.octaves, xs_.data(), y, w_, dst);
+    for (; i < w_; ++i) {
+      float sum[4];
+      for (int c = 0; c < combos; ++c) {
+        const OctaveLines* l = lines + size_t(c) * size_t(s_.octaves);
+        sum[c] = 0.0f;
+        for (int32_t k = 0; k < s_.octaves; ++k)
+          sum[c] += (l[k].gy * l[k].top[i] + l[k].fy * l[k].bottom[i]) * l[k].amplitude;
+      }
+      if (combos == 1) {
+        dst[i] = sum[0] + 0.5f;
+      } else {
+        const float x = xs_[size_t(i)];
+        dst[i] = (1.0f - x) * (1.0f - y) * (sum[0] + 0.5f) + x * (1.0f - y) * (sum[1] + 0.5f) +
+                 (1.0f - x) * y * (sum[2] + 0.5f) + x * y * (sum[3] + 0.5f);
+      }
+    }
+  }
+
+  // Columns 0 .. w - w % 8 of rowAVX2 for 1 or 4 variants; returns how many
+  // it wrote. The variants' sums are independent chains, advanced side by
+  // side octave by octave.
+  template <int Combos>
+  PELMAR_AVX2 static int32_t octaveColumnsAVX2(const OctaveLines* lines, int32_t octaves, const float* xs, float y,
+                                               int32_t w, float* dst) {
+    const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f), vy = _mm256_set1_ps(y);
+    int32_t i = 0;
+    for (; i + 8 <= w; i += 8) {
+      __m256 sum[Combos];
+#pragma GCC unroll 4
+      for (int c = 0; c < Combos; ++c) sum[c] = _mm256_setzero_ps();
+      for (int32_t k = 0; k < octaves; ++k) {
+#pragma GCC unroll 4
+        for (int c = 0; c < Combos; ++c) {
+          const OctaveLines& l = lines[size_t(c) * size_t(octaves) + size_t(k)];
+          const __m256 blend = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(l.gy), _mm256_loadu_ps(l.top + i)),
+                                             _mm256_mul_ps(_mm256_set1_ps(l.fy), _mm256_loadu_ps(l.bottom + i)));
+          sum[c] = _mm256_add_ps(sum[c], _mm256_mul_ps(blend, _mm256_set1_ps(l.amplitude)));
+        }
+      }
+      if (Combos == 1) {
+        _mm256_storeu_ps(dst + i, _mm256_add_ps(sum[0], half));
+        continue;
+      }
+      const __m256 x = _mm256_loadu_ps(xs + i);
+      const __m256 gx = _mm256_sub_ps(one, x), gy = _mm256_sub_ps(one, vy);
+      const __m256 s00 = _mm256_add_ps(sum[0], half), s10 = _mm256_add_ps(sum[Combos > 1 ? 1 : 0], half);
+      const __m256 s01 = _mm256_add_ps(sum[Combos > 2 ? 2 : 0], half), s11 = _mm256_add_ps(sum[Combos > 3 ? 3 : 0], half);
+      __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(gx, gy), s00), _mm256_mul_ps(_mm256_mul_ps(x, gy), s10));
+      v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(gx, vy), s01));
+      v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(x, vy), s11));
+      _mm256_storeu_ps(dst + i, v);
+    }
+    return i;
+  }
+
   // The lattice line at lattice row L, from the cache or computed into the
   // slot that does not hold row `keep` (the other line of the pair in use).
   const float* line(LineCache& cache, const ColumnTerms& col, int32_t L, int32_t keep,

@@ -83,6 +83,20 @@ PELMAR_AVX2 inline __m256i div255x16(__m256i x) {
   return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(0x8081))), 7);
 }
 
+// A value below 2^16 in every 32-bit lane (one per pixel) copied into the
+// four 16-bit channel lanes of its pixel, as unpacklo / unpackhi of bytes
+// lay pixels out: lo for pixels 0, 1 (and 4, 5), hi for 2, 3 (and 6, 7).
+inline void spreadToChannels(__m128i v, __m128i& lo, __m128i& hi) {
+  const __m128i twice = _mm_or_si128(v, _mm_slli_epi32(v, 16));
+  lo = _mm_unpacklo_epi32(twice, twice);
+  hi = _mm_unpackhi_epi32(twice, twice);
+}
+PELMAR_AVX2 inline void spreadToChannels(__m256i v, __m256i& lo, __m256i& hi) {
+  const __m256i twice = _mm256_or_si256(v, _mm256_slli_epi32(v, 16));
+  lo = _mm256_unpacklo_epi32(twice, twice);
+  hi = _mm256_unpackhi_epi32(twice, twice);
+}
+
 // E | output alpha << 24 of the over rule for eight (colour, source) pairs,
 // computed rather than looked up (a gather is slow on many processors):
 //   d = (255 - alpha)(255 - a) >> 8, or / 255 (exact through div255),
@@ -118,10 +132,8 @@ PELMAR_AVX2 inline int32_t overRowAVX2(const uint32_t* colour, const uint32_t* s
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour + i));
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     const __m256i ea = overWeightsAVX2<Rule>(c, s);
-    const __m256i e = _mm256_and_si256(ea, _mm256_set1_epi32(0xFF));
-    const __m256i e2 = _mm256_or_si256(e, _mm256_slli_epi32(e, 16));
-    const __m256i e01 = _mm256_unpacklo_epi32(e2, e2);
-    const __m256i e23 = _mm256_unpackhi_epi32(e2, e2);
+    __m256i e01, e23;
+    spreadToChannels(_mm256_and_si256(ea, _mm256_set1_epi32(0xFF)), e01, e23);
     const __m256i lo =
         _mm256_add_epi16(div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(c, zero), e01)),
                          div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), _mm256_sub_epi16(k255, e01))));
@@ -152,10 +164,8 @@ inline void overRow(const uint32_t* colour, const uint32_t* src, uint32_t* dst, 
     };
     const __m128i ea = _mm_unpacklo_epi64(_mm_unpacklo_epi32(packedAt(0), packedAt(1)),
                                           _mm_unpacklo_epi32(packedAt(2), packedAt(3)));
-    const __m128i e = _mm_and_si128(ea, _mm_set1_epi32(0xFF));
-    const __m128i e2 = _mm_or_si128(e, _mm_slli_epi32(e, 16));  // E in both 16-bit halves
-    const __m128i e01 = _mm_unpacklo_epi32(e2, e2);
-    const __m128i e23 = _mm_unpackhi_epi32(e2, e2);
+    __m128i e01, e23;
+    spreadToChannels(_mm_and_si128(ea, _mm_set1_epi32(0xFF)), e01, e23);
     const __m128i lo = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), e01)),
                                      div255(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), _mm_sub_epi16(k255, e01))));
     const __m128i hi = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), e23)),

@@ -7,6 +7,7 @@
 
 #include "bitmap/blur.h"
 #include "bitmap/filters.h"
+#include "bitmap/simd.h"
 #include "bitmap_test_util.h"
 
 namespace pelmar {
@@ -104,12 +105,23 @@ TEST(Blur, FastPassesEqualThePerPixelReferenceBitForBit) {
     int32_t w, h, type, radius, intensity;
     bool wrap;
   };
+  // Box kernels (type 0, and radius 0 of any type) take running integer sums
+  // with AVX2: odd sizes leave an unpaired row and partial vectors, radii
+  // beyond the size wrap the window round more than once, and a large
+  // intensity saturates.
   const Case cases[] = {
       {64, 64, 2, 16, 16, true},  {64, 64, 2, 16, 16, false}, {37, 23, 1, 5, 16, false},
       {37, 23, 0, 5, 20, true},   {64, 48, 2, 40, 16, false}, {16, 16, 2, 40, 16, true},
       {5, 1, 0, 2, -5, false},    {1, 7, 1, 3, 16, true},     {33, 9, 2, 0, 16, false},
+      {37, 23, 0, 5, 16, false},  {61, 9, 0, 1, 16, true},    {3, 41, 0, 9, 16, true},
+      {41, 3, 0, 9, 16, false},   {9, 33, 0, 1024, 16, true}, {13, 5, 0, 7, 1000, false},
+      {19, 11, 1, 0, 16, true},
   };
+  std::vector<VectorLevel> levels{VectorLevel::SSE2};
+  if (supportedVectorLevel() >= VectorLevel::AVX2) levels.push_back(VectorLevel::AVX2);
+  for (VectorLevel level : levels)
   for (const Case& c : cases) {
+    setVectorLevel(level);
     FixedBitmap src(c.w, c.h);
     noisy(src, uint32_t(c.w * 131 + c.radius));
     const std::vector<float> kernel = blurKernel(c.type, c.radius);
@@ -125,9 +137,10 @@ TEST(Blur, FastPassesEqualThePerPixelReferenceBitForBit) {
       blurPassReference(src.peekBitmap(), ref, s);
       EXPECT_EQ(std::memcmp(fast.pixels, ref.pixels, fast.count() * 4), 0)
           << c.w << "x" << c.h << " type " << c.type << " radius " << c.radius << " wrap " << c.wrap
-          << " vertical " << vertical;
+          << " vertical " << vertical << " level " << int(level);
     }
   }
+  setVectorLoops(true);
 }
 
 // ---------------------------------------------------------------------------

@@ -370,7 +370,13 @@ TEST(PerlinNoise, FastSamplesEqualTheLiteralFormulasBitForBit) {
       {1, 1, 4, 1, 0.5f, true},     {64, 16, 0, 0, 0.5f, true},  {16, 64, 31, 99, 0.9f, true},
       {48, 40, 12, 5, 1.3f, false},
   };
+  // Every vector level: with AVX2 the octave sums of eight columns stay in
+  // registers, the columns past the last multiple of 8 take the scalar path.
+  std::vector<VectorLevel> levels{VectorLevel::Scalar, VectorLevel::SSE2};
+  if (supportedVectorLevel() >= VectorLevel::AVX2) levels.push_back(VectorLevel::AVX2);
+  for (VectorLevel level : levels)
   for (const Case& c : cases) {
+    setVectorLevel(level);
     NoiseSettings s;
     s.octaves = c.octaves;
     s.seed = c.seed;
@@ -380,8 +386,9 @@ TEST(PerlinNoise, FastSamplesEqualTheLiteralFormulasBitForBit) {
     noiseSamples(s, c.w, c.h, fast.data());
     noiseSamplesReference(s, c.w, c.h, ref.data());
     EXPECT_EQ(std::memcmp(fast.data(), ref.data(), fast.size() * sizeof(float)), 0)
-        << c.w << "x" << c.h << " octaves " << c.octaves << " seamless " << c.seamless;
+        << c.w << "x" << c.h << " octaves " << c.octaves << " seamless " << c.seamless << " level " << int(level);
   }
+  setVectorLoops(true);
 }
 
 TEST(PerlinNoise, SeamlessNoiseContinuesAcrossTheEdges) {

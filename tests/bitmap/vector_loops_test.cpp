@@ -118,19 +118,23 @@ TEST_F(VectorLoops, PerlinNoiseColourMappingMatchesTheScalarCode) {
 }
 
 TEST_F(VectorLoops, MergeBlend0Composite0MatchesTheScalarCode) {
-  FixedBitmap layer(40, 50);
+  FixedBitmap layer(40, 50), second(70, 20);
   std::mt19937 rng(99);
   layer.generate([&](int32_t, int32_t) { return uint32_t(rng()); });
+  second.generate([&](int32_t, int32_t) { return uint32_t(rng()); });
   for (int clamp : {0, 1})
-    for (auto [dx, dy] : {std::pair{0, 0}, {-7, 3}, {30, -40}}) {
-      expectSameBytes<Merge>(&random_, [&](Merge& m) {
-        m.addInput(&layer);
-        test::setInt(m, "blend", 0);
-        test::setInt(m, "composite", 0);
-        test::setInt(m, "clamp", clamp);
-        test::setVec2(m, "offset", dx, dy);
-      }, "Merge " + std::to_string(clamp) + " " + std::to_string(dx) + "," + std::to_string(dy));
-    }
+    for (auto [dx, dy] : {std::pair{0, 0}, {-7, 3}, {30, -40}})
+      for (int layers : {1, 2}) {
+        expectSameBytes<Merge>(&random_, [&](Merge& m) {
+          m.addInput(&layer);
+          if (layers == 2) m.addInput(&second);  // composited over the output in place
+          test::setInt(m, "blend", 0);
+          test::setInt(m, "composite", 0);
+          test::setInt(m, "clamp", clamp);
+          test::setVec2(m, "offset", dx, dy);
+        }, "Merge " + std::to_string(clamp) + " " + std::to_string(dx) + "," + std::to_string(dy) + " layers " +
+               std::to_string(layers));
+      }
 }
 
 TEST_F(VectorLoops, RectOverAnInputMatchesTheScalarCode) {
@@ -146,7 +150,17 @@ TEST_F(VectorLoops, RectOverAnInputMatchesTheScalarCode) {
 }
 
 TEST_F(VectorLoops, FiltersMatchTheScalarCode) {
-  for (FixedBitmap* src : {&random_, &smooth_}) {
+  // Every (hue, saturation) byte pair and every lightness byte: HSB2RGB's
+  // vector loop computes per lane what the scalar code looks up per byte.
+  FixedBitmap everyHsb(259, 257);
+  everyHsb.generate([](int32_t x, int32_t y) {
+    return packRGBA(uint32_t(x & 255), uint32_t(y & 255), uint32_t((x + 3 * y) & 255), uint32_t((x * y) & 255));
+  });
+  // Widths just past a vector step, for the tails and the overlapping last step.
+  FixedBitmap narrow(11, 5), wider(19, 3);
+  narrow.generate([](int32_t x, int32_t y) { return uint32_t(x * 2654435761u ^ y * 40503u); });
+  wider.generate([](int32_t x, int32_t y) { return uint32_t((x * 37 + y * 101) * 2246822519u); });
+  for (FixedBitmap* src : {&random_, &smooth_, &everyHsb, &narrow, &wider}) {
     for (int mode : {0, 1, 2})
       for (int strength : {1, 16, 64, -40})
         expectSameBytes<DetectEdges>(src, [&](DetectEdges& d) {
@@ -161,46 +175,110 @@ TEST_F(VectorLoops, FiltersMatchTheScalarCode) {
 }
 
 TEST_F(VectorLoops, TransformsMatchTheScalarCode) {
-  for (int round = 0; round < 20; ++round) {
-    const int32_t angle = any(-300, 300), zx = any(0, 512), zy = any(0, 512);
-    const int32_t cx = any(-50, 300), cy = any(-50, 300), ox = any(-300, 300), oy = any(-300, 300);
-    expectSameBytes<Transform2D>(&random_, [&](Transform2D& t) {
-      test::setVec2(t, "offset", ox, oy);
-      test::setInt(t, "angle", angle);
-      test::setVec2(t, "zoom", zx, zy);
-      test::setVec2(t, "center", cx, cy);
-    }, "Transform2D " + std::to_string(round));
-  }
-  for (auto [w, h] : {std::pair{97, 13}, {20, 50}, {61, 37}}) {
-    expectSameBytes<ImageSize>(&random_, [&](ImageSize& s) {
-      test::Record rec;
-      rec.i32(w).i32(h).constInt(1);
-      Reader reader = rec.reader();
-      s.load(reader);
-    }, "ImageSize " + std::to_string(w) + "x" + std::to_string(h));
+  // Power-of-two sides take the masking path, the others the modulo path.
+  FixedBitmap square(64, 32);
+  std::mt19937 rng(5);
+  square.generate([&](int32_t, int32_t) { return uint32_t(rng()); });
+  for (FixedBitmap* src : {&random_, &square}) {
+    const std::string size = std::to_string(src->getBitmap().width) + "x" + std::to_string(src->getBitmap().height);
+    for (int round = 0; round < 20; ++round) {
+      const int32_t angle = any(-300, 300), zx = any(0, 512), zy = any(0, 512);
+      const int32_t cx = any(-50, 300), cy = any(-50, 300), ox = any(-300, 300), oy = any(-300, 300);
+      expectSameBytes<Transform2D>(src, [&](Transform2D& t) {
+        test::setVec2(t, "offset", ox, oy);
+        test::setInt(t, "angle", angle);
+        test::setVec2(t, "zoom", zx, zy);
+        test::setVec2(t, "center", cx, cy);
+      }, "Transform2D " + size + " round " + std::to_string(round));
+    }
+    // The identity reads the last source pixel, whose right neighbour would
+    // lie past the buffer; small zooms sample every wrap edge many times.
+    for (auto [angle, zoom] : {std::pair{0, 256}, {0, 400}, {64, 512}, {10, 0}})
+      expectSameBytes<Transform2D>(src, [&](Transform2D& t) {
+        test::setInt(t, "angle", angle);
+        test::setVec2(t, "zoom", zoom, zoom);
+      }, "Transform2D " + size + " angle " + std::to_string(angle) + " zoom " + std::to_string(zoom));
+    // Up and down, wider than the vector steps and narrower than one.
+    for (auto [w, h] : {std::pair{97, 13}, {20, 50}, {61, 37}, {3, 5}, {200, 90}, {8, 1}}) {
+      expectSameBytes<ImageSize>(src, [&](ImageSize& s) {
+        test::Record rec;
+        rec.i32(w).i32(h).constInt(1);
+        Reader reader = rec.reader();
+        s.load(reader);
+      }, "ImageSize " + size + " to " + std::to_string(w) + "x" + std::to_string(h));
+    }
   }
 }
 
-// The over rule's weights computed in eight lanes, for every pair of alphas
-// and both rules, against the tables built from the integer rule.
-TEST(OverWeightsAVX2, EqualsTheTablesForEveryPairOfAlphas) {
-  if (supportedVectorLevel() < VectorLevel::AVX2) GTEST_SKIP() << "no AVX2 on this processor";
-  for (OverRule rule : {OverRule::Shift, OverRule::Divide}) {
-    const OverWeights& w = overWeights(rule);
-    std::vector<uint32_t> colour(65536), source(65536), dst(65536), want(65536);
-    for (uint32_t i = 0; i < 65536; ++i) {
-      colour[i] = (i >> 8) << 24 | 0x00C08040u;
-      source[i] = (i & 255) << 24 | 0x00204060u;
-      want[i] = compositeOver(colour[i], source[i], w);
-    }
-    const int32_t done = rule == OverRule::Shift
-                             ? overRowAVX2<OverRule::Shift>(colour.data(), source.data(), dst.data(), 65536)
-                             : overRowAVX2<OverRule::Divide>(colour.data(), source.data(), dst.data(), 65536);
-    ASSERT_EQ(done, 65536);
-    for (uint32_t i = 0; i < 65536; ++i)
-      ASSERT_EQ(dst[i], want[i]) << (rule == OverRule::Shift ? "shift" : "divide") << " colour alpha " << (i >> 8)
-                                 << " source alpha " << (i & 255);
+TEST_F(VectorLoops, MergeMultiplyComposite2MatchesTheScalarCode) {
+  FixedBitmap layer(40, 50);
+  std::mt19937 rng(3);
+  layer.generate([&](int32_t, int32_t) { return uint32_t(rng()); });
+  for (int clamp : {0, 1})
+    for (auto [dx, dy] : {std::pair{0, 0}, {-7, 3}, {30, -40}})
+      expectSameBytes<Merge>(&random_, [&](Merge& m) {
+        m.addInput(&layer);
+        m.addInput(&smooth_);
+        test::setInt(m, "blend", 1);
+        test::setInt(m, "composite", 2);
+        test::setInt(m, "clamp", clamp);
+        test::setVec2(m, "offset", dx, dy);
+      }, "Merge multiply " + std::to_string(clamp) + " " + std::to_string(dx) + "," + std::to_string(dy));
+}
+
+// The output is input 0 wherever the first layer does not reach, also after
+// input 0 changes between updates.
+TEST_F(VectorLoops, MergeKeepsTheBaseOutsideTheFirstLayer) {
+  FixedBitmap base(61, 37), layer(20, 15);
+  layer.generate([](int32_t x, int32_t y) { return packRGBA(uint32_t(x), uint32_t(y), 7, 200); });
+  Merge m;
+  m.addInput(&base);
+  m.addInput(&layer);
+  test::setVec2(m, "offset", -9, 4);
+  const MergePlacement place = placeLayer(61, 37, 20, 15, -9, 4);
+  ASSERT_GT(place.baseX, 0);
+  ASSERT_GT(place.baseY, 0);
+  for (uint32_t salt : {1u, 2u}) {
+    base.generate([&](int32_t x, int32_t y) { return packRGBA(uint32_t(x) * salt, uint32_t(y), salt, 255); });
+    m.invalidate();
+    m.update();
+    for (int32_t y = 0; y < 37; ++y)
+      for (int32_t x = 0; x < 61; ++x) {
+        const bool covered = x >= place.baseX && x < place.baseX + place.width && y >= place.baseY &&
+                             y < place.baseY + place.height;
+        if (!covered) {
+          ASSERT_EQ(m.getBitmap().at(x, y), base.getBitmap().at(x, y)) << x << "," << y << " salt " << salt;
+        }
+      }
   }
+}
+
+TEST_F(VectorLoops, DisplaceMatchesTheScalarCode) {
+  FixedBitmap square(64, 32), wideMap(70, 40), smallMap(30, 20), squareMap(64, 32);
+  std::mt19937 rng(11);
+  for (FixedBitmap* b : {&square, &wideMap, &smallMap, &squareMap})
+    b->generate([&](int32_t, int32_t) { return uint32_t(rng()); });
+  struct Case {
+    FixedBitmap* src;
+    FixedBitmap* map;
+  };
+  // Maps of the image's size, larger (another row length) and smaller (read
+  // clamped, by the scalar code).
+  for (auto [src, map] : {Case{&random_, &smooth_}, {&random_, &wideMap}, {&random_, &smallMap},
+                          {&square, &squareMap}, {&square, &wideMap}})
+    for (int mode : {0, 1})
+      for (int edge : {0, 1})
+        // The last strengths are beyond the vector loops' range.
+        for (auto [sx, sy] : {std::pair{40, 40}, {-300, 77}, {65536, -65536}, {5000000, 3}}) {
+          expectSameBytes<Displace>(src, [&](Displace& d) {
+            d.addInput(map);
+            test::setVec2(d, "strength", sx, sy);
+            test::setInt(d, "mode", mode);
+            test::setInt(d, "edge", edge);
+          }, "Displace " + std::to_string(src->getBitmap().width) + " map " + std::to_string(map->getBitmap().width) +
+                 " mode " + std::to_string(mode) + " edge " + std::to_string(edge) + " strength " +
+                 std::to_string(sx) + "," + std::to_string(sy));
+        }
 }
 
 }  // namespace
