@@ -166,6 +166,29 @@ PELMAR_AVX2 int32_t normalMapAVX2(const uint32_t* own, const uint32_t* below, co
   return w - 2;
 }
 
+// out[i] = the four channel tables' entries for the bytes of in[i], OR-ed.
+// Two pixels a step from one 64-bit load; the bounds live in locals, since
+// stores through out could otherwise alias them and force reloads.
+void applyChannelTables(const uint32_t* in, uint32_t* out, size_t n, const uint32_t (*lut)[256]) {
+  const uint32_t* t0 = lut[0];
+  const uint32_t* t1 = lut[1];
+  const uint32_t* t2 = lut[2];
+  const uint32_t* t3 = lut[3];
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    uint64_t p;
+    std::memcpy(&p, in + i, 8);
+    const uint32_t a = t0[p & 255] | t1[(p >> 8) & 255] | t2[(p >> 16) & 255] | t3[(p >> 24) & 255];
+    const uint32_t b = t0[(p >> 32) & 255] | t1[(p >> 40) & 255] | t2[(p >> 48) & 255] | t3[p >> 56];
+    out[i] = a;
+    out[i + 1] = b;
+  }
+  for (; i < n; ++i) {
+    const uint32_t p = in[i];
+    out[i] = t0[p & 255] | t1[(p >> 8) & 255] | t2[(p >> 16) & 255] | t3[p >> 24];
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -221,27 +244,29 @@ void AdjustLevel2D::update() {
   adaptSize();
   const uint32_t inLow = getColor(0), inHigh = getColor(1), gamma = getColor(2);
   const uint32_t outLow = getColor(3), outHigh = getColor(4);
-  const uint8_t codes[4] = {uint8_t(gamma), uint8_t(gamma >> 8), uint8_t(gamma >> 16), uint8_t(gamma >> 24)};
-  const GammaTable table(codes);
-  // Each channel's output depends on its input byte only: one table each.
-  uint32_t lut[4][256];
-  for (int c = 0; c < 4; ++c) {
-    const int32_t a = int32_t(channel(inLow, c)), b = int32_t(channel(inHigh, c));
-    const int32_t lo = int32_t(channel(outLow, c)), hi = int32_t(channel(outHigh, c));
-    const int32_t range = a == b ? 1 : b - a;
-    for (int32_t v = 0; v < 256; ++v) {
-      const int32_t t = clampToByte((v - a) * 256 / range);
-      lut[c][v] = uint32_t(clampToByte(lo + (hi - lo) * table.entry[c][t] / 256)) << (8 * c);
+  const uint32_t colors[5] = {inLow, inHigh, gamma, outLow, outHigh};
+  if (!lutValid_ || !std::equal(colors, colors + 5, lutColors_)) {
+    const uint8_t codes[4] = {uint8_t(gamma), uint8_t(gamma >> 8), uint8_t(gamma >> 16), uint8_t(gamma >> 24)};
+    const GammaTable table(codes);
+    // Each channel's output depends on its input byte only: one table each.
+    for (int c = 0; c < 4; ++c) {
+      const int32_t a = int32_t(channel(inLow, c)), b = int32_t(channel(inHigh, c));
+      const int32_t lo = int32_t(channel(outLow, c)), hi = int32_t(channel(outHigh, c));
+      const int32_t range = a == b ? 1 : b - a;
+      for (int32_t v = 0; v < 256; ++v) {
+        const int32_t t = clampToByte((v - a) * 256 / range);
+        lut_[c][v] = uint32_t(clampToByte(lo + (hi - lo) * table.entry[c][t] / 256)) << (8 * c);
+      }
     }
+    std::copy(colors, colors + 5, lutColors_);
+    lutValid_ = true;
   }
+  const uint32_t (*lut)[256] = lut_;
   const uint32_t* in = src->pixels;
   uint32_t* out = buffer_.pixels;
   const int32_t w = buffer_.width;
   forEachBand(buffer_.height, size_t(w), [&](int32_t y0, int32_t y1) {
-    for (size_t i = size_t(y0) * size_t(w); i < size_t(y1) * size_t(w); ++i) {
-      const uint32_t p = in[i];
-      out[i] = lut[0][p & 255] | lut[1][(p >> 8) & 255] | lut[2][(p >> 16) & 255] | lut[3][p >> 24];
-    }
+    applyChannelTables(in + size_t(y0) * size_t(w), out + size_t(y0) * size_t(w), size_t(y1 - y0) * size_t(w), lut);
   });
   markClean();
 }

@@ -27,6 +27,13 @@ class AdjustLevel2D : public BitmapOperator {
  public:
   AdjustLevel2D() : BitmapOperator(256, 256) { initParams(kParams); }
   void update() override;
+
+ private:
+  // The per-channel tables and the five colours they were built from: an
+  // update with unchanged colours (a new input) reuses them.
+  uint32_t lutColors_[5] = {};
+  bool lutValid_ = false;
+  uint32_t lut_[4][256] = {};
 };
 
 class DetectEdges : public BitmapOperator {

@@ -65,18 +65,28 @@ PELMAR_AVX2 inline __m256i lerpPixels(__m256i a, __m256i b, __m256i f) {
   return _mm256_packus_epi16(lo, hi);
 }
 
-// bilinear() of eight pixels, fractions in 32-bit lanes.
-PELMAR_AVX2 inline __m256i bilinearPixels(__m256i p00, __m256i p10, __m256i p01, __m256i p11, __m256i fx,
-                                          __m256i fy) {
-  const __m256i zero = _mm256_setzero_si256();
+// bilinear() of eight pixels from their pairs as pairsAt() loads them: top01
+// holds the pairs (p[k], p[k + 1]) of the top row for pixels 0, 1 | 4, 5,
+// top23 those of pixels 2, 3 | 6, 7, bottom01 and bottom23 likewise; the
+// fractions are in 32-bit lanes. One byte shuffle takes the left (or right)
+// pixels of a register's pairs to 16-bit lanes, in the order unpacklo /
+// unpackhi of bytes give for pixels 0..7, so the packed result is in order.
+PELMAR_AVX2 inline __m256i bilinearPairs(__m256 top01, __m256 top23, __m256 bottom01, __m256 bottom23, __m256i fx,
+                                         __m256i fy) {
+  const __m256i left = _mm256_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1, 0, -1, 1, -1, 2, -1,
+                                        3, -1, 8, -1, 9, -1, 10, -1, 11, -1);
+  const __m256i right = _mm256_setr_epi8(4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1, 4, -1, 5, -1, 6,
+                                         -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1);
+  auto lerpX = [&](__m256 pairs, __m256i f, __m256i fNegative) PELMAR_AVX2 {
+    const __m256i p = _mm256_castps_si256(pairs);
+    return lerpLanes(_mm256_shuffle_epi8(p, left), _mm256_shuffle_epi8(p, right), f, fNegative);
+  };
   __m256i fxLo, fxHi, fyLo, fyHi;
   spreadToChannels(fx, fxLo, fxHi);
   spreadToChannels(fy, fyLo, fyHi);
   const __m256i nxLo = _mm256_srai_epi16(fxLo, 15), nxHi = _mm256_srai_epi16(fxHi, 15);
-  const __m256i topLo = lerpLanes(_mm256_unpacklo_epi8(p00, zero), _mm256_unpacklo_epi8(p10, zero), fxLo, nxLo);
-  const __m256i topHi = lerpLanes(_mm256_unpackhi_epi8(p00, zero), _mm256_unpackhi_epi8(p10, zero), fxHi, nxHi);
-  const __m256i botLo = lerpLanes(_mm256_unpacklo_epi8(p01, zero), _mm256_unpacklo_epi8(p11, zero), fxLo, nxLo);
-  const __m256i botHi = lerpLanes(_mm256_unpackhi_epi8(p01, zero), _mm256_unpackhi_epi8(p11, zero), fxHi, nxHi);
+  const __m256i topLo = lerpX(top01, fxLo, nxLo), topHi = lerpX(top23, fxHi, nxHi);
+  const __m256i botLo = lerpX(bottom01, fxLo, nxLo), botHi = lerpX(bottom23, fxHi, nxHi);
   return _mm256_packus_epi16(lerpLanes(topLo, botLo, fyLo, _mm256_srai_epi16(fyLo, 15)),
                              lerpLanes(topHi, botHi, fyHi, _mm256_srai_epi16(fyHi, 15)));
 }
@@ -220,7 +230,11 @@ PELMAR_AVX2 int32_t transformRowAvx2(const TransformFrame& t, int32_t y, uint32_
       sampleAxis<MaskW>(U, ax, i, i1, fx);
       sampleAxis<MaskH>(V, ay, j, j1, fy);
       const __m256i k0 = _mm256_add_epi32(MaskW ? _mm256_sllv_epi32(j, widthShift) : _mm256_mullo_epi32(j, ax.n), i);
-      const __m256i k1 = _mm256_add_epi32(MaskW ? _mm256_sllv_epi32(j1, widthShift) : _mm256_mullo_epi32(j1, ax.n), i);
+      // With both sides powers of two, k0 + w masked by w h - 1 is row j + 1,
+      // or row 0 after the last, at column i.
+      const __m256i k1 = MaskW && MaskH
+                             ? _mm256_and_si256(_mm256_add_epi32(k0, ax.n), last)
+                             : _mm256_add_epi32(MaskW ? _mm256_sllv_epi32(j1, widthShift) : _mm256_mullo_epi32(j1, ax.n), i);
       _mm256_store_si256(reinterpret_cast<__m256i*>(top + g), k0);
       _mm256_store_si256(reinterpret_cast<__m256i*>(bottom + g), k1);
       _mm256_store_si256(reinterpret_cast<__m256i*>(fxs + g), fx);
@@ -243,12 +257,15 @@ PELMAR_AVX2 int32_t transformRowAvx2(const TransformFrame& t, int32_t y, uint32_
           continue;
         }
       }
-      __m256i p00, p10, p01, p11;
-      loadPairs(pixels, top + g, p00, p10);
-      loadPairs(pixels, bottom + g, p01, p11);
+      const uint32_t* k0 = top + g;
+      const uint32_t* k1 = bottom + g;
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + g),
-                          bilinearPixels(p00, p10, p01, p11, _mm256_load_si256(reinterpret_cast<const __m256i*>(fxs + g)),
-                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(fys + g))));
+                          bilinearPairs(pairsAt(pixels, k0[0], k0[1], k0[4], k0[5]),
+                                        pairsAt(pixels, k0[2], k0[3], k0[6], k0[7]),
+                                        pairsAt(pixels, k1[0], k1[1], k1[4], k1[5]),
+                                        pairsAt(pixels, k1[2], k1[3], k1[6], k1[7]),
+                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(fxs + g)),
+                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(fys + g))));
     }
     x += n;
   }
@@ -359,38 +376,67 @@ PELMAR_AVX2 inline void copyIndexed(const uint32_t* src, __m256i k, uint32_t* ou
   const __m128i lo = _mm256_castsi256_si128(k), hi = _mm256_extracti128_si256(k, 1);
   const uint64_t k01 = uint64_t(_mm_cvtsi128_si64(lo)), k23 = uint64_t(_mm_extract_epi64(lo, 1));
   const uint64_t k45 = uint64_t(_mm_cvtsi128_si64(hi)), k67 = uint64_t(_mm_extract_epi64(hi, 1));
-  out[0] = src[uint32_t(k01)];
-  out[1] = src[k01 >> 32];
-  out[2] = src[uint32_t(k23)];
-  out[3] = src[k23 >> 32];
-  out[4] = src[uint32_t(k45)];
-  out[5] = src[k45 >> 32];
-  out[6] = src[uint32_t(k67)];
-  out[7] = src[k67 >> 32];
+  // Assembled in a register and stored once: eight scalar stores would
+  // outnumber what the store port takes per step.
+  auto at = [src](uint64_t k) { return _mm_cvtsi32_si128(int32_t(src[k])); };
+  const __m128i p0123 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(uint32_t(k01)), at(k01 >> 32)),
+                                           _mm_unpacklo_epi32(at(uint32_t(k23)), at(k23 >> 32)));
+  const __m128i p4567 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(uint32_t(k45)), at(k45 >> 32)),
+                                           _mm_unpacklo_epi32(at(uint32_t(k67)), at(k67 >> 32)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_inserti128_si256(_mm256_castsi128_si256(p0123), p4567, 1));
 }
+
+// Products of 32-bit lanes whose factors fit 16 signed bits: with the upper
+// halves of a and b zero, madd gives a b in one step where mullo_epi32 takes
+// two (and a long latency).
+PELMAR_AVX2 inline __m256i mulSmall(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
 
 // Offset map: tx = ((sx (R - 128)) >> 7) + x, ty = ((sy (G - 128)) >> 7) + y.
 // Row y from x = 0; returns where it stopped.
+// Small: strengths, width and height all below 2^15, so that the map terms
+// and row starts can use mulSmall.
+template <bool Small>
 PELMAR_AVX2 int32_t displaceOffsetRowAvx2(const DisplaceFrame& f, int32_t y, uint32_t* out) {
   const AxisLanes ax = axisLanes(f.w, 0), ay = axisLanes(f.h, 0);
-  const __m256i sx = _mm256_set1_epi32(f.sx), sy = _mm256_set1_epi32(f.sy);
+  const __m256i sx = _mm256_set1_epi32(Small ? f.sx & 0xFFFF : f.sx), sy = _mm256_set1_epi32(Small ? f.sy & 0xFFFF : f.sy);
   const __m256i k128 = _mm256_set1_epi32(128), k255 = _mm256_set1_epi32(255);
   const __m256i yv = _mm256_set1_epi32(y);
   const uint32_t* mapRow = f.map + size_t(y) * f.mapStride;
-  __m256i xv = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  int32_t x = 0;
-  for (; x + 8 <= f.w; x += 8) {
+  const uint32_t* src = f.src;
+  const int32_t w = f.w;
+  const bool wrap = f.wrap, maskW = f.maskW, maskH = f.maskH;
+  // The last step may overlap the one before it, which writes the same
+  // values again.
+  if (w < 8) return 0;
+  for (int32_t x = 0;; x += 8) {
+    if (x + 8 > w) x = w - 8;
+    const __m256i xv = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mapRow + x));
-    const __m256i r = _mm256_sub_epi32(_mm256_and_si256(m, k255), k128);
-    const __m256i g = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(m, 8), k255), k128);
-    const __m256i tx = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(sx, r), 7), xv);
-    const __m256i ty = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(sy, g), 7), yv);
-    const __m256i k = _mm256_add_epi32(_mm256_mullo_epi32(placeLanes(ty, f.wrap, f.maskH, ay), ax.n),
-                                       placeLanes(tx, f.wrap, f.maskW, ax));
-    copyIndexed(f.src, k, out + x);
-    xv = _mm256_add_epi32(xv, _mm256_set1_epi32(8));
+    __m256i r, g, tx, ty;
+    if constexpr (Small) {
+      // byte - 128 in the low 16 bits of each lane, the upper 16 bits zero.
+      r = _mm256_sub_epi16(_mm256_and_si256(m, k255), k128);
+      g = _mm256_sub_epi16(_mm256_and_si256(_mm256_srli_epi32(m, 8), k255), k128);
+      tx = _mm256_add_epi32(_mm256_srai_epi32(mulSmall(sx, r), 7), xv);
+      ty = _mm256_add_epi32(_mm256_srai_epi32(mulSmall(sy, g), 7), yv);
+    } else {
+      r = _mm256_sub_epi32(_mm256_and_si256(m, k255), k128);
+      g = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(m, 8), k255), k128);
+      tx = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(sx, r), 7), xv);
+      ty = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(sy, g), 7), yv);
+    }
+    // The placed row lies in 0..h-1, so its upper 16 bits are zero.
+    const __m256i row = placeLanes(ty, wrap, maskH, ay);
+    const __m256i k = _mm256_add_epi32(Small ? mulSmall(row, ax.n) : _mm256_mullo_epi32(row, ax.n),
+                                       placeLanes(tx, wrap, maskW, ax));
+    copyIndexed(src, k, out + x);
+    if (x + 8 == w) return w;
   }
-  return x;
+}
+
+PELMAR_AVX2 int32_t displaceOffsetRowAvx2(const DisplaceFrame& f, int32_t y, uint32_t* out) {
+  const bool small = std::abs(f.sx) < 32768 && std::abs(f.sy) < 32768 && f.w < 32768 && f.h < 32768;
+  return small ? displaceOffsetRowAvx2<true>(f, y, out) : displaceOffsetRowAvx2<false>(f, y, out);
 }
 
 // Red bytes of eight map pixels.
@@ -402,29 +448,48 @@ PELMAR_AVX2 inline __m256i redLanes(const uint32_t* p) {
 // edge rule: tx = trunc(x - float(sx dR) 0.1), ty = y - trunc(float(sy dG) 0.1)
 // with the red differences dR along the row and dG down the column (rows yu
 // and yd). Returns where it stopped.
+template <bool Small>
 PELMAR_AVX2 int32_t displaceSlopeRowAvx2(const DisplaceFrame& f, int32_t y, int32_t yu, int32_t yd, uint32_t* out) {
   const AxisLanes ax = axisLanes(f.w, 0), ay = axisLanes(f.h, 0);
-  const __m256i sx = _mm256_set1_epi32(f.sx), sy = _mm256_set1_epi32(f.sy);
+  const __m256i sx = _mm256_set1_epi32(Small ? f.sx & 0xFFFF : f.sx), sy = _mm256_set1_epi32(Small ? f.sy & 0xFFFF : f.sy);
   const __m256 tenth = _mm256_set1_ps(0.1f);
   const __m256i yv = _mm256_set1_epi32(y);
   const uint32_t* row = f.map + size_t(y) * f.mapStride;
   const uint32_t* up = f.map + size_t(yu) * f.mapStride;
   const uint32_t* down = f.map + size_t(yd) * f.mapStride;
-  __m256i xv = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
-  int32_t x = 1;
-  for (; x + 8 <= f.w - 1; x += 8) {
-    const __m256i dR = _mm256_sub_epi32(redLanes(row + x - 1), redLanes(row + x + 1));
-    const __m256i dG = _mm256_sub_epi32(redLanes(up + x), redLanes(down + x));
-    const __m256 slopeX = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi32(sx, dR)), tenth);
+  const uint32_t* src = f.src;
+  const int32_t w = f.w;
+  const bool wrap = f.wrap, maskW = f.maskW, maskH = f.maskH;
+  // Columns 1..w-2; the last step may overlap the one before it, which
+  // writes the same values again.
+  const int32_t end = w - 1;
+  if (end - 1 < 8) return 1;
+  for (int32_t x = 1;; x += 8) {
+    if (x + 8 > end) x = end - 8;
+    const __m256i xv = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    __m256i sdR, sdG;
+    if constexpr (Small) {
+      // The differences in the low 16 bits of each lane, the upper 16 bits zero.
+      sdR = mulSmall(sx, _mm256_sub_epi16(redLanes(row + x - 1), redLanes(row + x + 1)));
+      sdG = mulSmall(sy, _mm256_sub_epi16(redLanes(up + x), redLanes(down + x)));
+    } else {
+      sdR = _mm256_mullo_epi32(sx, _mm256_sub_epi32(redLanes(row + x - 1), redLanes(row + x + 1)));
+      sdG = _mm256_mullo_epi32(sy, _mm256_sub_epi32(redLanes(up + x), redLanes(down + x)));
+    }
+    const __m256 slopeX = _mm256_mul_ps(_mm256_cvtepi32_ps(sdR), tenth);
     const __m256i tx = _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_cvtepi32_ps(xv), slopeX));
-    const __m256i ty = _mm256_sub_epi32(
-        yv, _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi32(sy, dG)), tenth)));
-    const __m256i k = _mm256_add_epi32(_mm256_mullo_epi32(placeLanes(ty, f.wrap, f.maskH, ay), ax.n),
-                                       placeLanes(tx, f.wrap, f.maskW, ax));
-    copyIndexed(f.src, k, out + x);
-    xv = _mm256_add_epi32(xv, _mm256_set1_epi32(8));
+    const __m256i ty = _mm256_sub_epi32(yv, _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sdG), tenth)));
+    const __m256i placedRow = placeLanes(ty, wrap, maskH, ay);
+    const __m256i k = _mm256_add_epi32(Small ? mulSmall(placedRow, ax.n) : _mm256_mullo_epi32(placedRow, ax.n),
+                                       placeLanes(tx, wrap, maskW, ax));
+    copyIndexed(src, k, out + x);
+    if (x + 8 == end) return end;
   }
-  return x;
+}
+
+PELMAR_AVX2 int32_t displaceSlopeRowAvx2(const DisplaceFrame& f, int32_t y, int32_t yu, int32_t yd, uint32_t* out) {
+  const bool small = std::abs(f.sx) < 32768 && std::abs(f.sy) < 32768 && f.w < 32768 && f.h < 32768;
+  return small ? displaceSlopeRowAvx2<true>(f, y, yu, yd, out) : displaceSlopeRowAvx2<false>(f, y, yu, yd, out);
 }
 }  // namespace
 

@@ -116,6 +116,13 @@ TEST(Blur, FastPassesEqualThePerPixelReferenceBitForBit) {
       {37, 23, 0, 5, 16, false},  {61, 9, 0, 1, 16, true},    {3, 41, 0, 9, 16, true},
       {41, 3, 0, 9, 16, false},   {9, 33, 0, 1024, 16, true}, {13, 5, 0, 7, 1000, false},
       {19, 11, 1, 0, 16, true},
+      // Box sums below 2^16 with a positive scale below 1 take 16-bit sums
+      // and a fixed-point scale with AVX2: edge columns and rows with their
+      // own scales, widths and heights just past a step of four or eight,
+      // the largest such radius (128) and the first beyond it, saturation.
+      {67, 45, 0, 4, 16, false},  {67, 45, 0, 4, 16, true},   {40, 40, 0, 3, 1, false},
+      {33, 17, 0, 2, 31, false},  {130, 30, 0, 100, 255, true}, {300, 6, 0, 128, 16, false},
+      {21, 270, 0, 128, 7, true}, {259, 9, 0, 129, 16, false}, {6, 13, 0, 1, 23, false},
   };
   std::vector<VectorLevel> levels{VectorLevel::SSE2};
   if (supportedVectorLevel() >= VectorLevel::AVX2) levels.push_back(VectorLevel::AVX2);
@@ -174,6 +181,27 @@ TEST(AdjustLevel2D, EqualInputLowAndHighDividesByOneSoValuesAboveSaturate) {
   levels(a, 100, 100, 10, 210).update();
   // 50 -> t < 0 -> 0 -> 10; 100 -> t = 0 -> 10; 101 -> t = 256 -> 255 -> 10 + 200 * 255 / 256.
   EXPECT_EQ(rgba(a.getBitmap().at(0, 0)), rgba(packRGBA(10, 10, 209, 209)));
+}
+
+TEST(AdjustLevel2D, EachColourChangeTakesEffectOnTheNextUpdate) {
+  // The channel tables are kept between updates: a change to any one of the
+  // five colours must replace them.
+  FixedBitmap src(16, 16);
+  noisy(src, 9);
+  for (const char* name : {"inputLow", "inputHigh", "gamma", "outputLow", "outputHigh"}) {
+    AdjustLevel2D kept, fresh;
+    kept.addInput(&src);
+    fresh.addInput(&src);
+    levels(kept, 20, 230, 10, 240).update();
+    const std::vector<uint32_t> before(kept.getBitmap().pixels, kept.getBitmap().pixels + 256);
+    test::setColor(kept, name, 90, 60, 170, 200);
+    kept.update();
+    levels(fresh, 20, 230, 10, 240);
+    test::setColor(fresh, name, 90, 60, 170, 200);
+    fresh.update();
+    EXPECT_EQ(std::memcmp(kept.getBitmap().pixels, fresh.getBitmap().pixels, 256 * 4), 0) << name;
+    EXPECT_NE(std::memcmp(kept.getBitmap().pixels, before.data(), 256 * 4), 0) << name;
+  }
 }
 
 // ---------------------------------------------------------------------------

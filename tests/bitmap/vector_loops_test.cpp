@@ -255,8 +255,11 @@ TEST_F(VectorLoops, MergeKeepsTheBaseOutsideTheFirstLayer) {
 
 TEST_F(VectorLoops, DisplaceMatchesTheScalarCode) {
   FixedBitmap square(64, 32), wideMap(70, 40), smallMap(30, 20), squareMap(64, 32);
+  // Widths around one vector step, where the last step overlaps the one
+  // before it or there is none (each is its own map).
+  FixedBitmap cols8(8, 3), cols9(9, 4), cols10(10, 5), cols17(17, 6);
   std::mt19937 rng(11);
-  for (FixedBitmap* b : {&square, &wideMap, &smallMap, &squareMap})
+  for (FixedBitmap* b : {&square, &wideMap, &smallMap, &squareMap, &cols8, &cols9, &cols10, &cols17})
     b->generate([&](int32_t, int32_t) { return uint32_t(rng()); });
   struct Case {
     FixedBitmap* src;
@@ -265,7 +268,8 @@ TEST_F(VectorLoops, DisplaceMatchesTheScalarCode) {
   // Maps of the image's size, larger (another row length) and smaller (read
   // clamped, by the scalar code).
   for (auto [src, map] : {Case{&random_, &smooth_}, {&random_, &wideMap}, {&random_, &smallMap},
-                          {&square, &squareMap}, {&square, &wideMap}})
+                          {&square, &squareMap}, {&square, &wideMap}, {&cols8, &cols8}, {&cols9, &cols9},
+                          {&cols10, &cols10}, {&cols17, &cols17}})
     for (int mode : {0, 1})
       for (int edge : {0, 1})
         // The last strengths are beyond the vector loops' range.
