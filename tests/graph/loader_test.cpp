@@ -248,8 +248,11 @@ TEST_F(GraphTest, FactoryCreatesExactlyTheBuiltClassesOfTheTable) {
       ++built;
     }
   }
-  for (int i = 0; i < catalogueSize(); ++i)
-    if (catalogue()[i].family == Family::Float) EXPECT_TRUE(isBuilt(catalogue()[i].id)) << catalogue()[i].name;
+  for (int i = 0; i < catalogueSize(); ++i) {
+    if (catalogue()[i].family == Family::Float) {
+      EXPECT_TRUE(isBuilt(catalogue()[i].id)) << catalogue()[i].name;
+    }
+  }
   EXPECT_TRUE(isBuilt(TypeIds::StringOperator));
   EXPECT_GE(built, 18);
 }
