@@ -61,7 +61,17 @@ void setV(T& op, const char* n, int32_t x, int32_t y) { op.template param<Vector
 template <class T>
 void setS(T& op, const char* n, const char* s) { op.template param<StringOperator>(at<T>(n))->setText(SimpleString(s)); }
 
-// Times invalidate + update of an operator made by `make`.
+// The timed loop: invalidate + update, the work an animated parameter causes.
+void timeUpdates(benchmark::State& state, BitmapOperator& op) {
+  op.update();
+  for (auto _ : state) {
+    op.invalidate();
+    op.update();
+    benchmark::DoNotOptimize(op.getBitmap().pixels);
+  }
+}
+
+// An operator over up to two 512 x 512 patterns, set up by `setup`.
 template <class T>
 void benchOperator(benchmark::State& state, const std::function<void(T&)>& setup, int inputs = 0) {
   Pattern a(kSize, 0), b(kSize, 77);
@@ -69,12 +79,18 @@ void benchOperator(benchmark::State& state, const std::function<void(T&)>& setup
   if (inputs >= 1) op.addInput(&a);
   if (inputs >= 2) op.addInput(&b);
   setup(op);
-  op.update();
-  for (auto _ : state) {
-    op.invalidate();
-    op.update();
-    benchmark::DoNotOptimize(op.getBitmap().pixels);
-  }
+  timeUpdates(state, op);
+}
+
+// An operator with a size of its own (512 x 512) over a 256 x 256 pattern.
+template <class T>
+void benchResized(benchmark::State& state, const std::function<void(T&)>& setup) {
+  Pattern src(256);
+  T op;
+  op.addInput(&src);
+  op.getBitmap().resize(kSize, kSize);
+  setup(op);
+  timeUpdates(state, op);
 }
 
 // Every benchmark counts the CPU time of all threads of the process.
@@ -183,12 +199,7 @@ void registerAll() {
     op.addInput(&map);
     setV(op, "strength", 40, 40);
     setI(op, "mode", mode);
-    op.update();
-    for (auto _ : state) {
-      op.invalidate();
-      op.update();
-      benchmark::DoNotOptimize(op.getBitmap().pixels);
-    }
+    timeUpdates(state, op);
   };
   RegisterBenchmark("Displace offset map (noise map)", [=](benchmark::State& s) { displace(s, 0); });
   RegisterBenchmark("Displace slope map (noise map)", [=](benchmark::State& s) { displace(s, 1); });
@@ -196,39 +207,12 @@ void registerAll() {
   RegisterBenchmark("Transform2D rotate+zoom", [](benchmark::State& s) {
     benchOperator<Transform2D>(s, [](Transform2D& t) { setI(t, "angle", 20); setV(t, "zoom", 300, 280); }, 1);
   });
-  RegisterBenchmark("CanvasSize pad", [](benchmark::State& state) {
-    Pattern src(256);
-    CanvasSize op;
-    op.addInput(&src);
-    op.getBitmap().resize(kSize, kSize);
-    for (auto _ : state) {
-      op.invalidate();
-      op.update();
-      benchmark::DoNotOptimize(op.getBitmap().pixels);
-    }
+  RegisterBenchmark("CanvasSize pad", [](benchmark::State& s) { benchResized<CanvasSize>(s, [](CanvasSize&) {}); });
+  RegisterBenchmark("CanvasSize tile", [](benchmark::State& s) {
+    benchResized<CanvasSize>(s, [](CanvasSize& c) { setI(c, "tile", 1); });
   });
-  RegisterBenchmark("CanvasSize tile", [](benchmark::State& state) {
-    Pattern src(256);
-    CanvasSize op;
-    op.addInput(&src);
-    op.getBitmap().resize(kSize, kSize);
-    setI(op, "tile", 1);
-    for (auto _ : state) {
-      op.invalidate();
-      op.update();
-      benchmark::DoNotOptimize(op.getBitmap().pixels);
-    }
-  });
-  RegisterBenchmark("ImageSize bilinear 256->512", [](benchmark::State& state) {
-    Pattern src(256);
-    ImageSize op;
-    op.addInput(&src);
-    op.getBitmap().resize(kSize, kSize);
-    for (auto _ : state) {
-      op.invalidate();
-      op.update();
-      benchmark::DoNotOptimize(op.getBitmap().pixels);
-    }
+  RegisterBenchmark("ImageSize bilinear 256->512", [](benchmark::State& s) {
+    benchResized<ImageSize>(s, [](ImageSize&) {});
   });
   RegisterBenchmark("Merge blend 0 composite 0", [](benchmark::State& s) { benchOperator<Merge>(s, [](Merge&) {}, 2); });
   RegisterBenchmark("Merge multiply composite 2", [](benchmark::State& s) {
