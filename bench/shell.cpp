@@ -68,22 +68,28 @@ std::vector<uint8_t> bigShow() {
   return s.bytes;
 }
 
-void BM_LoaderFromData(benchmark::State& state) {
-  const std::vector<uint8_t> data = bigShow();
+// Times loading the main graph with a fresh loader that `open` has given the
+// show; tearing the graph down is not loading and is left out of the time.
+template <class Open>
+void timeLoads(benchmark::State& state, size_t decompressedBytes, Open open) {
   for (auto _ : state) {
     auto loader = std::make_unique<GraphLoader>();
-    if (!loader->openData(data) || !loader->loadMain(false)) {
+    if (!open(*loader) || !loader->loadMain(false)) {
       state.SkipWithError(loader->error().c_str());
       break;
     }
-    // Tearing the graph down is not loading: it is left out of the time.
     state.PauseTiming();
     loader.reset();
     DemoContext::reset();
     state.ResumeTiming();
   }
   DemoContext::reset();
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(decompressedBytes));
+}
+
+void BM_LoaderFromData(benchmark::State& state) {
+  const std::vector<uint8_t> data = bigShow();
+  timeLoads(state, data.size(), [&](GraphLoader& loader) { return loader.openData(data); });
   state.counters["decompressed_bytes"] = double(data.size());
 }
 BENCHMARK(BM_LoaderFromData)->Unit(benchmark::kMillisecond);
@@ -94,19 +100,7 @@ void BM_LoaderFromCompressed(benchmark::State& state) {
   std::vector<uint8_t> file(size);
   compress2(file.data(), &size, data.data(), uLong(data.size()), 9);
   file.resize(size);
-  for (auto _ : state) {
-    auto loader = std::make_unique<GraphLoader>();
-    if (!loader->openCompressed(file.data(), file.size()) || !loader->loadMain(false)) {
-      state.SkipWithError(loader->error().c_str());
-      break;
-    }
-    state.PauseTiming();
-    loader.reset();
-    DemoContext::reset();
-    state.ResumeTiming();
-  }
-  DemoContext::reset();
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+  timeLoads(state, data.size(), [&](GraphLoader& loader) { return loader.openCompressed(file.data(), file.size()); });
   state.counters["file_bytes"] = double(file.size());
 }
 BENCHMARK(BM_LoaderFromCompressed)->Unit(benchmark::kMillisecond);
