@@ -218,6 +218,17 @@ struct RadialCase {
   uint32_t expected;
 };
 
+// A Radial without input (512 x 512) centred at 256, 256 with a linear ramp
+// from `inner` to `outer`.
+void centredRadial(Radial& r, int32_t mode, int32_t radius, uint32_t inner, uint32_t outer) {
+  test::setInt(r, "mode", mode);
+  test::setVec2(r, "center", 128, 128);
+  test::setInt(r, "radius", radius);
+  r.template param<ColorOperator>(paramIndex(Radial::kParams, "innerColor"))->setColor(inner);
+  test::setColor(r, "gamma", 128, 128, 128, 128);
+  r.template param<ColorOperator>(paramIndex(Radial::kParams, "outerColor"))->setColor(outer);
+}
+
 TEST(Radial, ModesPickRampRingFillOrMirroredRepeat) {
   auto grey = [](int k) {
     const uint32_t v = uint32_t(k * 255) >> 8;
@@ -233,12 +244,7 @@ TEST(Radial, ModesPickRampRingFillOrMirroredRepeat) {
   FixedBitmap sizeOnly(256, 256);
   for (const RadialCase& c : cases) {
     Radial r;
-    test::setInt(r, "mode", c.mode);
-    test::setVec2(r, "center", 128, 128);
-    test::setInt(r, "radius", 64);
-    test::setColor(r, "innerColor", 0, 0, 0, 255);
-    test::setColor(r, "gamma", 128, 128, 128, 128);
-    test::setColor(r, "outerColor", 255, 255, 255, 255);
+    centredRadial(r, c.mode, 64, packRGBA(0, 0, 0, 255), packRGBA(255, 255, 255, 255));
     r.update();  // no input: 512 x 512, centre at 256
     EXPECT_EQ(rgba(r.getBitmap().at(256 + c.distance, 256)), rgba(c.expected))
         << "mode " << c.mode << " distance " << c.distance;
@@ -247,12 +253,7 @@ TEST(Radial, ModesPickRampRingFillOrMirroredRepeat) {
 
 TEST(Radial, OpaqueWhiteCentreOfDiscIs254AndBeyondRadiusIsTransparent) {
   Radial r;
-  test::setInt(r, "mode", 0);
-  test::setVec2(r, "center", 128, 128);
-  test::setInt(r, "radius", 100);
-  test::setColor(r, "innerColor", 255, 255, 255, 255);
-  test::setColor(r, "gamma", 128, 128, 128, 128);
-  test::setColor(r, "outerColor", 0, 0, 255, 255);
+  centredRadial(r, 0, 100, packRGBA(255, 255, 255, 255), packRGBA(0, 0, 255, 255));
   r.update();
   const PixelBuffer& b = r.getBitmap();
   EXPECT_EQ(rgba(b.at(256, 256)), rgba(packRGBA(254, 254, 254, 254)));
@@ -263,12 +264,7 @@ TEST(Radial, OpaqueWhiteCentreOfDiscIs254AndBeyondRadiusIsTransparent) {
 
 TEST(Radial, RadiusZeroGivesTheRimColourAtTheCentreOnly) {
   Radial r;
-  test::setInt(r, "mode", 0);
-  test::setVec2(r, "center", 128, 128);
-  test::setInt(r, "radius", 0);
-  test::setColor(r, "innerColor", 0, 0, 0, 255);
-  test::setColor(r, "gamma", 128, 128, 128, 128);
-  test::setColor(r, "outerColor", 255, 255, 255, 255);
+  centredRadial(r, 0, 0, packRGBA(0, 0, 0, 255), packRGBA(255, 255, 255, 255));
   r.update();
   const PixelBuffer& b = r.getBitmap();
   EXPECT_EQ(rgba(b.at(256, 256)), rgba(packRGBA(254, 254, 254, 254)));
