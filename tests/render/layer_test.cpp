@@ -22,6 +22,14 @@ class LayerGLTest : public RenderGLTest {
     setInt(upload, BitmapToRender::kMagFilter, filter);
     upload.addInput(&bitmap);
   }
+  // A plain upload of a white w x h bitmap, both kept by the fixture.
+  BitmapToRender& whiteUpload(int32_t w, int32_t h) {
+    white_ = std::make_unique<TestBitmap>(w, h);
+    white_->fill(255, 255, 255);
+    whiteUpload_ = std::make_unique<BitmapToRender>();
+    plainUpload(*whiteUpload_, *white_);
+    return *whiteUpload_;
+  }
   // Columns [x0, x1) of row y have `inside`, the rest `outside`.
   static void expectSpan(const Image& img, int y, int x0, int x1, RGBA inside, RGBA outside) {
     for (int x = 0; x < img.width; ++x) {
@@ -30,14 +38,13 @@ class LayerGLTest : public RenderGLTest {
     }
   }
   std::unique_ptr<RenderTarget> screen_;
+  std::unique_ptr<TestBitmap> white_;
+  std::unique_ptr<BitmapToRender> whiteUpload_;
 };
 
 TEST_F(LayerGLTest, DefaultLayerCoversTheOutputExactly) {
   startScreen();
-  TestBitmap bitmap(2, 2);
-  bitmap.fill(255, 255, 255);
-  BitmapToRender upload;
-  plainUpload(upload, bitmap);
+  BitmapToRender& upload = whiteUpload(2, 2);
   Layer2D layer;
   layer.addInput(&upload);
   layer.draw();
@@ -56,10 +63,7 @@ TEST_F(LayerGLTest, FourByThreeLayerOnSixteenByNineOutputIsCentredAtFullHeight) 
   useSize(64, 36);
   DemoContext::instance().setScreenSize(64, 36);
   startScreen();
-  TestBitmap bitmap(4, 3);
-  bitmap.fill(255, 255, 255);
-  BitmapToRender upload;
-  plainUpload(upload, bitmap);
+  BitmapToRender& upload = whiteUpload(4, 3);
   Layer2D layer;
   setInt(layer, Layer2D::kFitWidth, 0);
   layer.addInput(&upload);
@@ -76,10 +80,7 @@ TEST_F(LayerGLTest, FourByThreeLayerOnSixteenByNineOutputIsCentredAtFullHeight) 
 // quadrant to the lower right.
 TEST_F(LayerGLTest, LayerRotatesAboutItsPositionWithTheAnchorPlacedThere) {
   startScreen();
-  TestBitmap bitmap(1, 1);
-  bitmap.fill(255, 255, 255);
-  BitmapToRender upload;
-  plainUpload(upload, bitmap);
+  BitmapToRender& upload = whiteUpload(1, 1);
   Layer2D layer;
   setVec2(layer, Layer2D::kScale, 0.5f, 0.5f);
   setVec2(layer, Layer2D::kAnchor, 0.5f, 0.5f);
@@ -104,10 +105,7 @@ TEST_F(LayerGLTest, LayerRotatesAboutItsPositionWithTheAnchorPlacedThere) {
 // The vertex colour tints and fades; the blend factors come from the layer.
 TEST_F(LayerGLTest, LayerColourAndBlendFactorsApply) {
   startScreen();
-  TestBitmap bitmap(1, 1);
-  bitmap.fill(255, 255, 255);
-  BitmapToRender upload;
-  plainUpload(upload, bitmap);
+  BitmapToRender& upload = whiteUpload(1, 1);
   Layer2D layer;
   setColor(layer, Layer2D::kColor, 255, 128, 0, 128);
   layer.addInput(&upload);
@@ -124,10 +122,7 @@ TEST_F(LayerGLTest, LayerColourAndBlendFactorsApply) {
 }
 
 TEST_F(LayerGLTest, LayerWithoutAnActiveTargetOrWithTwoInputsDrawsNothing) {
-  TestBitmap bitmap(1, 1);
-  bitmap.fill(255, 255, 255);
-  BitmapToRender upload;
-  plainUpload(upload, bitmap);
+  BitmapToRender& upload = whiteUpload(1, 1);
   Layer2D noOutput;
   noOutput.addInput(&upload);
   noOutput.draw();  // output size (0, 0)
