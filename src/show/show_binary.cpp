@@ -238,12 +238,20 @@ class Decoder {
     return true;
   }
 
+  // Reads an element count for v, checks it against the bytes that remain
+  // and resizes v to it.
+  template <class V>
+  bool sized(V& v, size_t unit, const char* what) {
+    const int32_t n = r_.i32();
+    if (!ok() || !count(n, unit, what)) return false;
+    v.resize(size_t(n));
+    return true;
+  }
+
   bool curve(Curve& c) {
     c.before = r_.i32();
     c.after = r_.i32();
-    const int32_t n = r_.i32();
-    if (!ok() || !count(n, 22, "animation key")) return false;
-    c.keys.resize(size_t(n));
+    if (!sized(c.keys, 22, "animation key")) return false;
     for (Key& k : c.keys) {
       k.time = r_.f32();
       k.value = r_.f32();
@@ -294,9 +302,7 @@ class Decoder {
 
   bool mesh(MeshRecord& m) {
     auto vec3s = [&](std::vector<std::array<float, 3>>& t, const char* what) {
-      const int32_t n = r_.i32();
-      if (!ok() || !count(n, 12, what)) return false;
-      t.resize(size_t(n));
+      if (!sized(t, 12, what)) return false;
       for (auto& e : t)
         for (float& f : e) f = r_.f32();
       return ok();
@@ -304,39 +310,27 @@ class Decoder {
     if (!vec3s(m.positions, "mesh position") || !vec3s(m.normals, "mesh normal") ||
         !vec3s(m.tangents, "mesh tangent") || !vec3s(m.binormals, "mesh binormal"))
       return false;
-    int32_t n = r_.i32();
-    if (!ok() || !count(n, 4, "mesh colour")) return false;
-    m.colors.resize(size_t(n));
+    if (!sized(m.colors, 4, "mesh colour")) return false;
     for (auto& c : m.colors)
       for (uint8_t& b : c) b = r_.u8();
-    n = r_.i32();
-    if (!ok() || !count(n, 8, "mesh texture coordinate")) return false;
-    m.uvs.resize(size_t(n));
+    if (!sized(m.uvs, 8, "mesh texture coordinate")) return false;
     for (auto& uv : m.uvs) {
       uv[0] = r_.f32();
       uv[1] = r_.f32();
     }
-    n = r_.i32();
-    if (!ok() || !count(n, 24, "mesh vertex reference")) return false;
-    m.refs.resize(size_t(n));
+    if (!sized(m.refs, 24, "mesh vertex reference")) return false;
     for (MeshRef& ref : m.refs) {
       ref.position = r_.i32();
       ref.normal = r_.i32();
       ref.tangent = r_.i32();
       ref.binormal = r_.i32();
       ref.color = r_.i32();
-      const int32_t k = r_.i32();
-      if (!ok() || !count(k, 4, "texture coordinate index")) return false;
-      ref.uvs.resize(size_t(k));
+      if (!sized(ref.uvs, 4, "texture coordinate index")) return false;
       for (int32_t& i : ref.uvs) i = r_.i32();
     }
-    n = r_.i32();
-    if (!ok() || !count(n, 4, "mesh face")) return false;
-    m.faces.resize(size_t(n));
+    if (!sized(m.faces, 4, "mesh face")) return false;
     for (auto& f : m.faces) {
-      const int32_t k = r_.i32();
-      if (!ok() || !count(k, 4, "face corner")) return false;
-      f.resize(size_t(k));
+      if (!sized(f, 4, "face corner")) return false;
       for (int32_t& i : f) i = r_.i32();
     }
     if (!ok()) return false;
