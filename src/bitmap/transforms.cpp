@@ -171,8 +171,9 @@ PELMAR_AVX2 inline void loadPairs(const uint32_t* p, const uint32_t* k, __m256i&
   b = _mm256_castps_si256(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// The scalar sampling rule of Transform2D for one 16.16 position.
-uint32_t samplePixel(const TransformFrame& t, uint32_t U, uint32_t V) {
+// The sampling rule of Transform2D for one 16.16 position; the blend in
+// float lanes (bilinear4) gives the same bytes as the scalar bilinear().
+uint32_t samplePixel(const TransformFrame& t, uint32_t U, uint32_t V, bool vectorBlend = false) {
   if (int32_t(U) < 0) U += t.wrapU;
   if (int32_t(V) < 0) V += t.wrapV;
   const int32_t i = t.maskW ? (int32_t(U) >> 16) & (t.w - 1) : wrapCoord(int32_t(U) >> 16, t.w);
@@ -182,7 +183,15 @@ uint32_t samplePixel(const TransformFrame& t, uint32_t U, uint32_t V) {
   const int32_t i1 = i + 1 == t.w ? 0 : i + 1, j1 = j + 1 == t.h ? 0 : j + 1;
   const uint32_t* r0 = t.pixels + size_t(j) * size_t(t.w);
   const uint32_t* r1 = t.pixels + size_t(j1) * size_t(t.w);
-  return bilinear(r0[i], r0[i1], r1[i], r1[i1], fx, fy);
+  return vectorBlend ? bilinear4(r0[i], r0[i1], r1[i], r1[i1], fx, fy) : bilinear(r0[i], r0[i1], r1[i], r1[i1], fx, fy);
+}
+
+// Output pixel x of the row at dy = y - cy, its source position computed by
+// the scalar expression.
+uint32_t sampleAt(const TransformFrame& t, int32_t x, float dy, bool vectorBlend = false) {
+  const float dxs = float(x - t.cx);
+  return samplePixel(t, t.baseU + uint32_t(truncToInt32((dxs * t.ca - dy * t.sa) * t.kx * 65536.0f)),
+                     t.baseV + uint32_t(truncToInt32((dxs * t.sa + dy * t.ca) * t.ky * 65536.0f)), vectorBlend);
 }
 
 // Row y from x = 0 in steps of eight; returns where it stopped. The source
@@ -249,11 +258,7 @@ PELMAR_AVX2 int32_t transformRowAvx2(const TransformFrame& t, int32_t y, uint32_
         const __m256i hit = _mm256_cmpeq_epi32(_mm256_max_epu32(k0, k1), last);
         if (!_mm256_testz_si256(hit, hit)) {
           // The scalar rule, with the positions computed as the scalar loop does.
-          for (int32_t k = x + g; k < x + g + 8; ++k) {
-            const float dxs = float(k - t.cx);
-            out[k] = samplePixel(t, t.baseU + uint32_t(truncToInt32((dxs * t.ca - dy * t.sa) * t.kx * 65536.0f)),
-                                 t.baseV + uint32_t(truncToInt32((dxs * t.sa + dy * t.ca) * t.ky * 65536.0f)));
-          }
+          for (int32_t k = x + g; k < x + g + 8; ++k) out[k] = sampleAt(t, k, dy);
           continue;
         }
       }
@@ -646,19 +651,6 @@ void Transform2D::update() {
   const uint32_t wrapU = uint32_t(w) << 16, wrapV = uint32_t(h) << 16;
   const bool maskW = (w & (w - 1)) == 0, maskH = (h & (h - 1)) == 0;
   const bool vector = vectorLoops();
-  // One output pixel from its 16.16 source position.
-  auto sample = [&](uint32_t U, uint32_t V) {
-    if (int32_t(U) < 0) U += wrapU;
-    if (int32_t(V) < 0) V += wrapV;
-    const int32_t i = maskW ? (int32_t(U) >> 16) & (w - 1) : wrapCoord(int32_t(U) >> 16, w);
-    const int32_t j = maskH ? (int32_t(V) >> 16) & (h - 1) : wrapCoord(int32_t(V) >> 16, h);
-    const uint32_t fx = i == w - 1 ? 0 : (U & 0xFFFFu);
-    const uint32_t fy = j == h - 1 ? 0 : (V & 0xFFFFu);
-    const int32_t i1 = i + 1 == w ? 0 : i + 1, j1 = j + 1 == h ? 0 : j + 1;
-    const uint32_t* r0 = src->row(j);
-    const uint32_t* r1 = src->row(j1);
-    return vector ? bilinear4(r0[i], r0[i1], r1[i], r1[i1], fx, fy) : bilinear(r0[i], r0[i1], r1[i], r1[i1], fx, fy);
-  };
   const bool avx2 = avx2Loops();
   const TransformFrame frame{src->pixels, w, h, maskW, maskH, ca, sa, kx, ky, cx, cy, baseU, baseV, wrapU, wrapV};
   forEachBand(h, size_t(w) * 6, [&](int32_t y0, int32_t y1) {
@@ -680,13 +672,9 @@ void Transform2D::update() {
         alignas(16) uint32_t U[4], V[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(U), _mm_add_epi32(tu, _mm_set1_epi32(int32_t(baseU))));
         _mm_store_si128(reinterpret_cast<__m128i*>(V), _mm_add_epi32(tv, _mm_set1_epi32(int32_t(baseV))));
-        for (int k = 0; k < 4; ++k) out[x + k] = sample(U[k], V[k]);
+        for (int k = 0; k < 4; ++k) out[x + k] = samplePixel(frame, U[k], V[k], true);
       }
-      for (; x < w; ++x) {
-        const float dxs = float(x - cx);
-        out[x] = sample(baseU + uint32_t(truncToInt32((dxs * ca - dy * sa) * kx * 65536.0f)),
-                        baseV + uint32_t(truncToInt32((dxs * sa + dy * ca) * ky * 65536.0f)));
-      }
+      for (; x < w; ++x) out[x] = sampleAt(frame, x, dy, vector);
     }
   });
   markClean();
