@@ -762,7 +762,6 @@ void ImageSize::update() {
       for (int32_t x = 0; x < ow; ++x, X += stepX) out[x] = in[X >> 16];
     }
   } else if (filter == 1) {
-    const bool vector = vectorLoops();
     // Columns' source pixels and fractions, computed once.
     std::vector<int32_t> col0(static_cast<size_t>(ow)), col1(static_cast<size_t>(ow));
     std::vector<uint32_t> colF(static_cast<size_t>(ow));
@@ -772,7 +771,7 @@ void ImageSize::update() {
       col1[size_t(x)] = col0[size_t(x)] + 1 < iw ? col0[size_t(x)] + 1 : col0[size_t(x)];
       colF[size_t(x)] = X & 0xFFFFu;
     }
-    if (vector) {
+    if (vectorLoops()) {
       int32_t pairs = 0;
       while (pairs < ow && col1[size_t(pairs)] == col0[size_t(pairs)] + 1) ++pairs;
       const ResampleColumns columns{col0.data(), col1.data(), colF.data(), ow, pairs};
@@ -798,24 +797,22 @@ void ImageSize::update() {
           blendRows(blended[top].data(), blended[bottom].data(), Y & 0xFFFFu, ow, buffer_.row(y));
         }
       });
-      markClean();
-      return;
-    }
-    forEachBand(oh, size_t(ow) * 4, [&](int32_t y0, int32_t y1) {
-      for (int32_t y = y0; y < y1; ++y) {
-        const uint32_t Y = uint32_t(y) * stepY;
-        const int32_t j = int32_t(Y >> 16), j1 = j + 1 < ih ? j + 1 : j;
-        const uint32_t fy = Y & 0xFFFFu;
-        const uint32_t* r0 = src->row(j);
-        const uint32_t* r1 = src->row(j1);
-        uint32_t* out = buffer_.row(y);
-        for (int32_t x = 0; x < ow; ++x) {
-          const int32_t i = col0[size_t(x)], i1 = col1[size_t(x)];
-          out[x] = vector ? bilinear4(r0[i], r0[i1], r1[i], r1[i1], colF[size_t(x)], fy)
-                          : bilinear(r0[i], r0[i1], r1[i], r1[i1], colF[size_t(x)], fy);
+    } else {
+      forEachBand(oh, size_t(ow) * 4, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+          const uint32_t Y = uint32_t(y) * stepY;
+          const int32_t j = int32_t(Y >> 16), j1 = j + 1 < ih ? j + 1 : j;
+          const uint32_t fy = Y & 0xFFFFu;
+          const uint32_t* r0 = src->row(j);
+          const uint32_t* r1 = src->row(j1);
+          uint32_t* out = buffer_.row(y);
+          for (int32_t x = 0; x < ow; ++x) {
+            const int32_t i = col0[size_t(x)], i1 = col1[size_t(x)];
+            out[x] = bilinear(r0[i], r0[i1], r1[i], r1[i1], colF[size_t(x)], fy);
+          }
         }
-      }
-    });
+      });
+    }
   }
   // Other filter values leave the output as it was.
   markClean();
