@@ -61,6 +61,17 @@ class Operator {
   virtual void attachToParams();
   virtual void deleteParams();
 
+  // The update protocol every operator follows unless its class documents
+  // another: `if (!beginUpdate()) return;` then recompute. Returns false when
+  // the operator is clean; otherwise marks it clean before the recompute, so
+  // an operator reached again through its own links during the recompute sees
+  // itself clean and does not recurse.
+  bool beginUpdate() {
+    if (!isDirty()) return false;
+    markClean();
+    return true;
+  }
+
   int32_t revision() const { return revision_; }
   int paramCount() const { return paramCount_; }
   Operator* param(int i) const { return params_[i]; }
