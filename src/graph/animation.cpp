@@ -11,9 +11,22 @@ namespace pelmar {
 
 namespace {
 
-// Whole periods in a quotient, with a defined result for times so far outside
-// the keys that the count leaves the int range.
-int32_t periodCount(float q) { return truncToInt32(q); }
+// Splits a distance g >= 0 past the key range into whole periods of length L
+// and the rest. The rest is the exact remainder, and the count is taken from
+// that same remainder ((g - rest) / L is a whole number up to rounding), so
+// the two always agree: a quotient g / L rounded in float can reach the next
+// whole number while the remainder is still just below L, which would count
+// one period too many. Times so far outside the keys that the count leaves
+// the int range get a defined count.
+struct Periods {
+  int32_t count;
+  float rest;
+};
+Periods splitPeriods(float g, float L) {
+  const float rest = std::fmod(g, L);
+  const double whole = std::nearbyint((double(g) - double(rest)) / double(L));
+  return {truncToInt32(whole), rest};
+}
 
 // Common guard of the repeating mappers: with fewer than two keys, or keys
 // that span no time, there is nothing to repeat and the time is kept.
@@ -101,13 +114,13 @@ void CycleWithOffsetCurveMapper_::map(float x, const std::vector<CurveKey>& keys
   float vs = keys.front().value, ve = keys.back().value;
   float L = float(te - ts);
   if (ts > x) {
-    float g = float(ts - x);
-    mapped = te - std::fmod(g, L);
-    offset = -float(periodCount(std::floor(g / (te - ts))) + 1.0f) * (ve - vs);
+    Periods p = splitPeriods(float(ts - x), L);
+    mapped = te - p.rest;
+    offset = -(float(p.count) + 1.0f) * (ve - vs);
   } else if (x > te) {
-    float g = float(x - te);
-    mapped = ts + std::fmod(g, L);
-    offset = float(periodCount(std::floor(g / (te - ts))) + 1.0f) * (ve - vs);
+    Periods p = splitPeriods(float(x - te), L);
+    mapped = ts + p.rest;
+    offset = (float(p.count) + 1.0f) * (ve - vs);
   }
 }
 
@@ -118,13 +131,11 @@ void OscillateCurveMapper_::map(float x, const std::vector<CurveKey>& keys, floa
   float ts = keys.front().time, te = keys.back().time;
   float L = float(te - ts);
   if (ts > x) {
-    float g = float(ts - x);
-    int32_t k = periodCount(std::floor(g / (te - ts)));
-    mapped = (k & 1) ? te - std::fmod(g, L) : ts + std::fmod(g, L);
+    Periods p = splitPeriods(float(ts - x), L);
+    mapped = (p.count & 1) ? te - p.rest : ts + p.rest;
   } else if (x > te) {
-    float g = float(x - te);
-    int32_t k = periodCount(std::floor(g / (te - ts)));
-    mapped = (k & 1) ? ts + std::fmod(g, L) : te - std::fmod(g, L);
+    Periods p = splitPeriods(float(x - te), L);
+    mapped = (p.count & 1) ? ts + p.rest : te - p.rest;
   }
 }
 

@@ -44,6 +44,26 @@ TEST_F(GraphTest, MappersHoldCycleOffsetAndOscillateOutsideTheKeys) {
   }
 }
 
+// Keys (0, 0) and (0.1, 10): the period 0.1 is not exact in binary, so at and
+// near whole periods a period count taken from a rounded quotient can differ
+// from the exact remainder by one. Cycling with offset then continues the
+// line 100 t on both sides, and oscillating gives the triangle wave that
+// rises over [0, 0.1] and falls over [0.1, 0.2]; both are continuous, so a
+// wrong count shows as a jump of a whole period's value change.
+TEST_F(GraphTest, PeriodCountAgreesWithTheRemainderAtAndNearWholePeriods) {
+  const float times[] = {0.2f,  0.3f,  0.6f,    0.7f,     1.0f,    1.0001f,  0.9999f, 2.0f,    3.3f,   10.0f,
+                         -0.1f, -0.3f, -0.6f,   -0.9f,    -1.0f,   -0.8999f, -0.9001f, -2.0f,  -3.3f,  -10.0f};
+  auto offset = curve(2, 2, {{0, 0, 0}, {0.1f, 10, 0}});
+  auto oscillate = curve(3, 3, {{0, 0, 0}, {0.1f, 10, 0}});
+  for (float t : times) {
+    const double line = 100.0 * double(t);
+    const double phase = std::fmod(std::fabs(double(t)), 0.2);
+    const double triangle = 10.0 - 100.0 * std::fabs(phase - 0.1);
+    EXPECT_NEAR(offset->evaluate(t), line, 2e-3) << "cycle with offset at " << t;
+    EXPECT_NEAR(oscillate->evaluate(t), triangle, 2e-3) << "oscillate at " << t;
+  }
+}
+
 TEST_F(GraphTest, StepHoldsAndMixedKindsBlendTowardTheOtherKind) {
   auto step = curve(0, 0, {{0, 4, 2}, {1, 10, 0}});
   EXPECT_FLOAT_EQ(step->evaluate(0.99f), 4);
