@@ -15,10 +15,20 @@ namespace pelmar {
 // ---------------------------------------------------------------------------
 // Sync points
 
+std::vector<uint64_t> syncPointPositions(double seconds) {
+  const uint64_t step = MusicStream::secondsToBytes(double(kSyncInterval));
+  const double n = seconds * 50.0;
+  std::vector<uint64_t> positions;
+  if (step == 0) return positions;
+  // Point i lies exactly (i + 1) steps into the music: the next multiple of
+  // the step after i x 20 ms, counted in whole steps so that no product is
+  // rounded (taken in float, from i = 8883 on some points fell on the one
+  // before them and their hand-overs were lost).
+  for (int64_t i = 0; double(i) < n; ++i) positions.push_back(uint64_t(i + 1) * step);
+  return positions;
+}
+
 int64_t installSyncPoints(MusicStream& music, SampleHandOver& handOver) {
-  const uint64_t step = music.secondsToBytes(double(kSyncInterval));
-  const double n = music.bytesToSeconds(music.length()) * 50.0;
-  if (step == 0) return 0;
   // One scratch block shared by every sync point; only the audio thread,
   // which calls them one after another, touches it.
   auto scratch = std::make_shared<std::vector<float>>(size_t(2 * std::max(handOver.wanted(), 0)));
@@ -31,13 +41,9 @@ int64_t installSyncPoints(MusicStream& music, SampleHandOver& handOver) {
     const uint32_t bytes = stream->getData(scratch->data(), uint32_t(want) * MusicStream::kBytesPerFrame);
     target->deposit(scratch->data(), int(bytes / MusicStream::kBytesPerFrame));
   };
-  int64_t count = 0;
-  for (int64_t i = 0; double(i) < n; ++i) {
-    const uint64_t p = music.secondsToBytes(double(float(i) * kSyncInterval));
-    music.setSync((p / step + 1) * step, callback);
-    ++count;
-  }
-  return count;
+  const std::vector<uint64_t> positions = syncPointPositions(music.bytesToSeconds(music.length()));
+  for (uint64_t position : positions) music.setSync(position, callback);
+  return int64_t(positions.size());
 }
 
 double counterClockLimit(const MusicStream* music) {

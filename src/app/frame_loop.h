@@ -19,10 +19,14 @@ class MusicStream;
 inline constexpr float kSyncInterval = 0.02f;         // seconds of music between hand-overs
 inline constexpr double kFallbackTimeLimit = 284.0;   // seconds played when there is no music at all
 
-// Installs ceil(50 L) sync points on `music` (L its length in seconds; none
-// when L is 0): the i-th at the first multiple of the 20 ms step strictly
-// after i x 20 ms. Each one, on the audio thread, reads the newest samples
-// the hand-over wants and deposits them. Returns the number installed.
+// The byte positions of the sync points of music `seconds` long: ceil(50 L)
+// of them (none when L is 0), the i-th at exactly (i + 1) x 882 frames, the
+// first multiple of the 20 ms step strictly after i x 20 ms.
+std::vector<uint64_t> syncPointPositions(double seconds);
+
+// Installs the sync points of `music`'s length on it. Each one, on the audio
+// thread, reads the newest samples the hand-over wants and deposits them.
+// Returns the number installed.
 int64_t installSyncPoints(MusicStream& music, SampleHandOver& handOver);
 
 // Show time after which the counter clock stops: the music's length when

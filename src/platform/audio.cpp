@@ -96,12 +96,12 @@ bool MusicStream::open(const std::string& path, bool decodeOnly, std::string& er
   return true;
 }
 
-uint64_t MusicStream::secondsToBytes(double seconds) const {
+uint64_t MusicStream::secondsToBytes(double seconds) {
   if (!(seconds > 0)) return 0;
   return static_cast<uint64_t>(std::llround(seconds * kMusicRate)) * kBytesPerFrame;
 }
 
-double MusicStream::bytesToSeconds(uint64_t bytes) const {
+double MusicStream::bytesToSeconds(uint64_t bytes) {
   return static_cast<double>(bytes) / (static_cast<double>(kMusicRate) * kBytesPerFrame);
 }
 

@@ -45,8 +45,8 @@ class MusicStream {
   bool isOpen() const { return open_; }
 
   // Seconds -> bytes rounds to the nearest whole frame; negative gives 0.
-  uint64_t secondsToBytes(double seconds) const;
-  double bytesToSeconds(uint64_t bytes) const;
+  static uint64_t secondsToBytes(double seconds);
+  static double bytesToSeconds(uint64_t bytes);
   uint64_t length() const { return frames() * kBytesPerFrame; }
 
   // Moves the playback/decoding cursor (rounded down to a frame). False when

@@ -3,7 +3,11 @@
 // counter clock with a stream that is only decoded.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "app/frame.h"
 #include "app/frame_loop.h"
@@ -134,6 +138,18 @@ TEST_F(MusicTest, SyncPointsEveryTwentyMillisecondsOverTheWholeMusic) {
   SampleHandOver handOver;
   EXPECT_EQ(installSyncPoints(none, handOver), 0);
   EXPECT_TRUE(none.syncPositions().empty());
+}
+
+// A 284 s show has 14,200 points; the far ones are where a position taken as
+// a rounded product fell on the one before it.
+TEST_F(MusicTest, SyncPointsOfALongShowLieExactlyOneStepApart) {
+  const std::vector<uint64_t> positions = syncPointPositions(284.0);
+  ASSERT_EQ(positions.size(), 14200u);
+  for (size_t i : {size_t(0), size_t(8882), size_t(8883), size_t(14199)})
+    EXPECT_EQ(positions[i], (i + 1) * 882 * 8) << "point " << i;
+  for (size_t i = 1; i < positions.size(); ++i) ASSERT_EQ(positions[i] - positions[i - 1], 882u * 8) << "point " << i;
+  EXPECT_EQ(syncPointPositions(1.234).size(), 62u);
+  EXPECT_TRUE(syncPointPositions(0.0).empty());
 }
 
 TEST_F(MusicTest, SyncPointsHandTheNewestHeardSamplesToTheSource) {
