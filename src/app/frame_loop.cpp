@@ -34,15 +34,20 @@ int64_t installSyncPoints(MusicStream& music, SampleHandOver& handOver) {
   auto scratch = std::make_shared<std::vector<float>>(size_t(2 * std::max(handOver.wanted(), 0)));
   MusicStream* stream = &music;
   SampleHandOver* target = &handOver;
-  auto callback = [stream, target, scratch] {
-    const int want = target->wanted();
-    if (want <= 0) return;
-    if (scratch->size() < size_t(2 * want)) scratch->resize(size_t(2 * want));
-    const uint32_t bytes = stream->getData(scratch->data(), uint32_t(want) * MusicStream::kBytesPerFrame);
-    target->deposit(scratch->data(), int(bytes / MusicStream::kBytesPerFrame));
-  };
   const std::vector<uint64_t> positions = syncPointPositions(music.bytesToSeconds(music.length()));
-  for (uint64_t position : positions) music.setSync(position, callback);
+  for (uint64_t position : positions) {
+    // The block of a point is the newest music up to its own position, read
+    // from the decoded music: whenever the device gets to the point, the
+    // source sees the samples of that moment, and no two points hand over
+    // the same block.
+    const uint64_t endFrame = position / MusicStream::kBytesPerFrame;
+    music.setSync(position, [stream, target, scratch, endFrame] {
+      const int want = target->wanted();
+      if (want <= 0) return;
+      if (scratch->size() < size_t(2 * want)) scratch->resize(size_t(2 * want));
+      if (stream->framesEndingAt(endFrame, scratch->data(), want)) target->deposit(scratch->data(), want);
+    });
+  }
   return int64_t(positions.size());
 }
 

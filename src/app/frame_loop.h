@@ -25,8 +25,8 @@ inline constexpr double kFallbackTimeLimit = 284.0;   // seconds played when the
 std::vector<uint64_t> syncPointPositions(double seconds);
 
 // Installs the sync points of `music`'s length on it. Each one, on the audio
-// thread, reads the newest samples the hand-over wants and deposits them.
-// Returns the number installed.
+// thread, deposits the samples the hand-over wants that end at its own
+// position (nothing while fewer precede it). Returns the number installed.
 int64_t installSyncPoints(MusicStream& music, SampleHandOver& handOver);
 
 // Show time after which the counter clock stops: the music's length when

@@ -260,6 +260,12 @@ uint32_t MusicStream::getData(float* out, uint32_t bytes) {
   return static_cast<uint32_t>(n * kBytesPerFrame);
 }
 
+bool MusicStream::framesEndingAt(uint64_t endFrame, float* out, int frames) const {
+  if (frames <= 0 || endFrame > this->frames() || endFrame < uint64_t(frames)) return false;
+  std::memcpy(out, pcm_.data() + (endFrame - uint64_t(frames)) * 2, size_t(frames) * 2 * sizeof(float));
+  return true;
+}
+
 void MusicStream::samplesAt(double seconds, float* out, int frames) const {
   if (frames <= 0) return;
   if (!std::isfinite(seconds)) seconds = 0.0;  // silence rather than an undefined frame index

@@ -87,6 +87,11 @@ class MusicStream {
   // The `frames` stereo frames ending at `seconds` (rounded to a frame), zero
   // where they fall before the start or after the end. Independent of playback.
   void samplesAt(double seconds, float* out, int frames) const;
+  // The `frames` stereo frames that end just before frame `endFrame`, copied
+  // only when all of them lie inside the music (false, nothing copied,
+  // otherwise). Reads the decoded music only, so the audio thread may call it
+  // without waiting for anything.
+  bool framesEndingAt(uint64_t endFrame, float* out, int frames) const;
 
   // Hands the next `frames` stereo frames to the output (zeros past the end
   // and for a decode-only stream) and fires the syncs they pass. Called by the

@@ -152,7 +152,7 @@ TEST_F(MusicTest, SyncPointsOfALongShowLieExactlyOneStepApart) {
   EXPECT_TRUE(syncPointPositions(0.0).empty());
 }
 
-TEST_F(MusicTest, SyncPointsHandTheNewestHeardSamplesToTheSource) {
+TEST_F(MusicTest, SyncPointsHandTheSamplesEndingAtTheirOwnPositionToTheSource) {
   MusicStream music;
   openTone(music, 54419, false);
   if (IsSkipped()) return;
@@ -163,18 +163,21 @@ TEST_F(MusicTest, SyncPointsHandTheNewestHeardSamplesToTheSource) {
   handOver.setSource(&source.array);
   installSyncPoints(music, handOver);
 
-  // Stand in for the device, 500 frames per callback. The clock does not
-  // move, so what is heard is the start of the block last handed over.
+  // Stand in for the device, 500 frames per callback. Whichever device buffer
+  // carries a point, its block ends at the point itself (882 k frames), not
+  // at the buffer's start: every point hands over a block of its own.
   std::vector<float> out(1000);
   int applied = 0;
   for (uint64_t start = 0; start < 54419; start += 500) {
     const std::vector<float> before = source.values();
     music.render(out.data(), 500);
-    const bool passed = (start + 500) / 882 > start / 882;  // a sync point in this block
-    EXPECT_EQ(handOver.apply(), passed) << "block at frame " << start;
+    const uint64_t point = (start + 500) / 882 * 882;  // the last point in this buffer
+    const bool passed = point > start;
+    EXPECT_EQ(handOver.apply(), passed) << "buffer at frame " << start;
     if (passed) {
       ++applied;
-      EXPECT_EQ(source.values(), summedSamples(music, double(start) / 44100, 256)) << "block at frame " << start;
+      EXPECT_EQ(source.values(), summedSamples(music, double(point) / 44100, 256)) << "buffer at frame " << start;
+      EXPECT_NE(source.values(), before) << "buffer at frame " << start;
     } else {
       EXPECT_EQ(source.values(), before);
     }
@@ -182,27 +185,26 @@ TEST_F(MusicTest, SyncPointsHandTheNewestHeardSamplesToTheSource) {
   EXPECT_EQ(applied, 61);  // the 62nd point lies past the end
 }
 
-TEST_F(MusicTest, SyncPointsLeaveTheSourceAloneWhileFewerFramesThanItWantsWereHeard) {
+TEST_F(MusicTest, SyncPointsLeaveTheSourceAloneWhileFewerFramesThanItWantsPrecedeThem) {
   MusicStream music;
   openTone(music, 44100, false);
   if (IsSkipped()) return;
   ManualClock manual;
   setClock(&manual);
-  Source source(2048);  // more than the 882 frames heard at the first point
+  Source source(2048);  // more than the 882 frames before the first point
   SampleHandOver handOver;
   handOver.setSource(&source.array);
   installSyncPoints(music, handOver);
   std::vector<float> out(2 * 1000);
-  music.render(out.data(), 1000);  // passes the first point, 0 frames heard yet
+  music.render(out.data(), 1000);  // passes the point at 882
   EXPECT_FALSE(handOver.apply());
-  music.render(out.data(), 1000);  // passes the second, 1000 frames heard
+  music.render(out.data(), 1000);  // passes the point at 1764
   EXPECT_FALSE(handOver.apply());
   EXPECT_EQ(source.values(), std::vector<float>(2048, 0.0f));
   EXPECT_FALSE(source.listener.isDirty());
-  music.render(out.data(), 1000);  // 2000 heard
-  music.render(out.data(), 1000);  // 3000 heard: now enough
+  music.render(out.data(), 1000);  // passes 2646: now enough
   EXPECT_TRUE(handOver.apply());
-  EXPECT_EQ(source.values(), summedSamples(music, 3000.0 / 44100, 2048));
+  EXPECT_EQ(source.values(), summedSamples(music, 2646.0 / 44100, 2048));
 }
 
 // ---- counter clock -------------------------------------------------------------
