@@ -105,20 +105,30 @@ void SampleHandOver::deposit(const float* interleaved, int frames) {
 }
 
 bool SampleHandOver::apply() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!hasPending_) return false;
-  hasPending_ = false;
-  auto* array = dynamic_cast<ArrayOperator*>(source_);
+  // Only the copy happens under the lock, so a deposit from the audio thread
+  // never waits for the invalidation walk, however large the graph is.
+  Operator* source;
+  int count;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!hasPending_) return false;
+    hasPending_ = false;
+    source = source_;
+    count = wanted_;
+    applying_.assign(pending_.begin(), pending_.end());
+  }
+  auto* array = dynamic_cast<ArrayOperator*>(source);
   if (!array) return false;
   FloatArray& a = array->floatArray();
-  if (a.count != wanted_) {
+  if (a.count != count) {
     // The source changed its size since the block was taken: take the new
     // size for the next block and skip this one.
+    std::lock_guard<std::mutex> lock(mutex_);
     wanted_ = a.count;
     pending_.assign(size_t(wanted_ > 0 ? wanted_ : 0), 0.0f);
     return false;
   }
-  for (int i = 0; i < wanted_; ++i) a.values[i] = pending_[size_t(i)];
+  for (int i = 0; i < count; ++i) a.values[i] = applying_[size_t(i)];
   array->invalidate();
   array->markClean();
   return true;

@@ -33,7 +33,9 @@ class SampleHandOver {
   // source's element count leave it untouched.
   void deposit(const float* interleaved, int frames);
   // Main thread: writes a pending block (left + right per element) into the
-  // source, then invalidates it and marks it clean. True when it did.
+  // source, then invalidates it and marks it clean. True when it did. The
+  // lock is held only to copy the block, never during the write or the
+  // invalidation, so deposit() does not wait on the graph.
   bool apply();
   // Elements the source wants (read by the audio thread).
   int wanted() const;
@@ -44,6 +46,7 @@ class SampleHandOver {
   int wanted_ = 0;
   std::vector<float> pending_;
   bool hasPending_ = false;
+  std::vector<float> applying_;  // main thread only: the block being written
 };
 
 }  // namespace pelmar

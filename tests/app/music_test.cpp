@@ -117,6 +117,58 @@ TEST_F(MusicTest, HandOverWithoutAnArraySourceIgnoresSamples) {
   }
 }
 
+// A dependent whose invalidation stands for the walk through a large graph:
+// it does not finish until the audio thread's deposit has returned (or gives
+// up after a few seconds, when the deposit is stuck behind the walk).
+struct SlowListener : Operator {
+  TypeId typeId() const override { return 999; }
+  void update() override { markClean(); }
+  void invalidate() override {
+    std::unique_lock lock(mutex);
+    inWalk = true;
+    changed.notify_all();
+    depositDuringWalk = changed.wait_for(lock, std::chrono::seconds(5), [this] { return deposited; });
+    lock.unlock();
+    Operator::invalidate();
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inWalk = false, deposited = false, depositDuringWalk = false;
+};
+
+TEST_F(MusicTest, DepositFromTheAudioThreadDoesNotWaitForTheInvalidationWalk) {
+  ArrayConstant array;
+  array.param<IntOperator>(0)->setValue(4);
+  array.update();
+  SlowListener listener;
+  listener.addInput(&array);
+  listener.update();
+  SampleHandOver handOver;
+  handOver.setSource(&array);
+  const float first[8] = {1, 1, 2, 2, 3, 3, 4, 4};
+  const float second[8] = {5, 5, 6, 6, 7, 7, 8, 8};
+  handOver.deposit(first, 4);
+
+  std::thread audio([&] {
+    {
+      std::unique_lock lock(listener.mutex);
+      listener.changed.wait(lock, [&] { return listener.inWalk; });
+    }
+    handOver.deposit(second, 4);  // while the main thread is inside the walk
+    std::lock_guard lock(listener.mutex);
+    listener.deposited = true;
+    listener.changed.notify_all();
+  });
+  EXPECT_TRUE(handOver.apply());
+  audio.join();
+  EXPECT_TRUE(listener.depositDuringWalk) << "the deposit waited for the invalidation walk to end";
+  // The walk wrote the first block; the second is pending for the next frame.
+  EXPECT_EQ(array.floatArray().values[3], 8);
+  EXPECT_TRUE(handOver.apply());
+  EXPECT_EQ(array.floatArray().values[0], 10);
+  EXPECT_EQ(array.floatArray().values[3], 16);
+}
+
 // ---- sync points -------------------------------------------------------------
 
 TEST_F(MusicTest, SyncPointsEveryTwentyMillisecondsOverTheWholeMusic) {
