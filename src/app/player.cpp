@@ -92,6 +92,7 @@ int renderShots(const Options& o, GLWindow& window, const MusicStream* music, Sa
     std::string path = (std::filesystem::path(o.outDir) / name).string();
     std::string error;
     if (!writePng(path, window.width(), window.height(), rgba, error)) {
+      window.close();  // the desktop gets its mode back before the message
       showError("Cannot write " + path + ": " + error, false);
       return 1;
     }

@@ -1,6 +1,7 @@
 // window.cpp: the on-screen window with SDL2. Creation tries 4, then 2, then
 // no samples; full screen switches the display to the chosen mode. Escape and
-// the close button end the process from pumpMessages.
+// the close button end the process from pumpMessages, after the window has
+// given the display its mode back.
 #include "platform/window.h"
 
 #include <SDL.h>
@@ -15,12 +16,14 @@
 namespace pelmar {
 namespace {
 
-// Ends the process at once, as the viewer asked: nothing is saved or released.
-[[noreturn]] void exitNow() {
+// Ends the process at once, as the viewer asked: nothing else is saved or
+// released (the window has given the desktop back before this is called).
+void exitNow(int code) {
   std::fflush(stdout);
   std::fflush(stderr);
-  std::_Exit(0);
+  std::_Exit(code);
 }
+void (*processEnd)(int) = &exitNow;
 
 class SdlWindow final : public GLWindow {
  public:
@@ -33,12 +36,12 @@ class SdlWindow final : public GLWindow {
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
-          exitNow();
+          return leave();
         case SDL_KEYDOWN:
-          if (e.key.keysym.sym == SDLK_ESCAPE) exitNow();
+          if (e.key.keysym.sym == SDLK_ESCAPE) return leave();
           break;
         case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE) exitNow();
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) return leave();
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && window_ != nullptr) {
             // The drawable can differ from the window size on scaled displays.
             int w = 0, h = 0;
@@ -56,6 +59,10 @@ class SdlWindow final : public GLWindow {
     if (window_ != nullptr) SDL_GL_SwapWindow(window_);
   }
 
+  // Every way out passes here: the failure paths, the end of the show (the
+  // destructor) and Escape or the close button (leave). Quitting the video
+  // subsystem, which createWindow started, makes SDL put every display back
+  // in the mode it had before.
   void close() override {
     if (window_ == nullptr) return;
     if (fullScreen_) SDL_SetWindowFullscreen(window_, 0);
@@ -65,6 +72,7 @@ class SdlWindow final : public GLWindow {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     context_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   int width() override { return drawableSize().first; }
@@ -80,6 +88,13 @@ class SdlWindow final : public GLWindow {
   }
 
  private:
+  // Escape or the close button: the desktop gets its mode back, then the
+  // process ends with code 0.
+  void leave() {
+    close();
+    processEnd(0);
+  }
+
   std::pair<int, int> drawableSize() {
     int w = 0, h = 0;
     if (window_ != nullptr) SDL_GL_GetDrawableSize(window_, &w, &h);
@@ -105,6 +120,8 @@ void setBufferAttributes(int samples) {
 }
 
 }  // namespace
+
+void setProcessEnd(void (*end)(int)) { processEnd = end != nullptr ? end : &exitNow; }
 
 std::unique_ptr<GLWindow> createWindow(const DisplaySettings& settings, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

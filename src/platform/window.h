@@ -16,7 +16,8 @@ class GLWindow {
  public:
   virtual ~GLWindow() = default;
   // Handles pending window events: resizes set the viewport; Escape and the
-  // close button end the process at once with exit code 0.
+  // close button close the window (leaving full screen) and end the process
+  // at once with exit code 0.
   virtual void pumpMessages() = 0;
   // Presents the finished frame.
   virtual void swapBuffers() = 0;
@@ -38,6 +39,11 @@ class GLWindow {
 // width x height with the cursor hidden, or a window whose client area is
 // width x height. Null with `error` set when there is no display or no context.
 std::unique_ptr<GLWindow> createWindow(const DisplaySettings& settings, std::string& error);
+
+// What ends the process when the viewer quits (std::_Exit after flushing the
+// output, unless replaced; null restores that). Tests replace it to see the
+// state the process would end in.
+void setProcessEnd(void (*end)(int code));
 
 // An offscreen compatibility context on an EGL pbuffer; same buffer layout as
 // the window (RGBA8, depth 24, stencil 8, 4/2/0 samples).

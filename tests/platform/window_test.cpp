@@ -105,6 +105,49 @@ TEST_F(WindowGLTest, EscapeAndClosingTheWindowEndTheProcessWithCodeZero) {
   window->pumpMessages();
 }
 
+// What the process would end in: the code, and whether the window had left
+// full screen and given the video system (and with it the display modes) back.
+struct Ending {
+  int code = -1;
+  bool videoStillUp = true;
+  bool contextStillCurrent = true;
+};
+Ending ending;
+void recordEnding(int code) {
+  ending.code = code;
+  ending.videoStillUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  ending.contextStillCurrent = SDL_GL_GetCurrentWindow() != nullptr;
+}
+
+TEST_F(WindowGLTest, EscapeAndClosingAFullScreenWindowGiveTheDisplayBackBeforeTheProcessEnds) {
+  for (Uint32 kind : {Uint32(SDL_KEYDOWN), Uint32(SDL_WINDOWEVENT), Uint32(SDL_QUIT)}) {
+    DisplaySettings settings;
+    settings.width = 64;
+    settings.height = 48;
+    settings.fullScreen = 1;
+    std::string error;
+    window = createWindow(settings, error);
+    if (!window) GTEST_SKIP() << "no offscreen SDL window: " << error;
+    SDL_Window* sdl = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(sdl, nullptr);
+    EXPECT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN, 0u);
+    SDL_Event e{};
+    e.type = kind;
+    e.key.windowID = SDL_GetWindowID(sdl);
+    if (kind == SDL_KEYDOWN) e.key.keysym.sym = SDLK_ESCAPE;
+    if (kind == SDL_WINDOWEVENT) e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+    ending = Ending{};
+    setProcessEnd(&recordEnding);
+    window->pumpMessages();
+    setProcessEnd(nullptr);
+    EXPECT_EQ(ending.code, 0) << "event type 0x" << std::hex << kind;
+    EXPECT_FALSE(ending.videoStillUp) << "event type 0x" << std::hex << kind;
+    EXPECT_FALSE(ending.contextStillCurrent) << "event type 0x" << std::hex << kind;
+    window.reset();
+  }
+}
+
 TEST(Window, CreationWithoutAVideoSystemFailsWithAMessage) {
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   std::string error;
