@@ -2,6 +2,8 @@
 // whole-word extension-name test.
 #include "base/gl_entry.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace pelmar {
@@ -11,18 +13,47 @@ GLEntryPoints& gl() {
   return table;
 }
 
-bool loadGLEntryPoints(std::vector<std::string>& missing, void* (*getProc)(const char*)) {
-  return loadGLEntryPoints(gl(), missing, getProc);
+namespace {
+
+// Reads "major.minor" at the start of a GL_VERSION string; 0.0 otherwise.
+void parseVersion(const char* text, int& major, int& minor) {
+  major = minor = 0;
+  if (text == nullptr || *text < '0' || *text > '9') return;
+  char* end = nullptr;
+  const long ma = std::strtol(text, &end, 10);
+  if (*end != '.' || end[1] < '0' || end[1] > '9') return;
+  const long mi = std::strtol(end + 1, nullptr, 10);
+  major = int(std::min(ma, 1000L));
+  minor = int(std::min(mi, 1000L));
 }
 
-bool loadGLEntryPoints(GLEntryPoints& t, std::vector<std::string>& missing,
-                       void* (*getProc)(const char*)) {
+}  // namespace
+
+bool glRequirementMet(const GLRequirement& r, const GLContextStrings& context) {
+  int major = 0, minor = 0;
+  parseVersion(context.version, major, minor);
+  if (r.major > 0 && (major > r.major || (major == r.major && minor >= r.minor))) return true;
+  return r.extension != nullptr && extensionListHas(context.extensions, r.extension);
+}
+
+bool loadGLEntryPoints(std::vector<std::string>& missing, void* (*getProc)(const char*)) {
+  const GLContextStrings context{reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                                 reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS))};
+  return loadGLEntryPoints(gl(), missing, getProc, context);
+}
+
+bool loadGLEntryPoints(GLEntryPoints& t, std::vector<std::string>& missing, void* (*getProc)(const char*),
+                       const GLContextStrings& context) {
   missing.clear();
-  // Each slot takes whatever getProc returns, null included, so a failed load
-  // never leaves a stale pointer from an earlier context behind.
-#define PELMAR_GL_LOAD(type, name)                        \
-  t.name = reinterpret_cast<type>(getProc(#name));        \
-  if (t.name == nullptr) missing.emplace_back(#name);
+  // Each slot is written, null included, so a failed load never leaves a
+  // stale pointer from an earlier context behind; a name the context does not
+  // offer is not even asked for.
+  auto fetch = [&](const char* name, const GLRequirement& requirement) -> void* {
+    void* address = glRequirementMet(requirement, context) ? getProc(name) : nullptr;
+    if (address == nullptr) missing.emplace_back(name);
+    return address;
+  };
+#define PELMAR_GL_LOAD(type, name, requirement) t.name = reinterpret_cast<type>(fetch(#name, requirement));
   PELMAR_GL_ENTRY_POINTS(PELMAR_GL_LOAD)
 #undef PELMAR_GL_LOAD
   return missing.empty();

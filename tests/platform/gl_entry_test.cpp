@@ -2,6 +2,7 @@
 // on the real headless context) and of the whole-word extension matcher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,11 +22,18 @@ void* fakeProc(const char* name) {
   return absent.count(name) ? nullptr : &anything;
 }
 
-std::vector<std::string> loadWithout(std::set<std::string> names, GLEntryPoints& table) {
+// A context that offers everything the table needs.
+constexpr const char* kAllExtensions =
+    "GL_ARB_multisample GL_EXT_framebuffer_object GL_EXT_framebuffer_multisample GL_EXT_framebuffer_blit "
+    "GL_ARB_vertex_buffer_object GL_ARB_framebuffer_object";
+constexpr GLContextStrings kFullContext{"4.5 (Compatibility Profile) Mesa 22.3.6", kAllExtensions};
+
+std::vector<std::string> loadWithout(std::set<std::string> names, GLEntryPoints& table,
+                                     const GLContextStrings& context = kFullContext) {
   absent = std::move(names);
   asked.clear();
   std::vector<std::string> missing{"left over from an earlier call"};
-  const bool complete = loadGLEntryPoints(table, missing, &fakeProc);
+  const bool complete = loadGLEntryPoints(table, missing, &fakeProc, context);
   EXPECT_EQ(complete, missing.empty());
   return missing;
 }
@@ -59,6 +67,59 @@ TEST(GLEntryPoints, MissingNamesFollowTableOrderAndSuffixedTwinsAreRequiredOnThe
                                       "glDisableVertexAttribArray"}));
   EXPECT_NE(table.glGenerateMipmap, nullptr);
   EXPECT_NE(table.glGenBuffers, nullptr);
+}
+
+// GLX and EGL give an address for any name, so what a context offers must come
+// from its version and extension strings: the fake driver here answers every
+// name, and only the strings decide.
+TEST(GLEntryPoints, WhatTheContextDoesNotOfferIsMissingEvenWhenTheDriverGivesAnAddress) {
+  const char* withoutBlit = "GL_EXT_framebuffer_object GL_EXT_framebuffer_multisample GL_ARB_vertex_buffer_object";
+  struct Case {
+    const char* what;
+    GLContextStrings context;
+    std::vector<std::string> missing;
+  } cases[] = {
+      {"everything", kFullContext, {}},
+      {"GL 3.0 without the blit extension", {"3.0 Mesa 9.2", withoutBlit}, {"glBlitFramebufferEXT"}},
+      {"GL 2.1: the core mipmap call needs 3.0 or ARB_framebuffer_object", {"2.1 Mesa 9.2", withoutBlit},
+       {"glGenerateMipmap", "glBlitFramebufferEXT"}},
+      {"GL 2.1 with ARB_framebuffer_object", {"2.1", kAllExtensions}, {}},
+      {"version 10.0 reads as ten, not one", {"10.0", kAllExtensions}, {}},
+  };
+  for (const Case& c : cases) {
+    GLEntryPoints table;
+    EXPECT_EQ(loadWithout({}, table, c.context), c.missing) << c.what;
+  }
+  // A name the context does not offer gets no address, stub or not.
+  GLEntryPoints table;
+  loadWithout({}, table, {"3.0", withoutBlit});
+  EXPECT_EQ(table.glBlitFramebufferEXT, nullptr);
+  EXPECT_NE(table.glBindFramebufferEXT, nullptr);
+
+  // GL 1.5: separate blend equations, draw buffers and GLSL need 2.0; the
+  // buffer objects (1.5) and the extension names are there.
+  const std::vector<std::string> v15 = loadWithout({}, table, {"1.5.0", kAllExtensions});
+  auto has = [](const std::vector<std::string>& list, const char* name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  };
+  for (const char* name : {"glBlendEquationSeparate", "glDrawBuffers", "glCreateShader", "glUniformMatrix4fv",
+                           "glDisableVertexAttribArray"})
+    EXPECT_TRUE(has(v15, name)) << name;
+  for (const char* name : {"glActiveTexture", "glBlendFuncSeparate", "glBindBuffer", "glBindFramebufferEXT"})
+    EXPECT_FALSE(has(v15, name)) << name;
+
+  // No extensions at all: every suffixed name is missing and no core one.
+  const std::vector<std::string> bare = loadWithout({}, table, {"4.5", ""});
+  ASSERT_EQ(bare.size(), 26u);
+  EXPECT_EQ(bare.front(), "glIsRenderbufferEXT");
+  EXPECT_EQ(bare.back(), "glGetBufferParameterivARB");
+  for (const std::string& name : bare) EXPECT_TRUE(name.ends_with("EXT") || name.ends_with("ARB")) << name;
+
+  // An unreadable version offers no core name.
+  const std::vector<std::string> noVersion = loadWithout({}, table, {"OpenGL ES", kAllExtensions});
+  ASSERT_FALSE(noVersion.empty());
+  EXPECT_EQ(noVersion.front(), "glActiveTexture");
+  EXPECT_FALSE(has(noVersion, "glGenerateMipmap"));  // ARB_framebuffer_object offers it
 }
 
 TEST(GLEntryPoints, ExtensionNamesMatchOnlyAsWholeWords) {
