@@ -1,13 +1,19 @@
 // The setup dialog's state without a window: the rows of the four lists, the
 // defaults, the resolution list in full-screen and windowed mode, the
 // selection kept or reset when switching, keyboard use, presets from the
-// command line and the values handed on at "start".
+// command line, the values handed on at "start" and their way into the graph
+// through the show's settings binding.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
+#include "graph/catalogue.h"
+#include "graph/demo_context.h"
+#include "graph/loader.h"
+#include "graph/params.h"
 #include "platform/dialog_state.h"
+#include "support/show_bytes.h"
 
 namespace pelmar {
 namespace {
@@ -228,6 +234,36 @@ TEST(SetupDialogStateTest, CommandLineChoicesArePreselectedAndHandedOnUnchanged)
   EXPECT_EQ(t.selected(DialogList::Sampling), 1);
   EXPECT_EQ(t.selected(DialogList::Quality), 2);
   EXPECT_EQ(t.selected(DialogList::AspectRatio), 0);
+}
+
+// The show binds five float operators to the settings; after loading (and
+// precalculating) they hold the values chosen in the dialog, not the
+// constants the file gave them.
+TEST(SetupDialogStateTest, ChoicesReachTheGraphThroughTheSettingsBinding) {
+  SetupDialogState s({}, DisplaySettings{});
+  s.select(DialogList::Sampling, 2);     // 4x
+  s.select(DialogList::AspectRatio, 2);  // 16:9
+  s.select(DialogList::Quality, 4);      // Ultra
+  s.setMsLinear(false);
+  DisplaySettings chosen = s.settings();
+  chosen.vertexTextures = 1;  // set by the player from the card
+
+  testing::ShowBytes show;
+  show.i32(0).i32(1).i32(TypeIds::Add).i32(5);  // operator 1: Add over operators 2..6
+  for (int i = 0; i < 5; ++i) show.i32(TypeIds::FloatOperator).constFloat(-7.0f).i32(0);
+  show.i32(0).i32(0);                              // no links, no timeline
+  show.i32(5).i32(2).i32(3).i32(4).i32(5).i32(6);  // samples, aspect, MSLinear, quality, vertex textures
+  DemoContext::reset();
+  GraphLoader loader(&chosen);
+  ASSERT_TRUE(loader.openData(show.bytes) && loader.loadMain()) << loader.error();
+  const float expected[5] = {4.0f, 16.0f / 9.0f, 0.0f, 4.0f, 1.0f};
+  for (int i = 0; i < 5; ++i) {
+    auto* f = dynamic_cast<FloatOperator*>(loader.graph().table[size_t(i + 2)]);
+    ASSERT_NE(f, nullptr);
+    f->update();
+    EXPECT_EQ(f->getValue(), expected[i]) << "binding entry " << i;
+  }
+  DemoContext::reset();
 }
 
 }  // namespace
