@@ -1,7 +1,8 @@
 // The setup dialog as a viewer meets it: pelmar started with no arguments on
 // a virtual X display (Xvfb), keys pressed with xdotool. Enter opens the
-// show's window with the default settings; Escape ends the program with exit
-// code 0 before any show window exists.
+// show's window with the default settings; closing the dialog's window does
+// the same; Escape ends the program with exit code 0 before any show window
+// exists.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "app_test_util.h"
+#include "x11_close.h"
 
 namespace pelmar::testing {
 namespace {
@@ -130,6 +132,25 @@ class DialogXvfbTest : public ::testing::Test {
   std::string waitForWindow(const std::string& name) {
     return poll(20, [&] { return findWindow(name); });
   }
+  // After the dialog started the show: its window opens at the default
+  // resolution, 1024x768 (which this display offers), in place of the
+  // dialog, the show's green reaches the screen, and Escape ends it with
+  // exit code 0.
+  void expectTheShowOpensAndEnds() {
+    const std::string show = waitForWindow("Pelmar/Tessik");
+    ASSERT_FALSE(show.empty()) << "no show window\n" << log();
+    EXPECT_TRUE(findWindow("pelmar setup").empty()) << "the dialog stayed open";
+    EXPECT_EQ(shell(display_, "xdotool getwindowgeometry " + show + " | sed -n 3p"), "  Geometry: 1024x768");
+    const std::string green = poll(20, [&] {
+      const std::string px = shell(display_, "import -window root -crop 1x1+512+384 -depth 8 txt:- | tail -n 1");
+      return px.find("(10,200,30") != std::string::npos ? px : std::string();
+    });
+    EXPECT_FALSE(green.empty()) << "the show's green never reached the screen\n" << log();
+    shell(display_, "xdotool windowfocus --sync " + show + " key Escape");
+    EXPECT_EQ(waitExit(pelmar_, 10), 0) << log();
+    pelmar_ = -1;
+  }
+
   std::string log() const {
     std::ifstream f(dir_.file("pelmar.log"));
     return std::string(std::istreambuf_iterator<char>(f), {});
@@ -156,23 +177,17 @@ TEST_F(DialogXvfbTest, EnterInTheDialogOpensTheShowWithTheDefaultSettings) {
   ASSERT_FALSE(dialog.empty()) << "no dialog window\n" << log();
   EXPECT_TRUE(findWindow("Pelmar/Tessik").empty()) << "the show's window opened before the dialog ended";
   EXPECT_EQ(shell(display_, "xdotool getwindowgeometry " + dialog + " | sed -n 3p"), "  Geometry: 395x200");
-
   shell(display_, "xdotool key --clearmodifiers Return");
-  const std::string show = waitForWindow("Pelmar/Tessik");
-  ASSERT_FALSE(show.empty()) << "no show window after Enter\n" << log();
-  EXPECT_TRUE(findWindow("pelmar setup").empty()) << "the dialog stayed open";
-  // The default resolution, 1024x768, which this display offers.
-  EXPECT_EQ(shell(display_, "xdotool getwindowgeometry " + show + " | sed -n 3p"), "  Geometry: 1024x768");
-  // The show draws into it: the centre turns the show's green.
-  const std::string green = poll(20, [&] {
-    const std::string px = shell(display_, "import -window root -crop 1x1+512+384 -depth 8 txt:- | tail -n 1");
-    return px.find("(10,200,30") != std::string::npos ? px : std::string();
-  });
-  EXPECT_FALSE(green.empty()) << "the show's green never reached the screen\n" << log();
+  expectTheShowOpensAndEnds();
+}
 
-  shell(display_, "xdotool windowfocus --sync " + show + " key Escape");
-  EXPECT_EQ(waitExit(pelmar_, 10), 0) << log();
-  pelmar_ = -1;
+TEST_F(DialogXvfbTest, ClosingTheDialogWindowStartsTheShow) {
+  dir_.write("data.bin", compress(greenShow().bytes));
+  startPelmar();
+  const std::string dialog = waitForWindow("pelmar setup");
+  ASSERT_FALSE(dialog.empty()) << "no dialog window\n" << log();
+  ASSERT_TRUE(requestWindowClose(display_, std::stoul(dialog)));
+  expectTheShowOpensAndEnds();
 }
 
 TEST_F(DialogXvfbTest, EscapeInTheDialogEndsWithExitCodeZeroAndNoShowWindow) {
