@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app_test_util.h"
-#include "x11_close.h"
+#include "x11_tools.h"
 
 namespace pelmar::testing {
 namespace {
@@ -141,9 +141,9 @@ class DialogXvfbTest : public ::testing::Test {
     ASSERT_FALSE(show.empty()) << "no show window\n" << log();
     EXPECT_TRUE(findWindow("pelmar setup").empty()) << "the dialog stayed open";
     EXPECT_EQ(shell(display_, "xdotool getwindowgeometry " + show + " | sed -n 3p"), "  Geometry: 1024x768");
+    const std::array<int, 3> kGreen{10, 200, 30};
     const std::string green = poll(20, [&] {
-      const std::string px = shell(display_, "import -window root -crop 1x1+512+384 -depth 8 txt:- | tail -n 1");
-      return px.find("(10,200,30") != std::string::npos ? px : std::string();
+      return screenPixel(display_, 512, 384) == kGreen ? std::string("green") : std::string();
     });
     EXPECT_FALSE(green.empty()) << "the show's green never reached the screen\n" << log();
     shell(display_, "xdotool windowfocus --sync " + show + " key Escape");
