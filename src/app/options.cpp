@@ -11,6 +11,7 @@ namespace pelmar {
 const char* usageText() {
   return "Usage: pelmar [options]\n"
          "Plays the show in data.bin with the music in solvanth.mp3 (both in the working folder).\n"
+         "A setup dialog asks for the display settings first; the options below preselect its rows.\n"
          "\n"
          "  --data FILE           show file (default ./data.bin)\n"
          "  --music FILE          music file (default ./solvanth.mp3)\n"

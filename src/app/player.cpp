@@ -16,6 +16,7 @@
 #include "graph/loader.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/dialog.h"
 #include "platform/message_box.h"
 #include "platform/png_write.h"
 #include "platform/window.h"
@@ -111,9 +112,21 @@ int runPlayer(const Options& o) {
     showError("Sorry, sse/sse2 is required to run this demo.", windowSystem);
     return 1;
   }
-  // 2-3. Settings: the dialog is not part of this program yet, so the
-  // command line (or its defaults) stands in for it.
+  // 2-3. Settings: the setup dialog, preselected with the command line's
+  // choices; --no-dialog and --headless take those choices as they are.
   DisplaySettings settings = o.settings;
+  if (!o.noDialog) {
+    std::string why;
+    switch (SetupDialog().run(settings, why)) {
+      case SetupDialogResult::Exit:
+        return 0;
+      case SetupDialogResult::NoDisplay:
+        std::fprintf(stderr, "pelmar: no setup dialog (%s); using the command line's settings\n", why.c_str());
+        break;
+      case SetupDialogResult::Start:
+        break;
+    }
+  }
 
   // 5. Screen size, then 6. the window and its context.
   DemoContext::instance().setScreenSize(settings.width, settings.height);

@@ -1,0 +1,206 @@
+// The setup dialog as a viewer meets it: pelmar started with no arguments on
+// a virtual X display (Xvfb), keys pressed with xdotool. Enter opens the
+// show's window with the default settings; closing the dialog's window does
+// the same; Escape ends the program with exit code 0 before any show window
+// exists.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app_test_util.h"
+#include "x11_tools.h"
+
+namespace pelmar::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs a shell command on the virtual display; its standard output.
+std::string shell(const std::string& display, const std::string& command) {
+  const std::string cmd = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// Waits for a child process; its exit code, or -1 when it had not ended by
+// the deadline (it is then killed) or did not exit normally.
+int waitExit(pid_t pid, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  while (Clock::now() < end) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// Repeats `probe` until it gives a non-empty answer or the time is up.
+template <class F>
+std::string poll(double seconds, F&& probe) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    std::string answer = probe();
+    if (!answer.empty() || Clock::now() >= end) return answer;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+class DialogXvfbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(std::string(PELMAR_BINARY_DIR) + "/pelmar"));
+    ASSERT_FALSE(dir_.path().empty());
+    // Xvfb and xdotool come with scripts/install-deps; without them this is
+    // not a machine the project supports.
+    ASSERT_EQ(std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null"), 0)
+        << "Xvfb and xdotool are missing: run scripts/install-deps";
+    startXvfb();
+  }
+
+  void TearDown() override {
+    if (pelmar_ > 0) waitExit(pelmar_, 0);
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitExit(xvfb_, 5);
+    }
+  }
+
+  // A 1024x768 true-colour screen on the first free display number, which
+  // Xvfb writes to a pipe once it accepts clients.
+  void startXvfb() {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_ = fork();
+    ASSERT_GE(xvfb_, 0);
+    if (xvfb_ == 0) {
+      close(fds[0]);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
+  }
+
+  // Starts pelmar with no arguments in the scratch folder, on the display.
+  void startPelmar() {
+    const std::string binary = std::string(PELMAR_BINARY_DIR) + "/pelmar";
+    const std::string log = dir_.file("pelmar.log");
+    pelmar_ = fork();
+    ASSERT_GE(pelmar_, 0);
+    if (pelmar_ == 0) {
+      if (chdir(dir_.path().c_str()) != 0) _exit(126);
+      setenv("DISPLAY", display_.c_str(), 1);
+      unsetenv("WAYLAND_DISPLAY");
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
+      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  std::string findWindow(const std::string& name) {
+    return shell(display_, "xdotool search --onlyvisible --name '^" + name + "$' | head -n 1");
+  }
+  std::string waitForWindow(const std::string& name) {
+    return poll(20, [&] { return findWindow(name); });
+  }
+  // After the dialog started the show: its window opens at the default
+  // resolution, 1024x768 (which this display offers), in place of the
+  // dialog, the show's green reaches the screen, and Escape ends it with
+  // exit code 0.
+  void expectTheShowOpensAndEnds() {
+    const std::string show = waitForWindow("Pelmar/Tessik");
+    ASSERT_FALSE(show.empty()) << "no show window\n" << log();
+    EXPECT_TRUE(findWindow("pelmar setup").empty()) << "the dialog stayed open";
+    EXPECT_EQ(shell(display_, "xdotool getwindowgeometry " + show + " | sed -n 3p"), "  Geometry: 1024x768");
+    const std::array<int, 3> kGreen{10, 200, 30};
+    const std::string green = poll(20, [&] {
+      return screenPixel(display_, 512, 384) == kGreen ? std::string("green") : std::string();
+    });
+    EXPECT_FALSE(green.empty()) << "the show's green never reached the screen\n" << log();
+    shell(display_, "xdotool windowfocus --sync " + show + " key Escape");
+    EXPECT_EQ(waitExit(pelmar_, 10), 0) << log();
+    pelmar_ = -1;
+  }
+
+  std::string log() const {
+    std::ifstream f(dir_.file("pelmar.log"));
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+
+  ScratchDir dir_;
+  std::string display_;
+  pid_t xvfb_ = -1;
+  pid_t pelmar_ = -1;
+};
+
+// One screen target clearing to (10, 200, 30) for the first 60 s.
+ShowBytes greenShow() {
+  ShowBytes s;
+  s.i32(0).i32(1).append(screenTarget({10, 200, 30}));
+  s.append(timelineTail({{{1, 0, 60}}}));
+  return s;
+}
+
+TEST_F(DialogXvfbTest, EnterInTheDialogOpensTheShowWithTheDefaultSettings) {
+  dir_.write("data.bin", compress(greenShow().bytes));
+  startPelmar();
+  const std::string dialog = waitForWindow("pelmar setup");
+  ASSERT_FALSE(dialog.empty()) << "no dialog window\n" << log();
+  EXPECT_TRUE(findWindow("Pelmar/Tessik").empty()) << "the show's window opened before the dialog ended";
+  EXPECT_EQ(shell(display_, "xdotool getwindowgeometry " + dialog + " | sed -n 3p"), "  Geometry: 395x200");
+  shell(display_, "xdotool key --clearmodifiers Return");
+  expectTheShowOpensAndEnds();
+}
+
+TEST_F(DialogXvfbTest, ClosingTheDialogWindowStartsTheShow) {
+  dir_.write("data.bin", compress(greenShow().bytes));
+  startPelmar();
+  const std::string dialog = waitForWindow("pelmar setup");
+  ASSERT_FALSE(dialog.empty()) << "no dialog window\n" << log();
+  ASSERT_TRUE(requestWindowClose(display_, std::stoul(dialog)));
+  expectTheShowOpensAndEnds();
+}
+
+TEST_F(DialogXvfbTest, EscapeInTheDialogEndsWithExitCodeZeroAndNoShowWindow) {
+  // No data.bin: had pelmar gone on to the show it would end with exit code 1
+  // for the missing file.
+  startPelmar();
+  ASSERT_FALSE(waitForWindow("pelmar setup").empty()) << "no dialog window\n" << log();
+  shell(display_, "xdotool key --clearmodifiers Escape");
+  EXPECT_EQ(waitExit(pelmar_, 10), 0) << log();
+  pelmar_ = -1;
+  EXPECT_TRUE(findWindow("Pelmar/Tessik").empty());
+  EXPECT_EQ(log(), "");
+}
+
+}  // namespace
+}  // namespace pelmar::testing
