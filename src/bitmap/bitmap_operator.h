@@ -98,8 +98,8 @@ class BitmapOperator : public Operator {
 };
 
 // Writes the size record (width, height) into `size` after checking it; a
-// side that is not in 1..kMaxBitmapSide fails the reader with a message that
-// names the class and the size.
+// side that is not in 0..kMaxBitmapSide fails the reader with a message that
+// names the class and the size. A side of 0 gives an empty bitmap.
 bool readSizeRecord(Reader& reader, const char* className, BitmapSize& size);
 
 // ---- pixels -------------------------------------------------------------------

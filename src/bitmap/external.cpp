@@ -135,6 +135,7 @@ constexpr uint32_t kSheetWhite = 0xFFFFFFFFu;
 
 void RenderText::rebuildGlyphs(const PixelBuffer& sheet) {
   for (Glyph& g : glyphs_) g = Glyph{};
+  if (sheet.width <= 0) return;  // an empty sheet has no marker column
   for (int32_t y = 0; y < sheet.height; ++y) {
     if (sheet.at(0, y) != kMarker) continue;
     // The glyph row runs to the next marker row; the last one has no height.
@@ -156,10 +157,17 @@ void RenderText::rebuildGlyphs(const PixelBuffer& sheet) {
 void RenderText::update() {
   if (!isDirty()) return;
   markClean();
-  const size_t n = inputs.size();
-  BitmapOperator* font = n == 1 || n == 2 ? bitmapInput(n - 1) : nullptr;
-  BitmapOperator* base = n == 2 ? bitmapInput(0) : nullptr;
-  if (!font || (n == 2 && !base)) {
+  // Only bitmap inputs count: one of another family behaves as a missing one.
+  BitmapOperator* bitmaps[2] = {nullptr, nullptr};
+  size_t n = 0;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    if (BitmapOperator* in = bitmapInput(i)) {
+      if (n < 2) bitmaps[n] = in;
+      ++n;
+    }
+  BitmapOperator* font = n == 1 || n == 2 ? bitmaps[n - 1] : nullptr;
+  BitmapOperator* base = n == 2 ? bitmaps[0] : nullptr;
+  if (!font) {
     buffer_.resize(DefaultBitmapSize);
     buffer_.fill(0);
     return;

@@ -696,6 +696,11 @@ void CanvasSize::update() {
     baseUpdate();
     return;
   }
+  // An empty output (a side of 0 in the size record) has nothing to write.
+  if (buffer_.count() == 0) {
+    markClean();
+    return;
+  }
   const int32_t anchorX = getInt(0), anchorY = getInt(1), tile = getInt(2);
   const uint32_t fill = getColor(3);
   const int32_t iw = src->width, ih = src->height, ow = buffer_.width, oh = buffer_.height;
@@ -749,6 +754,11 @@ void ImageSize::update() {
   PixelBuffer* src = pullInput(0);
   if (!src || src->count() == 0) {
     baseUpdate();
+    return;
+  }
+  // An empty output (a side of 0 in the size record) has nothing to write.
+  if (buffer_.count() == 0) {
+    markClean();
     return;
   }
   const int32_t filter = getInt(0);

@@ -41,7 +41,12 @@ void Add::update() {
 void Sub::update() {
   if (!isDirty()) return;
   value_ = 0;
-  if (inputs.size() == 2) value_ = floatInput(this, 0) - floatInput(this, 1);
+  if (inputs.size() == 2) {
+    // Input 0 is read (and so updated) before input 1.
+    const float a = floatInput(this, 0);
+    const float b = floatInput(this, 1);
+    value_ = a - b;
+  }
   markClean();
 }
 
@@ -120,11 +125,15 @@ void PerlinNoise1D::update() {
     float D = 0, f = 1;
     for (int32_t o = 0; o < octaves; ++o) {
       float c = f * x;
-      int32_t i = truncToInt32(c);
-      if (c < 0) i -= 1;
+      // The lattice index wraps around in 32 bits: a coordinate that
+      // converts to INT32_MIN steps to INT32_MAX, and INT32_MAX + 1 is
+      // INT32_MIN again.
+      uint32_t cell = uint32_t(truncToInt32(c));
+      if (c < 0) cell -= 1u;
+      const int32_t i = int32_t(cell);
       float t = std::fabs(c - float(i));
       float e = hashNoise(seed, i);
-      float g = hashNoise(seed, i + 1);
+      float g = hashNoise(seed, int32_t(cell + 1u));
       D += a * (e + (g - e) * t);
       f *= 2;
       a *= p;

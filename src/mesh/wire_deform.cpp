@@ -70,7 +70,8 @@ void MeshWireDeform::update() {
       x = rotateAroundAxis(x, t, phi);
       z = rotateAroundAxis(z, t, phi);
     }
-    v.position = add(p, add(scale(x, q.x), scale(z, q.z)));
+    // Summed left to right: (P + q.x X') + q.z Z'.
+    v.position = add(add(p, scale(x, q.x)), scale(z, q.z));
     v.normal = add(add(scale(x, nq.x), scale(t, nq.y)), scale(z, nq.z));
   }
 }

@@ -98,17 +98,23 @@ void ArrayFIFO::update() {
     array_.resize(n);
     for (int32_t i = 0; i < n; ++i) array_.values[i] = 0;
   }
-  if (inputs.size() != 1 || n == 0) return;
+  if (inputs.size() != 1) return;
   auto* in = inputAs<FloatOperator>(this, 0);
   if (!in) return;
   if (in->isDirty()) in->update();
+  // With count 0 the steps still run (the input is updated and a ring FIFO
+  // still advances the shared counter); only the store has no element to
+  // go to. Two ring FIFOs sharing the counter then step alike whether one of
+  // them is empty or not.
   const int32_t mode = param<IntOperator>(at(kParams, "mode"))->getValue();
   if (mode == 0) {
+    if (n == 0) return;
     for (int32_t i = 0; i + 1 < n; ++i) array_.values[i] = array_.values[i + 1];
     array_.values[n - 1] = in->getValue();
   } else if (mode == 1) {
     uint32_t& counter = fifoCounter();
     ++counter;
+    if (n == 0) return;
     array_.values[counter % uint32_t(n)] = in->getValue();
   }
 }

@@ -1,6 +1,6 @@
 // Text operators.
 //
-//   [inputs]            text of an input
+//   [inputs]            the text inputs (other families left out)
 //   [TextAdd]           concatenation
 //   [TextBlend]         rolling character codes
 //   [TextFromFloat]     format check and formatting
@@ -23,9 +23,11 @@ namespace pelmar {
 // ---------------------------------------------------------------------------
 // [inputs]
 
-const char* TextOperator::inputText(size_t i) const {
-  StringOperator* in = inputAs<StringOperator>(this, i);
-  return in ? in->getText() : "";
+std::vector<StringOperator*> TextOperator::textInputs() const {
+  std::vector<StringOperator*> texts;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    if (StringOperator* in = inputAs<StringOperator>(this, i)) texts.push_back(in);
+  return texts;
 }
 
 // ---------------------------------------------------------------------------
@@ -34,9 +36,10 @@ const char* TextOperator::inputText(size_t i) const {
 void TextAdd::update() {
   if (!isDirty()) return;
   markClean();
+  const std::vector<StringOperator*> in = textInputs();
   std::string s;
-  if (inputs.size() >= 2)
-    for (size_t i = 0; i < inputs.size(); ++i) s += inputText(i);
+  if (in.size() >= 2)
+    for (StringOperator* t : in) s += t->getText();
   text_ = SimpleString(s.c_str());
 }
 
@@ -46,27 +49,28 @@ void TextAdd::update() {
 void TextBlend::update() {
   if (!isDirty()) return;
   markClean();
-  const size_t n = inputs.size();
+  const std::vector<StringOperator*> in = textInputs();
+  const size_t n = in.size();
   if (n == 0) {
     text_ = SimpleString("");
     return;
   }
   if (n == 1) {
-    text_ = SimpleString(inputText(0));
+    text_ = SimpleString(in[0]->getText());
     return;
   }
   const float position = getFloat(0), speed = getFloat(1);
   const int32_t g = truncToInt32(position);
   const float f = position - float(g);
   if (g <= -1) {
-    text_ = SimpleString(inputText(0));
+    text_ = SimpleString(in[0]->getText());
     return;
   }
   if (int64_t(g) >= int64_t(n) - 1) {
-    text_ = SimpleString(inputText(n - 1));
+    text_ = SimpleString(in[n - 1]->getText());
     return;
   }
-  const std::string A = inputText(size_t(g)), B = inputText(size_t(g) + 1);
+  const std::string A = in[size_t(g)]->getText(), B = in[size_t(g) + 1]->getText();
   const size_t L = std::max(A.size(), B.size());
   std::string out(L, ' ');
   for (size_t i = 0; i < L; ++i) {
@@ -107,7 +111,12 @@ bool isSingleFloatFormat(const char* format) {
 void TextFromFloat::update() {
   if (!isDirty()) return;
   markClean();
-  if (inputs.size() != 1) {
+  // Exactly one float input; an input of another family does not count.
+  FloatOperator* number = nullptr;
+  size_t numbers = 0;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    if (FloatOperator* f = inputAs<FloatOperator>(this, i)) number = f, ++numbers;
+  if (numbers != 1) {
     // Assigned rather than set: setting would invalidate this operator again.
     text_ = SimpleString("");
     return;
@@ -116,7 +125,7 @@ void TextFromFloat::update() {
   // The format comes from the show file: anything but one floating-point
   // conversion leaves the text as it was.
   if (!isSingleFloatFormat(format)) return;
-  const double value = floatInput(this, 0);
+  const double value = number->getValue();
   char out[kMaxFormattedLength + 1];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -132,12 +141,13 @@ void TextFromFloat::update() {
 void TextSub::update() {
   if (!isDirty()) return;
   markClean();
-  if (inputs.size() != 1) {
+  const std::vector<StringOperator*> texts = textInputs();
+  if (texts.size() != 1) {
     text_ = SimpleString("");
     return;
   }
   const int64_t start = getInt(0), end = start + int64_t(getInt(1));
-  const SimpleString in(inputText(0));
+  const SimpleString in(texts[0]->getText());
   text_ = in.substring(int32_t(start), int32_t(std::clamp<int64_t>(end, INT32_MIN, INT32_MAX)));
 }
 
@@ -148,9 +158,10 @@ void TextSubLine::update() {
   if (!isDirty()) return;
   markClean();
   text_ = SimpleString("");
-  if (inputs.size() != 1) return;
+  const std::vector<StringOperator*> texts = textInputs();
+  if (texts.size() != 1) return;
   namespace xp = boost::xpressive;
-  const std::string input = inputText(0);
+  const std::string input = texts[0]->getText();
   const std::string separator = getString(0);
   const int32_t index = getInt(1);
   // The library reports a bad expression by throwing; that is the one place
@@ -181,7 +192,8 @@ void TextLineScroller::reset() {
 void TextLineScroller::update() {
   if (!isDirty()) return;
   markClean();
-  if (inputs.size() != 1) {
+  const std::vector<StringOperator*> texts = textInputs();
+  if (texts.size() != 1) {
     reset();
     return;
   }
@@ -191,7 +203,7 @@ void TextLineScroller::update() {
     return;
   }
   lastTrigger_ = trigger;
-  const std::string s = inputText(0);
+  const std::string s = texts[0]->getText();
   if (s == lastInput_) return;
   lastInput_ = s;
   lines_.push_back(s);

@@ -23,8 +23,9 @@ class TextOperator : public StringOperator {
   void resolveLinks(LinkTable& table) override { resolveParamsOnly(table); }
 
  protected:
-  // The text of input i; "" when the input is missing or not a text operator.
-  const char* inputText(size_t i) const;
+  // The inputs that give text, in order. An input of another family is left
+  // out, so it behaves as a missing one: it neither counts nor reads as "".
+  std::vector<StringOperator*> textInputs() const;
   int32_t getInt(int i) const { return param<IntOperator>(i)->getValue(); }
   float getFloat(int i) const { return param<FloatOperator>(i)->getValue(); }
   const char* getString(int i) const { return param<StringOperator>(i)->getText(); }
