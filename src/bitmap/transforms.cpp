@@ -143,11 +143,11 @@ PELMAR_AVX2 inline void sampleAxis(__m256i P, const AxisLanes& a, __m256i& i, __
 // vector paths load neighbours as pairs: one 64-bit load at index k gives
 // p[k] and p[k + 1]. The pairs of 4 (SSE2) or 8 (AVX2) indices are split
 // into lanes a = p[k] and b = p[k + 1]. Callers make sure k + 1 is inside
-// the buffer.
+// the buffer. A pair is only 4-byte aligned, so it is loaded as unaligned
+// integer data, never through a `double*` (a misaligned double is undefined
+// behaviour, even where the processor tolerates it).
 inline __m128i loadPair(const uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i loadPairHigh(__m128i lo, const uint32_t* p) {
-  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(p)));
-}
+inline __m128i loadPairHigh(__m128i lo, const uint32_t* p) { return _mm_unpacklo_epi64(lo, loadPair(p)); }
 inline void loadPairs(const uint32_t* p, const int32_t* k, __m128i& a, __m128i& b) {
   const __m128 x = _mm_castsi128_ps(loadPairHigh(loadPair(p + k[0]), p + k[1]));
   const __m128 y = _mm_castsi128_ps(loadPairHigh(loadPair(p + k[2]), p + k[3]));
@@ -157,7 +157,9 @@ inline void loadPairs(const uint32_t* p, const int32_t* k, __m128i& a, __m128i& 
 // Here each pair is broadcast straight from memory (a load without a shuffle)
 // and the pairs are blended into place, which keeps the shuffle port free.
 PELMAR_AVX2 inline __m256i broadcastPair(const uint32_t* p) {
-  return _mm256_castpd_si256(_mm256_broadcast_sd(reinterpret_cast<const double*>(p)));
+  uint64_t pair;
+  std::memcpy(&pair, p, sizeof pair);  // compiles to one broadcast load
+  return _mm256_set1_epi64x(int64_t(pair));
 }
 PELMAR_AVX2 inline __m256 pairsAt(const uint32_t* p, uint32_t k0, uint32_t k1, uint32_t k4, uint32_t k5) {
   const __m256i low = _mm256_blend_epi32(broadcastPair(p + k0), broadcastPair(p + k1), 0x0C);
