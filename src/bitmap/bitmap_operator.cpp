@@ -56,7 +56,7 @@ PixelBuffer* BitmapOperator::pullInput(size_t i) {
   BitmapOperator* in = bitmapInput(i);
   if (!in) return nullptr;
   if (in->isDirty()) in->update();
-  return &in->peekBitmap();
+  return &in->getBitmap();
 }
 
 void BitmapOperator::baseUpdate() {

@@ -174,7 +174,7 @@ void RenderText::update() {
   }
   if (base) {
     if (base->isDirty()) base->update();
-    buffer_.copyFrom(base->peekBitmap());
+    buffer_.copyFrom(base->getBitmap());
   } else {
     buffer_.resize(DefaultBitmapSize);
     buffer_.fill(kSheetWhite);
@@ -185,9 +185,9 @@ void RenderText::update() {
     cachedRevision_ = font->revision();
     cachedInputs_ = int32_t(n);
     if (font->isDirty()) font->update();
-    rebuildGlyphs(font->peekBitmap());
+    rebuildGlyphs(font->getBitmap());
   }
-  const PixelBuffer& sheet = font->peekBitmap();
+  const PixelBuffer& sheet = font->getBitmap();
 
   int32_t pen[2];
   getVec2(0, pen);

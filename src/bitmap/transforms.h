@@ -6,6 +6,10 @@
 //   Transform2D  - rotation, zoom and offset with bilinear filtering
 //   CanvasSize   - crop, pad or tile to the size of its size record
 //   ImageSize    - resample to the size of its size record
+//
+// Sources: displace.cpp, transform2d.cpp (Transform2D, PolarCoords),
+// resample.cpp (CanvasSize, ImageSize); the vector lanes they share are in
+// detail/transform_lanes.h.
 #pragma once
 #include <vector>
 

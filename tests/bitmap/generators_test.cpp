@@ -42,8 +42,8 @@ TEST(BitmapOperator, InvalidateAdoptsTheInputSizeAtOnce) {
   Rect r;
   r.addInput(&src);
   r.invalidate();
-  EXPECT_EQ(r.peekBitmap().width, 16);
-  EXPECT_EQ(r.peekBitmap().height, 8);
+  EXPECT_EQ(r.getBitmap().width, 16);
+  EXPECT_EQ(r.getBitmap().height, 8);
 }
 
 TEST(BitmapFactory, CreatesEveryBitmapClassWithItsStartingSize) {

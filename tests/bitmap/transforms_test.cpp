@@ -37,7 +37,7 @@ TEST(Displace, NeutralOffsetMapIsTheIdentityEvenWhenTheMapIsSmaller) {
     test::setVec2(d, "strength", 100, -50);
     test::setInt(d, "mode", 0);
     d.update();
-    EXPECT_TRUE(samePixels(d.getBitmap(), src.peekBitmap())) << mapSize;
+    EXPECT_TRUE(samePixels(d.getBitmap(), src.getBitmap())) << mapSize;
   }
 }
 
@@ -133,7 +133,7 @@ TEST(Transform2D, NoRotationUnitZoomAndNoOffsetIsTheIdentityForAnyCentre) {
     Transform2D t;
     t.addInput(&src);
     neutral(t, cx, cy).update();
-    EXPECT_TRUE(samePixels(t.getBitmap(), src.peekBitmap())) << cx << ", " << cy;
+    EXPECT_TRUE(samePixels(t.getBitmap(), src.getBitmap())) << cx << ", " << cy;
   }
 }
 
