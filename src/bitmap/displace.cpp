@@ -190,9 +190,9 @@ void Displace::update() {
   }
   adaptSize();
   int32_t strength[2];
-  getVec2(0, strength);
-  const int32_t mode = getInt(1);
-  const bool wrap = getInt(2) == 1;
+  getVec2(kStrength, strength);
+  const int32_t mode = getInt(kMode);
+  const bool wrap = getInt(kEdge) == 1;
   const int64_t sx = strength[0], sy = strength[1];
   const int32_t w = buffer_.width, h = buffer_.height;
   // A map smaller than the image is read with its coordinates clamped, so

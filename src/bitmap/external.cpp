@@ -155,8 +155,7 @@ void RenderText::rebuildGlyphs(const PixelBuffer& sheet) {
 }
 
 void RenderText::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   // Only bitmap inputs count: one of another family behaves as a missing one.
   BitmapOperator* bitmaps[2] = {nullptr, nullptr};
   size_t n = 0;
@@ -190,9 +189,9 @@ void RenderText::update() {
   const PixelBuffer& sheet = font->getBitmap();
 
   int32_t pen[2];
-  getVec2(0, pen);
-  const int64_t letterSpacing = getInt(1), lineSpacing = getInt(2), fixedWidth = getInt(3);
-  const char* text = getString(4);
+  getVec2(kPen, pen);
+  const int64_t letterSpacing = getInt(kLetterSpacing), lineSpacing = getInt(kLineSpacing), fixedWidth = getInt(kFixedWidth);
+  const char* text = getString(kText);
   int64_t x = pen[0], y = pen[1];
   int64_t lineHeight = glyphs_[32].height;
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
@@ -237,13 +236,13 @@ void RenderText2::update() {
   else
     buffer_.fill(0);
   int32_t position[2], range[2];
-  getVec2(0, position);
-  const uint32_t colour = getColor(1);
-  const int32_t fontSize = getInt(2);
-  const std::string family = getString(3);
-  const int32_t style = getInt(4), mode = getInt(5);
-  getVec2(6, range);
-  const char* text = getString(7);
+  getVec2(kPosition, position);
+  const uint32_t colour = getColor(kColor);
+  const int32_t fontSize = getInt(kFontSize);
+  const std::string family = getString(kFont);
+  const int32_t style = getInt(kStyle), mode = getInt(kRenderMode);
+  getVec2(kRange, range);
+  const char* text = getString(kText);
 
   // Characters first' .. last' - 1 of the text.
   const int64_t length = int64_t(std::strlen(text));

@@ -113,8 +113,8 @@ void CanvasSize::update() {
     markClean();
     return;
   }
-  const int32_t anchorX = getInt(0), anchorY = getInt(1), tile = getInt(2);
-  const uint32_t fill = getColor(3);
+  const int32_t anchorX = getInt(kAnchorX), anchorY = getInt(kAnchorY), tile = getInt(kTile);
+  const uint32_t fill = getColor(kFill);
   const int32_t iw = src->width, ih = src->height, ow = buffer_.width, oh = buffer_.height;
   if (tile != 0) {
     auto start = [](int32_t anchor, int32_t in, int32_t out) {
@@ -173,7 +173,7 @@ void ImageSize::update() {
     markClean();
     return;
   }
-  const int32_t filter = getInt(0);
+  const int32_t filter = getInt(kFilter);
   const int32_t iw = src->width, ih = src->height, ow = buffer_.width, oh = buffer_.height;
   const uint32_t stepX = uint32_t((int64_t(iw) << 16) / ow), stepY = uint32_t((int64_t(ih) << 16) / oh);
   if (filter == 0) {

@@ -206,10 +206,10 @@ void Transform2D::update() {
   }
   adaptSize();
   int32_t offset[2], zoom[2], centre[2];
-  getVec2(0, offset);
-  const int32_t angle = getInt(1);
-  getVec2(2, zoom);
-  getVec2(3, centre);
+  getVec2(kOffset, offset);
+  const int32_t angle = getInt(kAngle);
+  getVec2(kZoom, zoom);
+  getVec2(kCenter, centre);
   const int32_t w = buffer_.width, h = buffer_.height;
   const float a = float(angle) * (2.0f * PI) / 255.0f;
   const float ca = std::cos(a), sa = std::sin(a);

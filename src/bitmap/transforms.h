@@ -23,6 +23,11 @@ class Displace : public BitmapOperator {
  public:
   Displace() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kStrength = paramIndex(kParams_Displace, "strength");
+  static constexpr int kMode = paramIndex(kParams_Displace, "mode");
+  static constexpr int kEdge = paramIndex(kParams_Displace, "edge");
 };
 
 class PolarCoords : public BitmapOperator {
@@ -42,6 +47,12 @@ class Transform2D : public BitmapOperator {
  public:
   Transform2D() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kOffset = paramIndex(kParams_Transform2D, "offset");
+  static constexpr int kAngle = paramIndex(kParams_Transform2D, "angle");
+  static constexpr int kZoom = paramIndex(kParams_Transform2D, "zoom");
+  static constexpr int kCenter = paramIndex(kParams_Transform2D, "center");
 };
 
 class CanvasSize : public BitmapOperator {
@@ -52,6 +63,12 @@ class CanvasSize : public BitmapOperator {
   void load(Reader& reader) override;
   void adaptSize() override {}
   void update() override;
+
+ private:
+  static constexpr int kAnchorX = paramIndex(kParams_CanvasSize, "anchorX");
+  static constexpr int kAnchorY = paramIndex(kParams_CanvasSize, "anchorY");
+  static constexpr int kTile = paramIndex(kParams_CanvasSize, "tile");
+  static constexpr int kFill = paramIndex(kParams_CanvasSize, "fill");
 };
 
 class ImageSize : public BitmapOperator {
@@ -61,6 +78,9 @@ class ImageSize : public BitmapOperator {
   void load(Reader& reader) override;
   void adaptSize() override {}
   void update() override;
+
+ private:
+  static constexpr int kFilter = paramIndex(kParams_ImageSize, "filter");
 };
 
 // Bilinear blend of four pixels with 16-bit fractions, per channel:

@@ -34,8 +34,7 @@ std::vector<StringOperator*> TextOperator::textInputs() const {
 // [TextAdd]
 
 void TextAdd::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   const std::vector<StringOperator*> in = textInputs();
   std::string s;
   if (in.size() >= 2)
@@ -47,8 +46,7 @@ void TextAdd::update() {
 // [TextBlend]
 
 void TextBlend::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   const std::vector<StringOperator*> in = textInputs();
   const size_t n = in.size();
   if (n == 0) {
@@ -59,7 +57,7 @@ void TextBlend::update() {
     text_ = SimpleString(in[0]->getText());
     return;
   }
-  const float position = getFloat(0), speed = getFloat(1);
+  const float position = getFloat(kPosition), speed = getFloat(kSpeed);
   const int32_t g = truncToInt32(position);
   const float f = position - float(g);
   if (g <= -1) {
@@ -109,8 +107,7 @@ bool isSingleFloatFormat(const char* format) {
 }
 
 void TextFromFloat::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   // Exactly one float input; an input of another family does not count.
   FloatOperator* number = nullptr;
   size_t numbers = 0;
@@ -121,7 +118,7 @@ void TextFromFloat::update() {
     text_ = SimpleString("");
     return;
   }
-  const char* format = getString(0);
+  const char* format = getString(kFormat);
   // The format comes from the show file: anything but one floating-point
   // conversion leaves the text as it was.
   if (!isSingleFloatFormat(format)) return;
@@ -139,14 +136,13 @@ void TextFromFloat::update() {
 // [TextSub]
 
 void TextSub::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   const std::vector<StringOperator*> texts = textInputs();
   if (texts.size() != 1) {
     text_ = SimpleString("");
     return;
   }
-  const int64_t start = getInt(0), end = start + int64_t(getInt(1));
+  const int64_t start = getInt(kStart), end = start + int64_t(getInt(kLength));
   const SimpleString in(texts[0]->getText());
   text_ = in.substring(int32_t(start), int32_t(std::clamp<int64_t>(end, INT32_MIN, INT32_MAX)));
 }
@@ -155,15 +151,14 @@ void TextSub::update() {
 // [TextSubLine]
 
 void TextSubLine::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   text_ = SimpleString("");
   const std::vector<StringOperator*> texts = textInputs();
   if (texts.size() != 1) return;
   namespace xp = boost::xpressive;
   const std::string input = texts[0]->getText();
-  const std::string separator = getString(0);
-  const int32_t index = getInt(1);
+  const std::string separator = getString(kSeparator);
+  const int32_t index = getInt(kIndex);
   // The library reports a bad expression by throwing; that is the one place
   // this operator has to catch.
   try {
@@ -184,20 +179,19 @@ void TextSubLine::update() {
 
 void TextLineScroller::reset() {
   lines_.clear();
-  const int32_t blank = std::clamp(getInt(1), 0, kMaxBlankLines);
+  const int32_t blank = std::clamp(getInt(kBlankLines), 0, kMaxBlankLines);
   lines_.assign(size_t(blank), "\n");
   text_ = SimpleString(std::string(size_t(blank), '\n').c_str());
 }
 
 void TextLineScroller::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   const std::vector<StringOperator*> texts = textInputs();
   if (texts.size() != 1) {
     reset();
     return;
   }
-  const int32_t trigger = getInt(0);
+  const int32_t trigger = getInt(kResetTrigger);
   if (lastTrigger_ == 0 && trigger > 0) {
     reset();
     return;
@@ -207,7 +201,7 @@ void TextLineScroller::update() {
   if (s == lastInput_) return;
   lastInput_ = s;
   lines_.push_back(s);
-  const int64_t maxLines = getInt(2);
+  const int64_t maxLines = getInt(kMaxLines);
   while (!lines_.empty() && int64_t(lines_.size()) > maxLines) lines_.erase(lines_.begin());
   std::string all;
   for (const std::string& line : lines_) all += line;

@@ -42,6 +42,10 @@ class TextBlend : public TextOperator {
  public:
   TextBlend() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kPosition = paramIndex(kParams_TextBlend, "position");
+  static constexpr int kSpeed = paramIndex(kParams_TextBlend, "speed");
 };
 
 class TextFromFloat : public TextOperator {
@@ -49,6 +53,9 @@ class TextFromFloat : public TextOperator {
  public:
   TextFromFloat() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kFormat = paramIndex(kParams_TextFromFloat, "format");
 };
 
 // Longest text TextFromFloat produces.
@@ -64,6 +71,10 @@ class TextSub : public TextOperator {
  public:
   TextSub() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kStart = paramIndex(kParams_TextSub, "start");
+  static constexpr int kLength = paramIndex(kParams_TextSub, "length");
 };
 
 class TextSubLine : public TextOperator {
@@ -71,6 +82,10 @@ class TextSubLine : public TextOperator {
  public:
   TextSubLine() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kSeparator = paramIndex(kParams_TextSubLine, "separator");
+  static constexpr int kIndex = paramIndex(kParams_TextSubLine, "index");
 };
 
 class TextLineScroller : public TextOperator {
@@ -80,6 +95,9 @@ class TextLineScroller : public TextOperator {
   void update() override;
 
  private:
+  static constexpr int kResetTrigger = paramIndex(kParams_TextLineScroller, "resetTrigger");
+  static constexpr int kBlankLines = paramIndex(kParams_TextLineScroller, "blankLines");
+  static constexpr int kMaxLines = paramIndex(kParams_TextLineScroller, "maxLines");
   void reset();
 
   std::string lastInput_;
