@@ -166,7 +166,7 @@ void registerAll() {
     bs.wrap = true;
     for (auto _ : state) {
       bs.vertical = false;
-      blurPassReference(src.peekBitmap(), temp, bs);
+      blurPassReference(src.getBitmap(), temp, bs);
       bs.vertical = true;
       blurPassReference(temp, out, bs);
       benchmark::DoNotOptimize(out.pixels);
@@ -230,9 +230,9 @@ void registerAll() {
       image.height = kSize;
       image.format = PNG_FORMAT_RGBA;
       png_alloc_size_t size = 0;
-      png_image_write_to_memory(&image, nullptr, &size, 0, src.peekBitmap().pixels, 0, nullptr);
+      png_image_write_to_memory(&image, nullptr, &size, 0, src.getBitmap().pixels, 0, nullptr);
       png.resize(size);
-      png_image_write_to_memory(&image, png.data(), &size, 0, src.peekBitmap().pixels, 0, nullptr);
+      png_image_write_to_memory(&image, png.data(), &size, 0, src.getBitmap().pixels, 0, nullptr);
       png.resize(size);
     }
     for (auto _ : state) {

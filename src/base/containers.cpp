@@ -1,6 +1,8 @@
 // DynArray, SimpleString, FloatArray and the numeric conversions.
 #include "base/containers.h"
 
+#include "base/convert.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -308,20 +310,18 @@ void FloatArray::resize(int32_t n) {
 // ---- numeric conversions ----------------------------------------------------
 
 int32_t roundToInt(float x) {
-    const double v = static_cast<double>(x) + 0.5;
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483648.0) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483649.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);  // the conversion truncates toward zero
+    // The one float-to-int rule of the engine (see base/convert.h): NaN and
+    // values outside the int32 range give INT32_MIN.
+    return truncToInt32(static_cast<double>(x) + 0.5);
 }
 
 int64_t truncToInt64(double x) {
     // A float-to-integer conversion always truncates, independent of the
-    // floating-point rounding mode.
-    if (std::isnan(x)) return 0;
-    if (x >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-    if (x < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(x);
+    // floating-point rounding mode. NaN and values outside the int64 range
+    // give INT64_MIN, as the processor's conversion does.
+    if (x >= -9223372036854775808.0 && x < 9223372036854775808.0)
+        return static_cast<int64_t>(x);
+    return std::numeric_limits<int64_t>::min();
 }
 
 }  // namespace pelmar

@@ -123,10 +123,11 @@ public:
 };
 
 // x widened to double, plus 0.5, truncated toward zero (-1.7 -> -1, 2.5 -> 3,
-// -0.5 -> 0). NaN gives 0; values beyond the int32 range saturate.
+// -0.5 -> 0). NaN and values beyond the int32 range give INT32_MIN, the
+// engine's one float-to-int rule (base/convert.h).
 int32_t roundToInt(float x);
-// x truncated toward zero whatever the rounding mode. NaN gives 0; values
-// beyond the int64 range saturate.
+// x truncated toward zero whatever the rounding mode. NaN and values beyond
+// the int64 range give INT64_MIN, as the processor's conversion does.
 int64_t truncToInt64(double x);
 
 }  // namespace pelmar

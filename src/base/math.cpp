@@ -8,16 +8,20 @@ namespace pelmar {
 
 Vec3 rotateAroundAxis(const Vec3& p, const Vec3& axis, float angle) {
     // Split p into its part along the axis and the part perpendicular to it,
-    // then turn the perpendicular part within its plane.
-    Vec3 n = scale(axis, 1.0f / length(axis));
+    // then turn the perpendicular part within its plane. The divisions stay
+    // divisions: a multiplication by the reciprocal can round differently,
+    // and an angle of 0 must give p back exactly.
+    const float len = length(axis);
+    const Vec3 n{axis.x / len, axis.y / len, axis.z / len};
     const Vec3 proj = scale(n, dot(p, axis));
     const Vec3 perp = sub(p, proj);
     const float r = length(perp);
     if (r < EPSILON) return p;
     Vec3 c = cross(axis, perp);
     normalize(c);
+    const Vec3 unitPerp{perp.x / r, perp.y / r, perp.z / r};
     Vec3 result = proj;
-    result += scale(scale(perp, 1.0f / r), r * std::cos(angle));
+    result += scale(unitPerp, r * std::cos(angle));
     result += scale(c, r * std::sin(angle));
     return result;
 }

@@ -56,7 +56,7 @@ PixelBuffer* BitmapOperator::pullInput(size_t i) {
   BitmapOperator* in = bitmapInput(i);
   if (!in) return nullptr;
   if (in->isDirty()) in->update();
-  return &in->peekBitmap();
+  return &in->getBitmap();
 }
 
 void BitmapOperator::baseUpdate() {
@@ -70,12 +70,13 @@ bool readSizeRecord(Reader& reader, const char* className, BitmapSize& size) {
   const int32_t w = reader.i32();
   const int32_t h = reader.i32();
   if (reader.failed()) return false;
-  if (w <= 0 || h <= 0 || w > kMaxBitmapSide || h > kMaxBitmapSide) {
+  // A side of 0 is valid and gives an empty bitmap.
+  if (w < 0 || h < 0 || w > kMaxBitmapSide || h > kMaxBitmapSide) {
     const std::string dims = std::to_string(w) + "x" + std::to_string(h);
     reader.failAt(at, std::string(className) + ": size " + dims +
-                          (w <= 0 || h <= 0 ? " is not positive"
-                                            : " exceeds " + std::to_string(kMaxBitmapSide) +
-                                                  " pixels per side"));
+                          (w < 0 || h < 0 ? " is negative"
+                                          : " exceeds " + std::to_string(kMaxBitmapSide) +
+                                                " pixels per side"));
     return false;
   }
   size = {w, h};

@@ -3,7 +3,7 @@
 //   PixelBuffer        - owned width x height RGBA8 pixels (bytes R, G, B, A,
 //                        row 0 on top, pixel (x, y) at y * width + x)
 //   DefaultBitmapSize  - 512 x 512, the size of a bitmap without input or size
-//   BitmapOperator     - base class: buffer, getBitmap/peekBitmap, adaptSize,
+//   BitmapOperator     - base class: buffer, getBitmap, adaptSize,
 //                        the input protocol and the base update
 //   GammaTable         - per-channel gamma curves as weights out of 256
 //   pixel helpers      - packing, byte clamping, over-compositing
@@ -66,9 +66,9 @@ class BitmapOperator : public Operator {
   // travels down the graph before the next update.
   void invalidate() override;
 
-  // The buffer as it is; neither updates the operator.
+  // The buffer as it is; it does not update the operator (callers update a
+  // dirty input first).
   PixelBuffer& getBitmap() { return buffer_; }
-  PixelBuffer& peekBitmap() { return buffer_; }
 
   // Resizes the buffer to input 0's size (without updating input 0), or to
   // DefaultBitmapSize without a bitmap input 0. Classes with a size of their
@@ -98,8 +98,8 @@ class BitmapOperator : public Operator {
 };
 
 // Writes the size record (width, height) into `size` after checking it; a
-// side that is not in 1..kMaxBitmapSide fails the reader with a message that
-// names the class and the size.
+// side that is not in 0..kMaxBitmapSide fails the reader with a message that
+// names the class and the size. A side of 0 gives an empty bitmap.
 bool readSizeRecord(Reader& reader, const char* className, BitmapSize& size);
 
 // ---- pixels -------------------------------------------------------------------

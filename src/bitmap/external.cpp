@@ -135,6 +135,7 @@ constexpr uint32_t kSheetWhite = 0xFFFFFFFFu;
 
 void RenderText::rebuildGlyphs(const PixelBuffer& sheet) {
   for (Glyph& g : glyphs_) g = Glyph{};
+  if (sheet.width <= 0) return;  // an empty sheet has no marker column
   for (int32_t y = 0; y < sheet.height; ++y) {
     if (sheet.at(0, y) != kMarker) continue;
     // The glyph row runs to the next marker row; the last one has no height.
@@ -154,19 +155,25 @@ void RenderText::rebuildGlyphs(const PixelBuffer& sheet) {
 }
 
 void RenderText::update() {
-  if (!isDirty()) return;
-  markClean();
-  const size_t n = inputs.size();
-  BitmapOperator* font = n == 1 || n == 2 ? bitmapInput(n - 1) : nullptr;
-  BitmapOperator* base = n == 2 ? bitmapInput(0) : nullptr;
-  if (!font || (n == 2 && !base)) {
+  if (!beginUpdate()) return;
+  // Only bitmap inputs count: one of another family behaves as a missing one.
+  BitmapOperator* bitmaps[2] = {nullptr, nullptr};
+  size_t n = 0;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    if (BitmapOperator* in = bitmapInput(i)) {
+      if (n < 2) bitmaps[n] = in;
+      ++n;
+    }
+  BitmapOperator* font = n == 1 || n == 2 ? bitmaps[n - 1] : nullptr;
+  BitmapOperator* base = n == 2 ? bitmaps[0] : nullptr;
+  if (!font) {
     buffer_.resize(DefaultBitmapSize);
     buffer_.fill(0);
     return;
   }
   if (base) {
     if (base->isDirty()) base->update();
-    buffer_.copyFrom(base->peekBitmap());
+    buffer_.copyFrom(base->getBitmap());
   } else {
     buffer_.resize(DefaultBitmapSize);
     buffer_.fill(kSheetWhite);
@@ -177,14 +184,14 @@ void RenderText::update() {
     cachedRevision_ = font->revision();
     cachedInputs_ = int32_t(n);
     if (font->isDirty()) font->update();
-    rebuildGlyphs(font->peekBitmap());
+    rebuildGlyphs(font->getBitmap());
   }
-  const PixelBuffer& sheet = font->peekBitmap();
+  const PixelBuffer& sheet = font->getBitmap();
 
   int32_t pen[2];
-  getVec2(0, pen);
-  const int64_t letterSpacing = getInt(1), lineSpacing = getInt(2), fixedWidth = getInt(3);
-  const char* text = getString(4);
+  getVec2(kPen, pen);
+  const int64_t letterSpacing = getInt(kLetterSpacing), lineSpacing = getInt(kLineSpacing), fixedWidth = getInt(kFixedWidth);
+  const char* text = getString(kText);
   int64_t x = pen[0], y = pen[1];
   int64_t lineHeight = glyphs_[32].height;
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
@@ -229,13 +236,13 @@ void RenderText2::update() {
   else
     buffer_.fill(0);
   int32_t position[2], range[2];
-  getVec2(0, position);
-  const uint32_t colour = getColor(1);
-  const int32_t fontSize = getInt(2);
-  const std::string family = getString(3);
-  const int32_t style = getInt(4), mode = getInt(5);
-  getVec2(6, range);
-  const char* text = getString(7);
+  getVec2(kPosition, position);
+  const uint32_t colour = getColor(kColor);
+  const int32_t fontSize = getInt(kFontSize);
+  const std::string family = getString(kFont);
+  const int32_t style = getInt(kStyle), mode = getInt(kRenderMode);
+  getVec2(kRange, range);
+  const char* text = getString(kText);
 
   // Characters first' .. last' - 1 of the text.
   const int64_t length = int64_t(std::strlen(text));

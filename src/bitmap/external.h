@@ -35,6 +35,11 @@ class RenderText : public BitmapOperator {
   const Glyph& glyph(uint8_t code) const { return glyphs_[code]; }
 
  private:
+  static constexpr int kPen = paramIndex(kParams_RenderText, "pen");
+  static constexpr int kLetterSpacing = paramIndex(kParams_RenderText, "letterSpacing");
+  static constexpr int kLineSpacing = paramIndex(kParams_RenderText, "lineSpacing");
+  static constexpr int kFixedWidth = paramIndex(kParams_RenderText, "fixedWidth");
+  static constexpr int kText = paramIndex(kParams_RenderText, "text");
   void rebuildGlyphs(const PixelBuffer& sheet);
 
   Glyph glyphs_[256];
@@ -49,6 +54,16 @@ class RenderText2 : public BitmapOperator {
  public:
   RenderText2() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kPosition = paramIndex(kParams_RenderText2, "position");
+  static constexpr int kColor = paramIndex(kParams_RenderText2, "color");
+  static constexpr int kFontSize = paramIndex(kParams_RenderText2, "fontSize");
+  static constexpr int kFont = paramIndex(kParams_RenderText2, "font");
+  static constexpr int kStyle = paramIndex(kParams_RenderText2, "style");
+  static constexpr int kRenderMode = paramIndex(kParams_RenderText2, "renderMode");
+  static constexpr int kRange = paramIndex(kParams_RenderText2, "range");
+  static constexpr int kText = paramIndex(kParams_RenderText2, "text");
 };
 
 }  // namespace pelmar

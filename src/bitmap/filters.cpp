@@ -195,9 +195,9 @@ void applyChannelTables(const uint32_t* in, uint32_t* out, size_t n, const uint3
 // [Blur]
 
 void Blur::update() {
-  const int32_t type = getInt(0), direction = getInt(1), wrap = getInt(2);
-  const int32_t radius = std::clamp(getInt(3), 0, kMaxBlurRadius);
-  const int32_t intensity = getInt(4);
+  const int32_t type = getInt(kType), direction = getInt(kDirection), wrap = getInt(kWrap);
+  const int32_t radius = std::clamp(getInt(kRadius), 0, kMaxBlurRadius);
+  const int32_t intensity = getInt(kIntensity);
   PixelBuffer* src = pullInput(0);
   if (!src) {
     baseUpdate();
@@ -242,8 +242,8 @@ void AdjustLevel2D::update() {
     return;
   }
   adaptSize();
-  const uint32_t inLow = getColor(0), inHigh = getColor(1), gamma = getColor(2);
-  const uint32_t outLow = getColor(3), outHigh = getColor(4);
+  const uint32_t inLow = getColor(kInputLow), inHigh = getColor(kInputHigh), gamma = getColor(kGamma);
+  const uint32_t outLow = getColor(kOutputLow), outHigh = getColor(kOutputHigh);
   const uint32_t colors[5] = {inLow, inHigh, gamma, outLow, outHigh};
   if (!lutValid_ || !std::equal(colors, colors + 5, lutColors_)) {
     const uint8_t codes[4] = {uint8_t(gamma), uint8_t(gamma >> 8), uint8_t(gamma >> 16), uint8_t(gamma >> 24)};
@@ -281,8 +281,8 @@ void DetectEdges::update() {
     return;
   }
   adaptSize();
-  const float strength = float(getInt(0));
-  const int32_t mode = getInt(1);
+  const float strength = float(getInt(kStrength));
+  const int32_t mode = getInt(kMode);
   const int32_t w = buffer_.width, h = buffer_.height;
   // v from the two differences, as the scalar rule and four lanes at once.
   auto value = [&](float dx, float dy) {
@@ -454,7 +454,7 @@ void NormalMap::update() {
     return;
   }
   adaptSize();
-  const float strength = getFloat(0);
+  const float strength = getFloat(kStrength);
   const int32_t w = buffer_.width, h = buffer_.height;
   // Strength 0 makes the bumps infinitely flat: every normal points straight
   // out, the limit of z = 256 / strength growing without bound.

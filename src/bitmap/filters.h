@@ -19,6 +19,11 @@ class Blur : public BitmapOperator {
   void update() override;
 
  private:
+  static constexpr int kType = paramIndex(kParams_Blur, "type");
+  static constexpr int kDirection = paramIndex(kParams_Blur, "direction");
+  static constexpr int kWrap = paramIndex(kParams_Blur, "wrap");
+  static constexpr int kRadius = paramIndex(kParams_Blur, "radius");
+  static constexpr int kIntensity = paramIndex(kParams_Blur, "intensity");
   PixelBuffer temp_;  // result of the horizontal pass when blurring both ways
 };
 
@@ -29,6 +34,11 @@ class AdjustLevel2D : public BitmapOperator {
   void update() override;
 
  private:
+  static constexpr int kInputLow = paramIndex(kParams_AdjustLevel2D, "inputLow");
+  static constexpr int kInputHigh = paramIndex(kParams_AdjustLevel2D, "inputHigh");
+  static constexpr int kGamma = paramIndex(kParams_AdjustLevel2D, "gamma");
+  static constexpr int kOutputLow = paramIndex(kParams_AdjustLevel2D, "outputLow");
+  static constexpr int kOutputHigh = paramIndex(kParams_AdjustLevel2D, "outputHigh");
   // The per-channel tables and the five colours they were built from: an
   // update with unchanged colours (a new input) reuses them.
   uint32_t lutColors_[5] = {};
@@ -41,6 +51,10 @@ class DetectEdges : public BitmapOperator {
  public:
   DetectEdges() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kStrength = paramIndex(kParams_DetectEdges, "strength");
+  static constexpr int kMode = paramIndex(kParams_DetectEdges, "mode");
 };
 
 class HSB2RGB : public BitmapOperator {
@@ -54,6 +68,9 @@ class NormalMap : public BitmapOperator {
  public:
   NormalMap() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kStrength = paramIndex(kParams_NormalMap, "strength");
 };
 
 }  // namespace pelmar

@@ -30,7 +30,7 @@ void Canvas::load(Reader& reader) {
 }
 
 void Canvas::update() {
-  buffer_.fill(getColor(0));
+  buffer_.fill(getColor(kFill));
   markClean();
 }
 
@@ -41,9 +41,9 @@ void Rect::update() {
   PixelBuffer* src = pullInput(0);
   adaptSize();
   int32_t pos[2], size[2];
-  getVec2(0, pos);
-  getVec2(1, size);
-  const uint32_t colour = getColor(2);
+  getVec2(kPosition, pos);
+  getVec2(kSize, size);
+  const uint32_t colour = getColor(kColor);
   const int32_t w = buffer_.width, h = buffer_.height;
   // The extent is size + 1 in 1/256 of the image; computed in 64 bits.
   auto span = [](int32_t p, int32_t s, int32_t n, int32_t& lo, int32_t& hi) {
@@ -232,11 +232,11 @@ PELMAR_AVX2 size_t noiseColoursAVX2(const float* values, size_t i, size_t end, f
 void Radial::update() {
   PixelBuffer* src = pullInput(0);
   adaptSize();
-  const int32_t mode = getInt(0);
+  const int32_t mode = getInt(kMode);
   int32_t centre[2];
-  getVec2(1, centre);
-  const int32_t radiusParam = getInt(2);
-  const uint32_t cA = getColor(3), gamma = getColor(4), cB = getColor(5);
+  getVec2(kCenter, centre);
+  const int32_t radiusParam = getInt(kRadius);
+  const uint32_t cA = getColor(kInnerColor), gamma = getColor(kGamma), cB = getColor(kOuterColor);
   const int32_t w = buffer_.width, h = buffer_.height;
   const int32_t cx = toPixels(centre[0], w), cy = toPixels(centre[1], h);
   const float R = float(radiusParam);
@@ -318,11 +318,11 @@ void Radial::update() {
 void Gradient::update() {
   PixelBuffer* src = pullInput(0);
   adaptSize();
-  const int32_t mode = getInt(0);
+  const int32_t mode = getInt(kMode);
   int32_t start[2], end[2];
-  getVec2(1, start);
-  getVec2(2, end);
-  const uint32_t cA = getColor(3), gamma = getColor(4), cB = getColor(5);
+  getVec2(kStart, start);
+  getVec2(kEnd, end);
+  const uint32_t cA = getColor(kStartColor), gamma = getColor(kGamma), cB = getColor(kEndColor);
   const int32_t w = buffer_.width, h = buffer_.height;
   const int64_t sx = toPixels(start[0], w), sy = toPixels(start[1], h);
   const int64_t ex = int64_t(toPixels(end[0], w)) - sx, ey = int64_t(toPixels(end[1], h)) - sy;
@@ -399,11 +399,11 @@ void Gradient::update() {
 
 void PerlinNoise::update() {
   NoiseSettings s;
-  s.persistence = float(getInt(0)) / 255.0f;
-  s.octaves = std::clamp(getInt(2), 0, kMaxNoiseOctaves);
-  s.seed = getInt(3);
-  s.seamless = getInt(4) == 1;
-  const uint32_t c1 = getColor(5), c2 = getColor(6);
+  s.persistence = float(getInt(kPersistence)) / 255.0f;
+  s.octaves = std::clamp(getInt(kOctaves), 0, kMaxNoiseOctaves);
+  s.seed = getInt(kSeed);
+  s.seamless = getInt(kTiling) == 1;
+  const uint32_t c1 = getColor(kLow), c2 = getColor(kHigh);
   pullInput(0);  // an input only sets the size
   adaptSize();
   const int32_t w = buffer_.width, h = buffer_.height;

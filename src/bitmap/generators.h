@@ -22,6 +22,9 @@ class Canvas : public BitmapOperator {
   void load(Reader& reader) override;
   void adaptSize() override {}
   void update() override;
+
+ private:
+  static constexpr int kFill = paramIndex(kParams_Canvas, "fill");
 };
 
 class Rect : public BitmapOperator {
@@ -29,6 +32,11 @@ class Rect : public BitmapOperator {
  public:
   Rect() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kPosition = paramIndex(kParams_Rect, "position");
+  static constexpr int kSize = paramIndex(kParams_Rect, "size");
+  static constexpr int kColor = paramIndex(kParams_Rect, "color");
 };
 
 class Radial : public BitmapOperator {
@@ -36,6 +44,14 @@ class Radial : public BitmapOperator {
  public:
   Radial() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kMode = paramIndex(kParams_Radial, "mode");
+  static constexpr int kCenter = paramIndex(kParams_Radial, "center");
+  static constexpr int kRadius = paramIndex(kParams_Radial, "radius");
+  static constexpr int kInnerColor = paramIndex(kParams_Radial, "innerColor");
+  static constexpr int kGamma = paramIndex(kParams_Radial, "gamma");
+  static constexpr int kOuterColor = paramIndex(kParams_Radial, "outerColor");
 };
 
 class Gradient : public BitmapOperator {
@@ -43,6 +59,14 @@ class Gradient : public BitmapOperator {
  public:
   Gradient() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kMode = paramIndex(kParams_Gradient, "mode");
+  static constexpr int kStart = paramIndex(kParams_Gradient, "start");
+  static constexpr int kEnd = paramIndex(kParams_Gradient, "end");
+  static constexpr int kStartColor = paramIndex(kParams_Gradient, "startColor");
+  static constexpr int kGamma = paramIndex(kParams_Gradient, "gamma");
+  static constexpr int kEndColor = paramIndex(kParams_Gradient, "endColor");
 };
 
 class PerlinNoise : public BitmapOperator {
@@ -52,6 +76,13 @@ class PerlinNoise : public BitmapOperator {
   void update() override;
 
  private:
+  static constexpr int kPersistence = paramIndex(kParams_PerlinNoise, "persistence");
+  static constexpr int kUnusedInt1 = paramIndex(kParams_PerlinNoise, "unusedInt1");
+  static constexpr int kOctaves = paramIndex(kParams_PerlinNoise, "octaves");
+  static constexpr int kSeed = paramIndex(kParams_PerlinNoise, "seed");
+  static constexpr int kTiling = paramIndex(kParams_PerlinNoise, "tiling");
+  static constexpr int kLow = paramIndex(kParams_PerlinNoise, "low");
+  static constexpr int kHigh = paramIndex(kParams_PerlinNoise, "high");
   std::vector<float> values_;  // one sample per output pixel
 };
 

@@ -351,14 +351,14 @@ void Merge::update() {
     baseUpdate();
     return;
   }
-  const int32_t blendParam = getInt(0), compositeParam = getInt(1);
+  const int32_t blendParam = getInt(kBlend), compositeParam = getInt(kComposite);
   BlendState state;
   state.weights = blendWeights().k;
-  state.clamp = getInt(2) != 0;
-  state.select1 = getColor(3);
-  state.select2 = getColor(4);
+  state.clamp = getInt(kClamp) != 0;
+  state.select1 = getColor(kSelect1);
+  state.select2 = getColor(kSelect2);
   int32_t offset[2];
-  getVec2(5, offset);
+  getVec2(kOffset, offset);
   PixelBuffer* base = pullInput(0);
   adaptSize();
   if (inputs.size() == 1) {

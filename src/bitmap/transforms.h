@@ -6,6 +6,10 @@
 //   Transform2D  - rotation, zoom and offset with bilinear filtering
 //   CanvasSize   - crop, pad or tile to the size of its size record
 //   ImageSize    - resample to the size of its size record
+//
+// Sources: displace.cpp, transform2d.cpp (Transform2D, PolarCoords),
+// resample.cpp (CanvasSize, ImageSize); the vector lanes they share are in
+// detail/transform_lanes.h.
 #pragma once
 #include <vector>
 
@@ -19,6 +23,11 @@ class Displace : public BitmapOperator {
  public:
   Displace() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kStrength = paramIndex(kParams_Displace, "strength");
+  static constexpr int kMode = paramIndex(kParams_Displace, "mode");
+  static constexpr int kEdge = paramIndex(kParams_Displace, "edge");
 };
 
 class PolarCoords : public BitmapOperator {
@@ -38,6 +47,12 @@ class Transform2D : public BitmapOperator {
  public:
   Transform2D() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kOffset = paramIndex(kParams_Transform2D, "offset");
+  static constexpr int kAngle = paramIndex(kParams_Transform2D, "angle");
+  static constexpr int kZoom = paramIndex(kParams_Transform2D, "zoom");
+  static constexpr int kCenter = paramIndex(kParams_Transform2D, "center");
 };
 
 class CanvasSize : public BitmapOperator {
@@ -48,6 +63,12 @@ class CanvasSize : public BitmapOperator {
   void load(Reader& reader) override;
   void adaptSize() override {}
   void update() override;
+
+ private:
+  static constexpr int kAnchorX = paramIndex(kParams_CanvasSize, "anchorX");
+  static constexpr int kAnchorY = paramIndex(kParams_CanvasSize, "anchorY");
+  static constexpr int kTile = paramIndex(kParams_CanvasSize, "tile");
+  static constexpr int kFill = paramIndex(kParams_CanvasSize, "fill");
 };
 
 class ImageSize : public BitmapOperator {
@@ -57,6 +78,9 @@ class ImageSize : public BitmapOperator {
   void load(Reader& reader) override;
   void adaptSize() override {}
   void update() override;
+
+ private:
+  static constexpr int kFilter = paramIndex(kParams_ImageSize, "filter");
 };
 
 // Bilinear blend of four pixels with 16-bit fractions, per channel:

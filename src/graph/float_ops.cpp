@@ -22,91 +22,88 @@ LocalTime::~LocalTime() { DemoContext::instance().removeTimeOperator(this); }
 // Arithmetic
 
 void SwitchFloat::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   if (inputs.empty()) return;
-  uint32_t k = static_cast<uint32_t>(param<IntOperator>(0)->getValue());
+  uint32_t k = static_cast<uint32_t>(param<IntOperator>(kSelector)->getValue());
   if (k >= inputs.size()) k = uint32_t(inputs.size() - 1);
   value_ = floatInput(this, k);
 }
 
 void Add::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   float v = 0;
   for (size_t i = 0; i < inputs.size(); ++i) v += floatInput(this, i);
   value_ = v;
-  markClean();
 }
 
 void Sub::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   value_ = 0;
-  if (inputs.size() == 2) value_ = floatInput(this, 0) - floatInput(this, 1);
-  markClean();
+  if (inputs.size() == 2) {
+    // Input 0 is read (and so updated) before input 1.
+    const float a = floatInput(this, 0);
+    const float b = floatInput(this, 1);
+    value_ = a - b;
+  }
 }
 
 void Multiply::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   if (inputs.size() >= 2) {
     float v = 1;
     for (size_t i = 0; i < inputs.size(); ++i) v *= floatInput(this, i);
     value_ = v;
   }
-  markClean();
 }
 
 void Div::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   value_ = 0;
   if (inputs.size() == 2) {
     float n = floatInput(this, 0);
     float d = floatInput(this, 1);
     value_ = d != 0 ? n / d : n / 1.0f;
   }
-  markClean();
 }
 
 void Clamp::update() {
-  if (!isDirty()) return;
-  float lo = param<FloatOperator>(0)->getValue();
-  float hi = param<FloatOperator>(1)->getValue();
+  if (!beginUpdate()) return;
+  float lo = param<FloatOperator>(kMinimum)->getValue();
+  float hi = param<FloatOperator>(kMaximum)->getValue();
   value_ = lo;
   if (inputs.size() == 1) value_ = floatInput(this, 0);
   clampFloat(value_, lo, hi);
-  markClean();
 }
 
 void Threshold::update() {
-  if (!isDirty()) return;
-  markClean();
-  if (inputs.size() == 1) value_ = param<FloatOperator>(0)->getValue() < floatInput(this, 0) ? 1.0f : 0.0f;
+  if (!beginUpdate()) return;
+  if (inputs.size() == 1) value_ = param<FloatOperator>(kThreshold)->getValue() < floatInput(this, 0) ? 1.0f : 0.0f;
 }
 
 // ---------------------------------------------------------------------------
 // Noise
 
 void Noise::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   if (inputs.size() == 1) {
     float range[2];
-    param<Vector2FloatOperator>(0)->get(range);
-    int32_t seed = param<IntOperator>(1)->getValue();
+    param<Vector2FloatOperator>(kRange)->get(range);
+    int32_t seed = param<IntOperator>(kSeed)->getValue();
     int32_t x = truncToInt32(floatInput(this, 0));
     float n = hashNoise(seed, x);
     value_ = range[0] + (range[1] - range[0]) * (n * 0.5f + 0.5f);
   }
-  markClean();
 }
 
 void PerlinNoise1D::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   if (inputs.size() == 1) {
-    int32_t persistence = param<IntOperator>(0)->getValue();
-    int32_t octaves = param<IntOperator>(1)->getValue();
-    int32_t seed = param<IntOperator>(2)->getValue();
-    float frequency = param<FloatOperator>(3)->getValue();
-    float low = param<FloatOperator>(4)->getValue();
-    float high = param<FloatOperator>(5)->getValue();
+    int32_t persistence = param<IntOperator>(kPersistence)->getValue();
+    int32_t octaves = param<IntOperator>(kOctaves)->getValue();
+    int32_t seed = param<IntOperator>(kSeed)->getValue();
+    float frequency = param<FloatOperator>(kFrequency)->getValue();
+    float low = param<FloatOperator>(kLow)->getValue();
+    float high = param<FloatOperator>(kHigh)->getValue();
     if (octaves > kMaxNoiseOctaves) octaves = kMaxNoiseOctaves;
 
     float p = float(persistence) / 255.0f;
@@ -120,34 +117,37 @@ void PerlinNoise1D::update() {
     float D = 0, f = 1;
     for (int32_t o = 0; o < octaves; ++o) {
       float c = f * x;
-      int32_t i = truncToInt32(c);
-      if (c < 0) i -= 1;
+      // The lattice index wraps around in 32 bits: a coordinate that
+      // converts to INT32_MIN steps to INT32_MAX, and INT32_MAX + 1 is
+      // INT32_MIN again.
+      uint32_t cell = uint32_t(truncToInt32(c));
+      if (c < 0) cell -= 1u;
+      const int32_t i = int32_t(cell);
       float t = std::fabs(c - float(i));
       float e = hashNoise(seed, i);
-      float g = hashNoise(seed, i + 1);
+      float g = hashNoise(seed, int32_t(cell + 1u));
       D += a * (e + (g - e) * t);
       f *= 2;
       a *= p;
     }
     value_ = low + (D + 1) * (high - low) * 0.5f;
   }
-  markClean();
 }
 
 // ---------------------------------------------------------------------------
 // Pid
 
 void Pid::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   if (inputs.size() == 2) {
     float in0 = floatInput(this, 0);
     float in1 = floatInput(this, 1);
     float dt = float(in1 - previousIn1_);
     previousIn1_ = in1;
     if (dt != 0) {
-      float kP = param<FloatOperator>(0)->getValue();
-      float kI = param<FloatOperator>(1)->getValue();
-      float kD = param<FloatOperator>(2)->getValue();
+      float kP = param<FloatOperator>(kGainP)->getValue();
+      float kI = param<FloatOperator>(kGainI)->getValue();
+      float kD = param<FloatOperator>(kGainD)->getValue();
       float e = in0 - value_;
       value_ = value_ + kP * e + kI * e * dt + kD * (e - 2 * e1_ + e2_) / dt;
       e2_ = e1_;
@@ -156,21 +156,19 @@ void Pid::update() {
   } else {
     value_ = previousIn1_ = e1_ = e2_ = 0;
   }
-  markClean();
 }
 
 // ---------------------------------------------------------------------------
 // Sum over an array range
 
 void Sum::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   if (inputs.size() != 1) return;
   auto* array = dynamic_cast<ArrayOperator*>(inputs[0]);
   if (!array) return;
   if (array->isDirty()) array->update();
   int32_t range[2];
-  param<Vector2IntOperator>(0)->get(range);
+  param<Vector2IntOperator>(kRange)->get(range);
   const FloatArray& a = array->floatArray();
   int32_t first = range[0] > 0 ? range[0] : 0;
   int32_t end = range[1] < a.count ? range[1] : a.count;
@@ -183,9 +181,9 @@ void Sum::update() {
 // SystemTime: seconds from local midnight at the start of a date to now.
 
 void SystemTime::update() {
-  int32_t year = param<IntOperator>(0)->getValue();
-  int32_t month = param<IntOperator>(1)->getValue();
-  int32_t day = param<IntOperator>(2)->getValue();
+  int32_t year = param<IntOperator>(kYear)->getValue();
+  int32_t month = param<IntOperator>(kMonth)->getValue();
+  int32_t day = param<IntOperator>(kDay)->getValue();
   std::tm date{};
   date.tm_year = year - 1900;
   date.tm_mon = month - 1;
@@ -241,10 +239,9 @@ void ArrayOperator::adaptSize() {
 }
 
 void ArrayOperator::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   adaptSize();
   for (int32_t i = 0; i < array_.count; ++i) array_.values[i] = 0;
-  markClean();
 }
 
 }  // namespace pelmar

@@ -43,6 +43,9 @@ class SwitchFloat : public FloatOperator {
   void load(Reader& reader) override { loadParamsOnly(reader); }
   void resolveLinks(LinkTable& table) override { resolveParamsOnly(table); }
   void update() override;
+
+ private:
+  static constexpr int kSelector = paramIndex(kParams_SwitchFloat, "selector");
 };
 
 class Add : public MathOperator {
@@ -74,6 +77,10 @@ class Clamp : public MathOperator {
  public:
   Clamp() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kMinimum = paramIndex(kParams_Clamp, "minimum");
+  static constexpr int kMaximum = paramIndex(kParams_Clamp, "maximum");
 };
 
 class Threshold : public MathOperator {
@@ -81,6 +88,9 @@ class Threshold : public MathOperator {
  public:
   Threshold() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kThreshold = paramIndex(kParams_Threshold, "threshold");
 };
 
 class Noise : public MathOperator {
@@ -88,6 +98,10 @@ class Noise : public MathOperator {
  public:
   Noise() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kRange = paramIndex(kParams_Noise, "range");
+  static constexpr int kSeed = paramIndex(kParams_Noise, "seed");
 };
 
 // Octaves beyond this add nothing a float can hold (the frequency doubles per
@@ -100,6 +114,14 @@ class PerlinNoise1D : public MathOperator {
  public:
   PerlinNoise1D() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kPersistence = paramIndex(kParams_PerlinNoise1D, "persistence");
+  static constexpr int kOctaves = paramIndex(kParams_PerlinNoise1D, "octaves");
+  static constexpr int kSeed = paramIndex(kParams_PerlinNoise1D, "seed");
+  static constexpr int kFrequency = paramIndex(kParams_PerlinNoise1D, "frequency");
+  static constexpr int kLow = paramIndex(kParams_PerlinNoise1D, "low");
+  static constexpr int kHigh = paramIndex(kParams_PerlinNoise1D, "high");
 };
 
 class Pid : public MathOperator {
@@ -109,6 +131,9 @@ class Pid : public MathOperator {
   void update() override;
 
  private:
+  static constexpr int kGainP = paramIndex(kParams_Pid, "kP");
+  static constexpr int kGainI = paramIndex(kParams_Pid, "kI");
+  static constexpr int kGainD = paramIndex(kParams_Pid, "kD");
   float previousIn1_ = 0;
   float e1_ = 0;
   float e2_ = 0;
@@ -119,6 +144,9 @@ class Sum : public MathOperator {
  public:
   Sum() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kRange = paramIndex(kParams_Sum, "range");
 };
 
 class SystemTime : public MathOperator {
@@ -126,6 +154,11 @@ class SystemTime : public MathOperator {
  public:
   SystemTime() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kYear = paramIndex(kParams_SystemTime, "year");
+  static constexpr int kMonth = paramIndex(kParams_SystemTime, "month");
+  static constexpr int kDay = paramIndex(kParams_SystemTime, "day");
 };
 
 // Exposes input k (k = 0, 1) as the float component k, which a 2-component

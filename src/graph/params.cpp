@@ -72,11 +72,10 @@ float floatInput(const Operator* op, size_t i) {
 }
 
 void FloatOperator::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   if (inputs.size() == 1) {
     if (auto* in = dynamic_cast<FloatOperator*>(inputs[0])) value_ = in->getValue();
   }
-  markClean();
 }
 
 void FloatOperator::load(Reader& reader) {
@@ -93,11 +92,10 @@ void FloatOperator::resolveLinks(LinkTable& table) {
 // IntOperator
 
 void IntOperator::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   if (inputs.size() == 1) {
     if (auto* in = dynamic_cast<FloatOperator*>(inputs[0])) value_ = roundToInt(in->getValue());
   }
-  markClean();
 }
 
 void IntOperator::load(Reader& reader) {
@@ -258,6 +256,8 @@ void Vector4FloatOperator::set(float x, float y, float z, float w) {
 // ---------------------------------------------------------------------------
 // StringOperator
 
+// Marks itself clean after copying the text, as the text classes' rules
+// have it for this one class.
 void StringOperator::update() {
   if (!isDirty()) return;
   if (inputs.size() == 1) {

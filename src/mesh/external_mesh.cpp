@@ -165,8 +165,7 @@ void ExternalMesh::load(Reader& reader) {
 }
 
 void ExternalMesh::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   for (Operator* in : inputs)
     if (in && in->isDirty()) in->update();
 }

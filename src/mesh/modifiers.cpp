@@ -12,7 +12,6 @@ namespace pelmar {
 
 namespace {
 
-using detail::at;
 using detail::soleMeshInput;
 
 uint32_t gMeshRandomState = 0;
@@ -72,8 +71,7 @@ int32_t meshRandomNext() {
 // MeshAdd: within each run, the primitives of later inputs come first.
 
 void MeshAdd::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   clearMesh();
   std::vector<MeshOperator*> meshes;
   int64_t total = 0;
@@ -107,8 +105,7 @@ void MeshAdd::update() {
 // MeshTransform: scale and rotate about the pivot, then translate.
 
 void MeshTransform::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   MeshOperator* in = soleMeshInput(this);
   if (!in) {
     clearMesh();
@@ -125,10 +122,10 @@ void MeshTransform::update() {
   mesh_.quadCount = src.quadCount;
   mesh_.meshTag = src.meshTag;
 
-  const Vec3 t = param<Vector3FloatOperator>(at(kParams, "translation"))->get();
-  const Vec3 e = param<Vector3FloatOperator>(at(kParams, "rotation"))->get();
-  const Vec3 s = param<Vector3FloatOperator>(at(kParams, "scale"))->get();
-  const Vec3 c = param<Vector3FloatOperator>(at(kParams, "pivot"))->get();
+  const Vec3 t = param<Vector3FloatOperator>(kTranslation)->get();
+  const Vec3 e = param<Vector3FloatOperator>(kRotation)->get();
+  const Vec3 s = param<Vector3FloatOperator>(kScale)->get();
+  const Vec3 c = param<Vector3FloatOperator>(kPivot)->get();
   const Vec3 minusC = scale(c, -1.0f);
   const Matrix4 m = translation(t) * translation(c) * rotationFromEuler(e) * translation(minusC) *
                     translation(c) * scaling(s) * translation(minusC);
@@ -142,20 +139,19 @@ void MeshTransform::update() {
 // MeshMultiply: copy k uses the step transform applied k times.
 
 void MeshMultiply::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   clearMesh();
   MeshOperator* in = soleMeshInput(this);
   if (!in) return;
   const MeshData& src = in->mesh();
   mesh_.meshTag = src.meshTag;
-  const int32_t n = param<IntOperator>(at(kParams, "copies"))->getValue();
+  const int32_t n = param<IntOperator>(kCopies)->getValue();
   if (!prepareCopies(mesh_, src, n)) return;
-  const Matrix4 step = composeTRS(param<Vector3FloatOperator>(at(kParams, "translationStep"))->get(),
-                                  param<Vector3FloatOperator>(at(kParams, "rotationStep"))->get(),
-                                  param<Vector3FloatOperator>(at(kParams, "scaleStep"))->get());
+  const Matrix4 step = composeTRS(param<Vector3FloatOperator>(kTranslationStep)->get(),
+                                  param<Vector3FloatOperator>(kRotationStep)->get(),
+                                  param<Vector3FloatOperator>(kScaleStep)->get());
   float shift[2];
-  param<Vector2FloatOperator>(at(kParams, "textureShift"))->get(shift);
+  param<Vector2FloatOperator>(kTextureShift)->get(shift);
   for (int r = 0; r < 4; ++r) {
     const RunRange run = runRange(src, r);
     if (run.count == 0) continue;
@@ -174,22 +170,21 @@ void MeshMultiply::update() {
 // sequence from the seed, so every run's copy k gets the same J.
 
 void MeshMultiplyRandom::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   clearMesh();
   MeshOperator* in = soleMeshInput(this);
   if (!in) return;
   const MeshData& src = in->mesh();
   mesh_.meshTag = src.meshTag;
-  const int32_t n = param<IntOperator>(at(kParams, "copies"))->getValue();
+  const int32_t n = param<IntOperator>(kCopies)->getValue();
   if (!prepareCopies(mesh_, src, n)) return;
   auto vec = [&](int i) { return param<Vector3FloatOperator>(i)->get(); };
-  const Matrix4 step = composeTRS(vec(at(kParams, "translationStep")),
-                                  vec(at(kParams, "rotationStep")), vec(at(kParams, "scaleStep")));
-  const Vec3 rt = vec(at(kParams, "randomTranslation"));
-  const Vec3 rr = vec(at(kParams, "randomRotation"));
-  const Vec3 rs = vec(at(kParams, "randomScale"));
-  const int32_t seed = param<IntOperator>(at(kParams, "seed"))->getValue();
+  const Matrix4 step = composeTRS(vec(kTranslationStep),
+                                  vec(kRotationStep), vec(kScaleStep));
+  const Vec3 rt = vec(kRandomTranslation);
+  const Vec3 rr = vec(kRandomRotation);
+  const Vec3 rs = vec(kRandomScale);
+  const int32_t seed = param<IntOperator>(kSeed)->getValue();
   for (int r = 0; r < 4; ++r) {
     const RunRange run = runRange(src, r);
     if (run.count == 0) continue;

@@ -33,6 +33,12 @@ class MeshTransform : public MeshOperator {
   // otherwise refreshes positions and normals in place, so other attributes
   // keep the values of the last full copy.
   void update() override;
+
+ private:
+  static constexpr int kTranslation = paramIndex(kParams_MeshTransform, "translation");
+  static constexpr int kRotation = paramIndex(kParams_MeshTransform, "rotation");
+  static constexpr int kScale = paramIndex(kParams_MeshTransform, "scale");
+  static constexpr int kPivot = paramIndex(kParams_MeshTransform, "pivot");
 };
 
 class MeshMultiply : public MeshOperator {
@@ -40,6 +46,13 @@ class MeshMultiply : public MeshOperator {
  public:
   MeshMultiply() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kCopies = paramIndex(kParams_MeshMultiply, "copies");
+  static constexpr int kTranslationStep = paramIndex(kParams_MeshMultiply, "translationStep");
+  static constexpr int kRotationStep = paramIndex(kParams_MeshMultiply, "rotationStep");
+  static constexpr int kScaleStep = paramIndex(kParams_MeshMultiply, "scaleStep");
+  static constexpr int kTextureShift = paramIndex(kParams_MeshMultiply, "textureShift");
 };
 
 class MeshMultiplyRandom : public MeshOperator {
@@ -47,6 +60,16 @@ class MeshMultiplyRandom : public MeshOperator {
  public:
   MeshMultiplyRandom() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kCopies = paramIndex(kParams_MeshMultiplyRandom, "copies");
+  static constexpr int kTranslationStep = paramIndex(kParams_MeshMultiplyRandom, "translationStep");
+  static constexpr int kRotationStep = paramIndex(kParams_MeshMultiplyRandom, "rotationStep");
+  static constexpr int kScaleStep = paramIndex(kParams_MeshMultiplyRandom, "scaleStep");
+  static constexpr int kRandomTranslation = paramIndex(kParams_MeshMultiplyRandom, "randomTranslation");
+  static constexpr int kRandomRotation = paramIndex(kParams_MeshMultiplyRandom, "randomRotation");
+  static constexpr int kRandomScale = paramIndex(kParams_MeshMultiplyRandom, "randomScale");
+  static constexpr int kSeed = paramIndex(kParams_MeshMultiplyRandom, "seed");
 };
 
 class MeshSmoothNormals : public MeshOperator {
@@ -54,6 +77,9 @@ class MeshSmoothNormals : public MeshOperator {
  public:
   MeshSmoothNormals() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kCreaseAngle = paramIndex(kParams_MeshSmoothNormals, "creaseAngle");
 };
 
 class MeshCalcTBNSpace : public MeshOperator {
@@ -67,6 +93,17 @@ class MeshWireDeform : public MeshOperator {
  public:
   MeshWireDeform() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kAxis = paramIndex(kParams_MeshWireDeform, "axis");
+  static constexpr int kSide = paramIndex(kParams_MeshWireDeform, "side");
+  static constexpr int kUOffset = paramIndex(kParams_MeshWireDeform, "uOffset");
+  static constexpr int kUPerUnit = paramIndex(kParams_MeshWireDeform, "uPerUnit");
+  static constexpr int kTangentStep = paramIndex(kParams_MeshWireDeform, "tangentStep");
+  static constexpr int kWidthBase = paramIndex(kParams_MeshWireDeform, "widthBase");
+  static constexpr int kWidthPerUnit = paramIndex(kParams_MeshWireDeform, "widthPerUnit");
+  static constexpr int kTwistStart = paramIndex(kParams_MeshWireDeform, "twistStart");
+  static constexpr int kTwistPerUnit = paramIndex(kParams_MeshWireDeform, "twistPerUnit");
 };
 
 // The linear congruential generator MeshMultiplyRandom draws from:

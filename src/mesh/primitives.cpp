@@ -7,13 +7,10 @@
 #include <cmath>
 
 #include "graph/params.h"
-#include "mesh/detail/operator_util.h"
 
 namespace pelmar {
 
 namespace {
-
-using detail::at;
 
 constexpr uint8_t kBlack[4] = {0, 0, 0, 255};
 
@@ -36,21 +33,20 @@ int64_t capped(int64_t n) { return n < kMaxMeshVertices ? n : kMaxMeshVertices +
 // Point, Line
 
 void Point::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   clearMesh();
   mesh_.pointCount = 1;
   mesh_.vertices.emplace_back();
-  markClean();
 }
 
 void Line::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   clearMesh();
-  const int32_t n = param<IntOperator>(at(kParams, "segments"))->getValue();
-  const float length = param<FloatOperator>(at(kParams, "length"))->getValue();
+  const int32_t n = param<IntOperator>(kSegments)->getValue();
+  const float length = param<FloatOperator>(kLength)->getValue();
   float a[2], b[2];
-  param<Vector2FloatOperator>(at(kParams, "uvStart"))->get(a);
-  param<Vector2FloatOperator>(at(kParams, "uvEnd"))->get(b);
+  param<Vector2FloatOperator>(kUvStart)->get(a);
+  param<Vector2FloatOperator>(kUvEnd)->get(b);
   if (n > 0 && fitsMesh(2 * int64_t(n))) {
     mesh_.lineCount = n;
     mesh_.vertices.reserve(size_t(2) * size_t(n));
@@ -63,19 +59,18 @@ void Line::update() {
       vertexAt(float(i + 1) / float(n));
     }
   }
-  markClean();
 }
 
 // ---------------------------------------------------------------------------
 // Plane: x falls from +sx/2 to -sx/2 with u from 0 to -1; y rises with v.
 
 void Plane::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   clearMesh();
   int32_t grid[2];
   float size[2];
-  param<Vector2IntOperator>(at(kParams, "gridPoints"))->get(grid);
-  param<Vector2FloatOperator>(at(kParams, "size"))->get(size);
+  param<Vector2IntOperator>(kGridPoints)->get(grid);
+  param<Vector2FloatOperator>(kSize)->get(size);
   const int32_t nx = grid[0], ny = grid[1];
   if (nx >= 2 && ny >= 2 && fitsMesh(4 * capped(nx - 1) * capped(ny - 1))) {
     const float sx = size[0], sy = size[1];
@@ -95,20 +90,21 @@ void Plane::update() {
     }
     computeFaceNormals();
   }
-  markClean();
 }
 
 // ---------------------------------------------------------------------------
 // Sphere: rows from the bottom pole (theta = 0) to the top, columns around Y.
 // The seam column's closing vertices are copies of column 0 with u = 1.
 
+// Unlike the other classes it marks itself clean only after building: a grid
+// of fewer than two points returns early and leaves it dirty.
 void Sphere::update() {
   if (!isDirty()) return;
   int32_t grid[2];
-  param<Vector2IntOperator>(at(kParams, "gridPoints"))->get(grid);
+  param<Vector2IntOperator>(kGridPoints)->get(grid);
   const int32_t nx = grid[0], ny = grid[1];
   if (nx < 2 || ny < 2) return;  // keeps the previous mesh and stays dirty
-  const Vec3 radii = param<Vector3FloatOperator>(at(kParams, "radii"))->get();
+  const Vec3 radii = param<Vector3FloatOperator>(kRadii)->get();
   clearMesh();
   if (fitsMesh(4 * capped(nx - 1) * capped(ny - 1))) {
     const int32_t columns = nx - 1;
@@ -149,14 +145,14 @@ void Sphere::update() {
 // top of the tube.
 
 void Torus::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   clearMesh();
   int32_t segments[2];
   float radii[2], sweep[2], start[2];
-  param<Vector2IntOperator>(at(kParams, "segments"))->get(segments);
-  param<Vector2FloatOperator>(at(kParams, "radii"))->get(radii);
-  param<Vector2FloatOperator>(at(kParams, "sweep"))->get(sweep);
-  param<Vector2FloatOperator>(at(kParams, "start"))->get(start);
+  param<Vector2IntOperator>(kSegments)->get(segments);
+  param<Vector2FloatOperator>(kRadii)->get(radii);
+  param<Vector2FloatOperator>(kSweep)->get(sweep);
+  param<Vector2FloatOperator>(kStart)->get(start);
   const int32_t nx = segments[0], ny = segments[1];
   if (nx >= 1 && ny >= 1 && fitsMesh(4 * capped(nx) * capped(ny))) {
     const float bigR = radii[0], smallR = radii[1];
@@ -188,7 +184,6 @@ void Torus::update() {
     }
     computeFaceNormals();
   }
-  markClean();
 }
 
 // ---------------------------------------------------------------------------
@@ -196,11 +191,11 @@ void Torus::update() {
 // bottom and top. Texture cross: the four sides share the middle third of v.
 
 void Cube::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   clearMesh();
   int32_t seg[3];
-  param<Vector3IntOperator>(at(kParams, "segments"))->get(seg);
-  const Vec3 size = param<Vector3FloatOperator>(at(kParams, "size"))->get();
+  param<Vector3IntOperator>(kSegments)->get(seg);
+  const Vec3 size = param<Vector3FloatOperator>(kSize)->get();
   const int64_t cx = seg[0] >= 2 ? capped(seg[0] - 1) : 0;
   const int64_t cy = seg[1] >= 2 ? capped(seg[1] - 1) : 0;
   const int64_t cz = seg[2] >= 2 ? capped(seg[2] - 1) : 0;
@@ -259,7 +254,6 @@ void Cube::update() {
     mesh_.quadCount = int32_t(out.size() / 4);
     computeFaceNormals();
   }
-  markClean();
 }
 
 }  // namespace pelmar

@@ -28,6 +28,12 @@ class Line : public MeshOperator {
   // first update whatever they do later.
   void attachToParams() override {}
   void update() override;
+
+ private:
+  static constexpr int kSegments = paramIndex(kParams_Line, "segments");
+  static constexpr int kLength = paramIndex(kParams_Line, "length");
+  static constexpr int kUvStart = paramIndex(kParams_Line, "uvStart");
+  static constexpr int kUvEnd = paramIndex(kParams_Line, "uvEnd");
 };
 
 class Plane : public MeshOperator {
@@ -35,6 +41,10 @@ class Plane : public MeshOperator {
  public:
   Plane() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kGridPoints = paramIndex(kParams_Plane, "gridPoints");
+  static constexpr int kSize = paramIndex(kParams_Plane, "size");
 };
 
 class Sphere : public MeshOperator {
@@ -43,6 +53,10 @@ class Sphere : public MeshOperator {
   Sphere() { initParams(kParams); }
   // Fewer than 2 × 2 grid points keep the previous mesh (and the dirty flag).
   void update() override;
+
+ private:
+  static constexpr int kGridPoints = paramIndex(kParams_Sphere, "gridPoints");
+  static constexpr int kRadii = paramIndex(kParams_Sphere, "radii");
 };
 
 class Torus : public MeshOperator {
@@ -50,6 +64,12 @@ class Torus : public MeshOperator {
  public:
   Torus() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kSegments = paramIndex(kParams_Torus, "segments");
+  static constexpr int kRadii = paramIndex(kParams_Torus, "radii");
+  static constexpr int kSweep = paramIndex(kParams_Torus, "sweep");
+  static constexpr int kStart = paramIndex(kParams_Torus, "start");
 };
 
 class Cube : public MeshOperator {
@@ -57,6 +77,10 @@ class Cube : public MeshOperator {
  public:
   Cube() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kSegments = paramIndex(kParams_Cube, "segments");
+  static constexpr int kSize = paramIndex(kParams_Cube, "size");
 };
 
 }  // namespace pelmar

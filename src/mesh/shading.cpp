@@ -15,7 +15,6 @@ namespace pelmar {
 
 namespace {
 
-using detail::at;
 using detail::soleMeshInput;
 
 // Orders normals by their bit patterns, so equal normals sit together.
@@ -82,8 +81,7 @@ class GroupSmoother {
 // MeshSmoothNormals
 
 void MeshSmoothNormals::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   MeshOperator* in = soleMeshInput(this);
   if (!in) {
     clearMesh();
@@ -91,7 +89,7 @@ void MeshSmoothNormals::update() {
   }
   copyMeshFrom(*in);
   mesh_.meshTag = in->mesh().meshTag;
-  const int32_t angle = param<IntOperator>(at(kParams, "creaseAngle"))->getValue();
+  const int32_t angle = param<IntOperator>(kCreaseAngle)->getValue();
   const float theta = float(angle) * PI / 180.0f;
 
   // One entry per triangle corner, then per quad corner, with its face normal.
@@ -137,8 +135,7 @@ void MeshSmoothNormals::update() {
 // the first three corners of each face.
 
 void MeshCalcTBNSpace::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   MeshOperator* in = soleMeshInput(this);
   if (!in) {
     clearMesh();

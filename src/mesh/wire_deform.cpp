@@ -2,7 +2,6 @@
 // `axis` parameter) becomes the curve parameter; its x and z span the cross
 // section, which an optional second spline widens and the twist turns.
 #include "graph/params.h"
-#include "mesh/detail/operator_util.h"
 #include "mesh/detail/vector_ops.h"
 #include "mesh/modifiers.h"
 #include "signal/spline.h"
@@ -10,13 +9,11 @@
 namespace pelmar {
 
 namespace {
-using detail::at;
 using detail::normalizedOrZero;
 }  // namespace
 
 void MeshWireDeform::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   const size_t n = inputs.size();
   MeshOperator* source = inputAs<MeshOperator>(this, 0);
   SplineOperator* path = inputAs<SplineOperator>(this, 1);
@@ -27,15 +24,15 @@ void MeshWireDeform::update() {
   }
   auto vec = [&](int i) { return param<Vector3FloatOperator>(i)->get(); };
   auto num = [&](int i) { return param<FloatOperator>(i)->getValue(); };
-  const Vec3 axis = vec(at(kParams, "axis"));
-  const Vec3 side = vec(at(kParams, "side"));
-  const float uOffset = num(at(kParams, "uOffset"));
-  const float uPerUnit = num(at(kParams, "uPerUnit"));
-  const float tangentStep = num(at(kParams, "tangentStep"));
-  const float widthBase = num(at(kParams, "widthBase"));
-  const float widthPerUnit = num(at(kParams, "widthPerUnit"));
-  const float twistStart = num(at(kParams, "twistStart")) * PI / 180.0f;
-  const float twistPerUnit = num(at(kParams, "twistPerUnit")) * PI / 180.0f;
+  const Vec3 axis = vec(kAxis);
+  const Vec3 side = vec(kSide);
+  const float uOffset = num(kUOffset);
+  const float uPerUnit = num(kUPerUnit);
+  const float tangentStep = num(kTangentStep);
+  const float widthBase = num(kWidthBase);
+  const float widthPerUnit = num(kWidthPerUnit);
+  const float twistStart = num(kTwistStart) * PI / 180.0f;
+  const float twistPerUnit = num(kTwistPerUnit) * PI / 180.0f;
 
   if (widths && widths->isDirty()) widths->update();
   copyMeshFrom(*source);
@@ -70,7 +67,8 @@ void MeshWireDeform::update() {
       x = rotateAroundAxis(x, t, phi);
       z = rotateAroundAxis(z, t, phi);
     }
-    v.position = add(p, add(scale(x, q.x), scale(z, q.z)));
+    // Summed left to right: (P + q.x X') + q.z Z'.
+    v.position = add(add(p, scale(x, q.x)), scale(z, q.z));
     v.normal = add(add(scale(x, nq.x), scale(t, nq.y)), scale(z, nq.z));
   }
 }

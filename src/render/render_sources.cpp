@@ -72,7 +72,7 @@ void BitmapToRender::update() {
   if (!isDirty()) return;
 
   if (bitmapTexture_ == 0) glGenTextures(1, &bitmapTexture_);
-  const PixelBuffer& bitmap = input->peekBitmap();
+  const PixelBuffer& bitmap = input->getBitmap();
   const int32_t w = bitmap.width, h = bitmap.height;
   size_ = {w, h};
 

@@ -195,9 +195,9 @@ class SourceReader {
         if (s && (!s->isArray() || s->items.size() != 2 || !readInt32(s->items[0], op.size[0]) ||
                   !readInt32(s->items[1], op.size[1])))
           st_.error(s->line, where, "\"size\" is [width, height] in pixels, got " + brief(*s));
-        else if (op.size[0] <= 0 || op.size[1] <= 0 || op.size[0] > kMaxBitmapSide || op.size[1] > kMaxBitmapSide)
+        else if (op.size[0] < 0 || op.size[1] < 0 || op.size[0] > kMaxBitmapSide || op.size[1] > kMaxBitmapSide)
           st_.error(s->line, where, "size " + std::to_string(op.size[0]) + "x" + std::to_string(op.size[1]) +
-                                        " must be 1.." + std::to_string(kMaxBitmapSide) + " pixels per side");
+                                        " must be 0.." + std::to_string(kMaxBitmapSide) + " pixels per side");
         return;
       }
       case OwnRecord::TaggedFloat:

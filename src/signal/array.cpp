@@ -11,8 +11,6 @@ namespace pelmar {
 
 namespace {
 
-consteval int at(const ParamSpec* table, std::string_view name) { return paramIndex(table, name); }
-
 // A count from a parameter: negative or oversized counts give no elements.
 int32_t sanitizedCount(int32_t n) { return n >= 0 && n <= kMaxArrayCount ? n : 0; }
 
@@ -78,12 +76,11 @@ uint32_t& fifoCounter() {
 // ArrayConstant
 
 void ArrayConstant::update() {
-  if (!isDirty()) return;
-  const int32_t n = sanitizedCount(param<IntOperator>(at(kParams, "count"))->getValue());
-  const float value = param<FloatOperator>(at(kParams, "value"))->getValue();
+  if (!beginUpdate()) return;
+  const int32_t n = sanitizedCount(param<IntOperator>(kCount)->getValue());
+  const float value = param<FloatOperator>(kValue)->getValue();
   array_.resize(n);
   for (int32_t i = 0; i < n; ++i) array_.values[i] = value;
-  markClean();
 }
 
 // ---------------------------------------------------------------------------
@@ -91,24 +88,29 @@ void ArrayConstant::update() {
 // shared ring position (ring).
 
 void ArrayFIFO::update() {
-  if (!isDirty()) return;
-  markClean();
-  const int32_t n = sanitizedCount(param<IntOperator>(at(kParams, "count"))->getValue());
+  if (!beginUpdate()) return;
+  const int32_t n = sanitizedCount(param<IntOperator>(kCount)->getValue());
   if (n != array_.count) {
     array_.resize(n);
     for (int32_t i = 0; i < n; ++i) array_.values[i] = 0;
   }
-  if (inputs.size() != 1 || n == 0) return;
+  if (inputs.size() != 1) return;
   auto* in = inputAs<FloatOperator>(this, 0);
   if (!in) return;
   if (in->isDirty()) in->update();
-  const int32_t mode = param<IntOperator>(at(kParams, "mode"))->getValue();
+  // With count 0 the steps still run (the input is updated and a ring FIFO
+  // still advances the shared counter); only the store has no element to
+  // go to. Two ring FIFOs sharing the counter then step alike whether one of
+  // them is empty or not.
+  const int32_t mode = param<IntOperator>(kMode)->getValue();
   if (mode == 0) {
+    if (n == 0) return;
     for (int32_t i = 0; i + 1 < n; ++i) array_.values[i] = array_.values[i + 1];
     array_.values[n - 1] = in->getValue();
   } else if (mode == 1) {
     uint32_t& counter = fifoCounter();
     ++counter;
+    if (n == 0) return;
     array_.values[counter % uint32_t(n)] = in->getValue();
   }
 }
@@ -118,16 +120,15 @@ void ArrayFIFO::update() {
 // of the range is not sampled).
 
 void ArrayFromSpline::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   if (inputs.size() != 1) return;
   auto* spline = inputAs<SplineOperator>(this, 0);
   if (!spline) return;
   if (spline->isDirty()) spline->update();
-  int32_t component = param<IntOperator>(at(kParams, "component"))->getValue();
-  const float start = param<FloatOperator>(at(kParams, "start"))->getValue();
-  const float length = param<FloatOperator>(at(kParams, "length"))->getValue();
-  const int32_t n = sanitizedCount(param<IntOperator>(at(kParams, "count"))->getValue());
+  int32_t component = param<IntOperator>(kComponent)->getValue();
+  const float start = param<FloatOperator>(kStart)->getValue();
+  const float length = param<FloatOperator>(kLength)->getValue();
+  const int32_t n = sanitizedCount(param<IntOperator>(kCount)->getValue());
   // A component outside x, y, z takes the nearest one.
   clampInt(component, 0, 2);
   array_.resize(n);
@@ -147,8 +148,7 @@ void ArrayFromSpline::update() {
 // Lengths that are not a power of two keep the previous spectrum.
 
 void ArrayFFT::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   if (inputs.size() != 1) return;
   auto* source = inputAs<ArrayOperator>(this, 0);
   if (!source) return;

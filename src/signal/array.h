@@ -26,6 +26,10 @@ class ArrayConstant : public ArrayOperator {
   ArrayConstant() { initParams(kParams); }
   void adaptSize() override {}
   void update() override;
+
+ private:
+  static constexpr int kCount = paramIndex(kParams_ArrayConstant, "count");
+  static constexpr int kValue = paramIndex(kParams_ArrayConstant, "value");
 };
 
 class ArrayFFT : public ArrayOperator {
@@ -44,6 +48,10 @@ class ArrayFIFO : public ArrayOperator {
   ArrayFIFO() { initParams(kParams); }
   void adaptSize() override {}
   void update() override;
+
+ private:
+  static constexpr int kCount = paramIndex(kParams_ArrayFIFO, "count");
+  static constexpr int kMode = paramIndex(kParams_ArrayFIFO, "mode");
 };
 
 class ArrayFromSpline : public ArrayOperator {
@@ -52,6 +60,12 @@ class ArrayFromSpline : public ArrayOperator {
   ArrayFromSpline() { initParams(kParams); }
   void adaptSize() override {}
   void update() override;
+
+ private:
+  static constexpr int kComponent = paramIndex(kParams_ArrayFromSpline, "component");
+  static constexpr int kStart = paramIndex(kParams_ArrayFromSpline, "start");
+  static constexpr int kLength = paramIndex(kParams_ArrayFromSpline, "length");
+  static constexpr int kCount = paramIndex(kParams_ArrayFromSpline, "count");
 };
 
 // The write counter shared by every ring-mode ArrayFIFO (tests reset it).

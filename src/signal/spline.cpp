@@ -8,18 +8,14 @@
 
 namespace pelmar {
 
-namespace {
-consteval int at(const ParamSpec* table, std::string_view name) { return paramIndex(table, name); }
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // SplineRamp: the segment between the keys, held constant outside them.
 
 Vec3& SplineRamp::evaluate(Vec3& out, float u) {
-  float lo = param<FloatOperator>(at(kParams, "startParam"))->getValue();
-  float hi = param<FloatOperator>(at(kParams, "endParam"))->getValue();
-  Vec3 pLo = param<Vector3FloatOperator>(at(kParams, "startPoint"))->get();
-  Vec3 pHi = param<Vector3FloatOperator>(at(kParams, "endPoint"))->get();
+  float lo = param<FloatOperator>(kStartParam)->getValue();
+  float hi = param<FloatOperator>(kEndParam)->getValue();
+  Vec3 pLo = param<Vector3FloatOperator>(kStartPoint)->get();
+  Vec3 pHi = param<Vector3FloatOperator>(kEndPoint)->get();
   if (lo > hi) {
     std::swap(lo, hi);
     std::swap(pLo, pHi);
@@ -42,8 +38,7 @@ Vec3& SplineSpiral::evaluate(Vec3& out, float u) {
 // SplineFromArray: point k is (x[k], y[k], z[k]); u is the point index.
 
 void SplineFromArray::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   if (inputs.size() != 3) return;
   for (Operator* in : inputs)
     if (in && in->isDirty()) in->update();
@@ -77,14 +72,13 @@ Vec3& SplineFromArray::evaluate(Vec3& out, float u) {
 // translation · rotation · scale.
 
 void SplineTransform::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   if (inputs.size() != 1) return;
   if (Operator* in = inputs[0]; in && in->isDirty()) in->update();
   float a[4], b[4];
-  param<Vector4FloatOperator>(at(kParams, "translation"))->get(a);
-  param<Vector4FloatOperator>(at(kParams, "scale"))->get(b);
-  const Vec3 e = param<Vector3FloatOperator>(at(kParams, "rotation"))->get();
+  param<Vector4FloatOperator>(kTranslation)->get(a);
+  param<Vector4FloatOperator>(kScale)->get(b);
+  const Vec3 e = param<Vector3FloatOperator>(kRotation)->get();
   matrix_ = composeTRS({a[0], a[1], a[2]}, e, {b[0], b[1], b[2]});
   parameterScale_ = b[3];
   parameterOffset_ = a[3];

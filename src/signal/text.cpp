@@ -1,6 +1,6 @@
 // Text operators.
 //
-//   [inputs]            text of an input
+//   [inputs]            the text inputs (other families left out)
 //   [TextAdd]           concatenation
 //   [TextBlend]         rolling character codes
 //   [TextFromFloat]     format check and formatting
@@ -23,20 +23,22 @@ namespace pelmar {
 // ---------------------------------------------------------------------------
 // [inputs]
 
-const char* TextOperator::inputText(size_t i) const {
-  StringOperator* in = inputAs<StringOperator>(this, i);
-  return in ? in->getText() : "";
+std::vector<StringOperator*> TextOperator::textInputs() const {
+  std::vector<StringOperator*> texts;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    if (StringOperator* in = inputAs<StringOperator>(this, i)) texts.push_back(in);
+  return texts;
 }
 
 // ---------------------------------------------------------------------------
 // [TextAdd]
 
 void TextAdd::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
+  const std::vector<StringOperator*> in = textInputs();
   std::string s;
-  if (inputs.size() >= 2)
-    for (size_t i = 0; i < inputs.size(); ++i) s += inputText(i);
+  if (in.size() >= 2)
+    for (StringOperator* t : in) s += t->getText();
   text_ = SimpleString(s.c_str());
 }
 
@@ -44,29 +46,29 @@ void TextAdd::update() {
 // [TextBlend]
 
 void TextBlend::update() {
-  if (!isDirty()) return;
-  markClean();
-  const size_t n = inputs.size();
+  if (!beginUpdate()) return;
+  const std::vector<StringOperator*> in = textInputs();
+  const size_t n = in.size();
   if (n == 0) {
     text_ = SimpleString("");
     return;
   }
   if (n == 1) {
-    text_ = SimpleString(inputText(0));
+    text_ = SimpleString(in[0]->getText());
     return;
   }
-  const float position = getFloat(0), speed = getFloat(1);
+  const float position = getFloat(kPosition), speed = getFloat(kSpeed);
   const int32_t g = truncToInt32(position);
   const float f = position - float(g);
   if (g <= -1) {
-    text_ = SimpleString(inputText(0));
+    text_ = SimpleString(in[0]->getText());
     return;
   }
   if (int64_t(g) >= int64_t(n) - 1) {
-    text_ = SimpleString(inputText(n - 1));
+    text_ = SimpleString(in[n - 1]->getText());
     return;
   }
-  const std::string A = inputText(size_t(g)), B = inputText(size_t(g) + 1);
+  const std::string A = in[size_t(g)]->getText(), B = in[size_t(g) + 1]->getText();
   const size_t L = std::max(A.size(), B.size());
   std::string out(L, ' ');
   for (size_t i = 0; i < L; ++i) {
@@ -105,18 +107,22 @@ bool isSingleFloatFormat(const char* format) {
 }
 
 void TextFromFloat::update() {
-  if (!isDirty()) return;
-  markClean();
-  if (inputs.size() != 1) {
+  if (!beginUpdate()) return;
+  // Exactly one float input; an input of another family does not count.
+  FloatOperator* number = nullptr;
+  size_t numbers = 0;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    if (FloatOperator* f = inputAs<FloatOperator>(this, i)) number = f, ++numbers;
+  if (numbers != 1) {
     // Assigned rather than set: setting would invalidate this operator again.
     text_ = SimpleString("");
     return;
   }
-  const char* format = getString(0);
+  const char* format = getString(kFormat);
   // The format comes from the show file: anything but one floating-point
   // conversion leaves the text as it was.
   if (!isSingleFloatFormat(format)) return;
-  const double value = floatInput(this, 0);
+  const double value = number->getValue();
   char out[kMaxFormattedLength + 1];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -130,14 +136,14 @@ void TextFromFloat::update() {
 // [TextSub]
 
 void TextSub::update() {
-  if (!isDirty()) return;
-  markClean();
-  if (inputs.size() != 1) {
+  if (!beginUpdate()) return;
+  const std::vector<StringOperator*> texts = textInputs();
+  if (texts.size() != 1) {
     text_ = SimpleString("");
     return;
   }
-  const int64_t start = getInt(0), end = start + int64_t(getInt(1));
-  const SimpleString in(inputText(0));
+  const int64_t start = getInt(kStart), end = start + int64_t(getInt(kLength));
+  const SimpleString in(texts[0]->getText());
   text_ = in.substring(int32_t(start), int32_t(std::clamp<int64_t>(end, INT32_MIN, INT32_MAX)));
 }
 
@@ -145,14 +151,14 @@ void TextSub::update() {
 // [TextSubLine]
 
 void TextSubLine::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   text_ = SimpleString("");
-  if (inputs.size() != 1) return;
+  const std::vector<StringOperator*> texts = textInputs();
+  if (texts.size() != 1) return;
   namespace xp = boost::xpressive;
-  const std::string input = inputText(0);
-  const std::string separator = getString(0);
-  const int32_t index = getInt(1);
+  const std::string input = texts[0]->getText();
+  const std::string separator = getString(kSeparator);
+  const int32_t index = getInt(kIndex);
   // The library reports a bad expression by throwing; that is the one place
   // this operator has to catch.
   try {
@@ -173,29 +179,29 @@ void TextSubLine::update() {
 
 void TextLineScroller::reset() {
   lines_.clear();
-  const int32_t blank = std::clamp(getInt(1), 0, kMaxBlankLines);
+  const int32_t blank = std::clamp(getInt(kBlankLines), 0, kMaxBlankLines);
   lines_.assign(size_t(blank), "\n");
   text_ = SimpleString(std::string(size_t(blank), '\n').c_str());
 }
 
 void TextLineScroller::update() {
-  if (!isDirty()) return;
-  markClean();
-  if (inputs.size() != 1) {
+  if (!beginUpdate()) return;
+  const std::vector<StringOperator*> texts = textInputs();
+  if (texts.size() != 1) {
     reset();
     return;
   }
-  const int32_t trigger = getInt(0);
+  const int32_t trigger = getInt(kResetTrigger);
   if (lastTrigger_ == 0 && trigger > 0) {
     reset();
     return;
   }
   lastTrigger_ = trigger;
-  const std::string s = inputText(0);
+  const std::string s = texts[0]->getText();
   if (s == lastInput_) return;
   lastInput_ = s;
   lines_.push_back(s);
-  const int64_t maxLines = getInt(2);
+  const int64_t maxLines = getInt(kMaxLines);
   while (!lines_.empty() && int64_t(lines_.size()) > maxLines) lines_.erase(lines_.begin());
   std::string all;
   for (const std::string& line : lines_) all += line;

@@ -23,8 +23,9 @@ class TextOperator : public StringOperator {
   void resolveLinks(LinkTable& table) override { resolveParamsOnly(table); }
 
  protected:
-  // The text of input i; "" when the input is missing or not a text operator.
-  const char* inputText(size_t i) const;
+  // The inputs that give text, in order. An input of another family is left
+  // out, so it behaves as a missing one: it neither counts nor reads as "".
+  std::vector<StringOperator*> textInputs() const;
   int32_t getInt(int i) const { return param<IntOperator>(i)->getValue(); }
   float getFloat(int i) const { return param<FloatOperator>(i)->getValue(); }
   const char* getString(int i) const { return param<StringOperator>(i)->getText(); }
@@ -41,6 +42,10 @@ class TextBlend : public TextOperator {
  public:
   TextBlend() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kPosition = paramIndex(kParams_TextBlend, "position");
+  static constexpr int kSpeed = paramIndex(kParams_TextBlend, "speed");
 };
 
 class TextFromFloat : public TextOperator {
@@ -48,6 +53,9 @@ class TextFromFloat : public TextOperator {
  public:
   TextFromFloat() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kFormat = paramIndex(kParams_TextFromFloat, "format");
 };
 
 // Longest text TextFromFloat produces.
@@ -63,6 +71,10 @@ class TextSub : public TextOperator {
  public:
   TextSub() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kStart = paramIndex(kParams_TextSub, "start");
+  static constexpr int kLength = paramIndex(kParams_TextSub, "length");
 };
 
 class TextSubLine : public TextOperator {
@@ -70,6 +82,10 @@ class TextSubLine : public TextOperator {
  public:
   TextSubLine() { initParams(kParams); }
   void update() override;
+
+ private:
+  static constexpr int kSeparator = paramIndex(kParams_TextSubLine, "separator");
+  static constexpr int kIndex = paramIndex(kParams_TextSubLine, "index");
 };
 
 class TextLineScroller : public TextOperator {
@@ -79,6 +95,9 @@ class TextLineScroller : public TextOperator {
   void update() override;
 
  private:
+  static constexpr int kResetTrigger = paramIndex(kParams_TextLineScroller, "resetTrigger");
+  static constexpr int kBlankLines = paramIndex(kParams_TextLineScroller, "blankLines");
+  static constexpr int kMaxLines = paramIndex(kParams_TextLineScroller, "maxLines");
   void reset();
 
   std::string lastInput_;

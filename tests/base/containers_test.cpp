@@ -399,16 +399,19 @@ TEST(FloatArray, CopiesAreDeep) {
 
 // ---- numeric conversions ----------------------------------------------------
 
-TEST(RoundToInt, AddsAHalfInDoubleAndTruncatesTowardZero) {
+TEST(RoundToInt, AddsAHalfInDoubleAndTruncatesTowardZeroWithInt32MinOutOfRange) {
     const struct {
         float x;
         int32_t expected;
     } cases[] = {
         {-0.5f, 0}, {0.5f, 1}, {2.5f, 3}, {-1.7f, -1}, {0.49f, 0}, {-2.5f, -2}, {1.5f, 2},
         {0.49999997f, 0},  // 1.0 if the sum were rounded to float
-        {1e10f, std::numeric_limits<int32_t>::max()},
-        {-1e10f, std::numeric_limits<int32_t>::min()},
-        {std::nanf(""), 0},
+        // The processor's rule: INT32_MIN for NaN and outside the int32 range.
+        {3e9f, std::numeric_limits<int32_t>::min()},
+        {1e10f, std::numeric_limits<int32_t>::min()},
+        {-3e9f, std::numeric_limits<int32_t>::min()},
+        {std::nanf(""), std::numeric_limits<int32_t>::min()},
+        {2147483520.0f, 2147483520},  // the largest float below 2^31 stays
     };
     for (const auto& c : cases) EXPECT_EQ(roundToInt(c.x), c.expected) << c.x;
 }
@@ -423,9 +426,10 @@ TEST(TruncToInt64, TruncatesTowardZeroUnderEveryRoundingMode) {
         EXPECT_EQ(truncToInt64(big), 1000000000000000LL) << mode;
     }
     std::fesetround(FE_TONEAREST);
-    EXPECT_EQ(truncToInt64(1e30), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(truncToInt64(1e30), std::numeric_limits<int64_t>::min());
     EXPECT_EQ(truncToInt64(-1e30), std::numeric_limits<int64_t>::min());
-    EXPECT_EQ(truncToInt64(std::nan("")), 0);
+    EXPECT_EQ(truncToInt64(std::nan("")), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(truncToInt64(-9223372036854775808.0), std::numeric_limits<int64_t>::min());
 }
 
 }  // namespace

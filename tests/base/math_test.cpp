@@ -124,6 +124,39 @@ TEST(Vec3Math, RotateAroundAxisTurnsRightHandedAndLeavesPointsOnTheAxis) {
     }
 }
 
+// The steps divide by |axis| and by r; multiplying by reciprocals instead is
+// off by an ulp, and then a turn by 0 no longer gives the point back.
+TEST(Vec3Math, RotateAroundAxisDividesAsWrittenSoATurnBy0IsExact) {
+    const Vec3 back = rotateAroundAxis({1, 11, 0}, {0, 0, 1}, 0);
+    EXPECT_EQ(back.x, 1.0f);
+    EXPECT_EQ(back.y, 11.0f);
+    EXPECT_EQ(back.z, 0.0f);
+
+    const struct {
+        Vec3 p, axis;
+        float angle;
+    } cases[] = {{{1, 11, 0}, {0, 0, 3}, 0.3f}, {{0.7f, -2.3f, 5.1f}, {1, 2, 2}, 1.1f}, {{3, 1, -7}, {0.1f, 0, 0.3f}, -2.5f}};
+    for (const auto& c : cases) {
+        const float len = std::sqrt(c.axis.x * c.axis.x + c.axis.y * c.axis.y + c.axis.z * c.axis.z);
+        const Vec3 n{c.axis.x / len, c.axis.y / len, c.axis.z / len};
+        const float d = c.p.x * c.axis.x + c.p.y * c.axis.y + c.p.z * c.axis.z;
+        const Vec3 proj{n.x * d, n.y * d, n.z * d};
+        const Vec3 perp{c.p.x - proj.x, c.p.y - proj.y, c.p.z - proj.z};
+        const float r = std::sqrt(perp.x * perp.x + perp.y * perp.y + perp.z * perp.z);
+        Vec3 k{c.axis.y * perp.z - c.axis.z * perp.y, c.axis.z * perp.x - c.axis.x * perp.z,
+               c.axis.x * perp.y - c.axis.y * perp.x};
+        const float inv = 1.0f / std::sqrt(k.x * k.x + k.y * k.y + k.z * k.z);
+        k = {k.x * inv, k.y * inv, k.z * inv};
+        const float rc = r * std::cos(c.angle), rs = r * std::sin(c.angle);
+        const Vec3 expected{proj.x + perp.x / r * rc + k.x * rs, proj.y + perp.y / r * rc + k.y * rs,
+                            proj.z + perp.z / r * rc + k.z * rs};
+        const Vec3 got = rotateAroundAxis(c.p, c.axis, c.angle);
+        EXPECT_EQ(got.x, expected.x);
+        EXPECT_EQ(got.y, expected.y);
+        EXPECT_EQ(got.z, expected.z);
+    }
+}
+
 // ---- Matrix4 ----------------------------------------------------------------
 
 TEST(Matrix4Math, IdentityAndScaleDiagonal) {

@@ -195,11 +195,13 @@ TEST(RenderText, GlyphTableIsRebuiltWhenTheFontSheetChangesRevision) {
   EXPECT_EQ(t.glyph('B').x, 3);
 }
 
+// Only bitmap inputs count: an input of another family is a missing one.
 TEST(RenderText, InputCountDecidesTheBackground) {
   Sheet sheet;
   FixedBitmap base(8, 4, packRGBA(10, 20, 30, 40));
+  FloatOperator notABitmap;
   struct Case {
-    std::vector<FixedBitmap*> inputs;
+    std::vector<Operator*> inputs;
     int32_t width;
     uint32_t pixel;
   };
@@ -208,10 +210,13 @@ TEST(RenderText, InputCountDecidesTheBackground) {
       {{&base, &sheet}, 8, packRGBA(10, 20, 30, 40)},
       {{}, 512, 0u},
       {{&base, &sheet, &sheet}, 512, 0u},
+      {{&notABitmap, &sheet}, 512, 0xFFFFFFFFu},
+      {{&base, &notABitmap, &sheet}, 8, packRGBA(10, 20, 30, 40)},
+      {{&notABitmap}, 512, 0u},
   };
   for (const Case& c : cases) {
     RenderText t;
-    for (FixedBitmap* in : c.inputs) t.addInput(in);
+    for (Operator* in : c.inputs) t.addInput(in);
     t.update();
     EXPECT_EQ(t.getBitmap().width, c.width) << c.inputs.size();
     EXPECT_EQ(t.getBitmap().at(1, 1), c.pixel) << c.inputs.size();

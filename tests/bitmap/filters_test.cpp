@@ -140,8 +140,8 @@ TEST(Blur, FastPassesEqualThePerPixelReferenceBitForBit) {
       s.intensity = c.intensity;
       s.vertical = vertical;
       PixelBuffer fast(c.w, c.h), ref(c.w, c.h);
-      blurPass(src.peekBitmap(), fast, s);
-      blurPassReference(src.peekBitmap(), ref, s);
+      blurPass(src.getBitmap(), fast, s);
+      blurPassReference(src.getBitmap(), ref, s);
       EXPECT_EQ(std::memcmp(fast.pixels, ref.pixels, fast.count() * 4), 0)
           << c.w << "x" << c.h << " type " << c.type << " radius " << c.radius << " wrap " << c.wrap
           << " vertical " << vertical << " level " << int(level);

@@ -42,8 +42,8 @@ TEST(BitmapOperator, InvalidateAdoptsTheInputSizeAtOnce) {
   Rect r;
   r.addInput(&src);
   r.invalidate();
-  EXPECT_EQ(r.peekBitmap().width, 16);
-  EXPECT_EQ(r.peekBitmap().height, 8);
+  EXPECT_EQ(r.getBitmap().width, 16);
+  EXPECT_EQ(r.getBitmap().height, 8);
 }
 
 TEST(BitmapFactory, CreatesEveryBitmapClassWithItsStartingSize) {
@@ -138,12 +138,11 @@ TEST(Canvas, OpaqueRedColourIsTheWordFF0000FF) {
   EXPECT_EQ(c.getBitmap().pixels[0], 0xFF0000FFu);
 }
 
-TEST(SizeRecord, SidesOutside1To8192AreLoadErrorsNamingClassAndSize) {
+TEST(SizeRecord, NegativeSidesOrSidesAbove8192AreLoadErrorsNamingClassAndSize) {
   const std::tuple<int32_t, int32_t, const char*> cases[] = {
-      {0, 768, "Canvas: size 0x768 is not positive"},
-      {-4, 4, "Canvas: size -4x4 is not positive"},
-      {16, -1, "Canvas: size 16x-1 is not positive"},
-      {8193, 16, "Canvas: size 8193x16 exceeds 8192"},
+      {-4, 4, "Canvas: size -4x4 is negative"},
+      {16, -1, "Canvas: size 16x-1 is negative"},
+      {8193, 1, "Canvas: size 8193x1 exceeds 8192"},
       {16, 100000, "Canvas: size 16x100000 exceeds 8192"},
   };
   for (const auto& [w, h, message] : cases) {
@@ -156,12 +155,22 @@ TEST(SizeRecord, SidesOutside1To8192AreLoadErrorsNamingClassAndSize) {
     EXPECT_NE(reader.error().find(message), std::string::npos) << reader.error();
     EXPECT_EQ(c.getBitmap().width, 512);  // unchanged
   }
-  test::Record ok;
-  ok.i32(8192).i32(1).constColor(1, 2, 3, 4);
-  Reader reader = ok.reader();
-  Canvas c;
-  c.load(reader);
-  EXPECT_FALSE(reader.failed()) << reader.error();
+}
+
+TEST(SizeRecord, SidesFrom0To8192AreValidAndASide0GivesAnEmptyBitmap) {
+  const std::tuple<int32_t, int32_t> cases[] = {{0, 768}, {768, 0}, {0, 0}, {8192, 1}};
+  for (const auto& [w, h] : cases) {
+    test::Record rec;
+    rec.i32(w).i32(h).constColor(1, 2, 3, 4);
+    Reader reader = rec.reader();
+    Canvas c;
+    c.load(reader);
+    EXPECT_FALSE(reader.failed()) << reader.error();
+    c.update();
+    EXPECT_EQ(c.getBitmap().width, w);
+    EXPECT_EQ(c.getBitmap().height, h);
+    EXPECT_EQ(c.getBitmap().pixels == nullptr, w * h == 0) << w << "x" << h;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -37,7 +37,7 @@ TEST(Merge, OneInputIsAnExactCopy) {
   m.addInput(&b);
   functions(m, 5, 2, 1).update();
   for (int32_t y = 0; y < 2; ++y)
-    for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(m.getBitmap().at(x, y), b.peekBitmap().at(x, y));
+    for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(m.getBitmap().at(x, y), b.getBitmap().at(x, y));
 }
 
 TEST(Merge, BlendFunctionsOnOnePixel) {

@@ -37,7 +37,7 @@ TEST(Displace, NeutralOffsetMapIsTheIdentityEvenWhenTheMapIsSmaller) {
     test::setVec2(d, "strength", 100, -50);
     test::setInt(d, "mode", 0);
     d.update();
-    EXPECT_TRUE(samePixels(d.getBitmap(), src.peekBitmap())) << mapSize;
+    EXPECT_TRUE(samePixels(d.getBitmap(), src.getBitmap())) << mapSize;
   }
 }
 
@@ -133,7 +133,7 @@ TEST(Transform2D, NoRotationUnitZoomAndNoOffsetIsTheIdentityForAnyCentre) {
     Transform2D t;
     t.addInput(&src);
     neutral(t, cx, cy).update();
-    EXPECT_TRUE(samePixels(t.getBitmap(), src.peekBitmap())) << cx << ", " << cy;
+    EXPECT_TRUE(samePixels(t.getBitmap(), src.getBitmap())) << cx << ", " << cy;
   }
 }
 
@@ -299,12 +299,12 @@ TEST(ImageSize, BilinearClampsAtTheLastPixelAndOtherFiltersWriteNothing) {
 
 TEST(ImageSize, SizeRecordErrorsNameTheClass) {
   test::Record rec;
-  rec.i32(0).i32(768).constInt(0);
+  rec.i32(-4).i32(4).constInt(0);
   Reader reader = rec.reader();
   ImageSize s;
   s.load(reader);
   ASSERT_TRUE(reader.failed());
-  EXPECT_NE(reader.error().find("ImageSize: size 0x768 is not positive"), std::string::npos) << reader.error();
+  EXPECT_NE(reader.error().find("ImageSize: size -4x4 is negative"), std::string::npos) << reader.error();
 }
 
 }  // namespace

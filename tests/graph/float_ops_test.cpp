@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "base/math.h"
@@ -116,6 +118,110 @@ TEST_F(GraphTest, PerlinNoise1DInterpolatesLinearlyBetweenLatticeValues) {
   // A huge octave count is bounded and still gives a finite value.
   p.param<IntOperator>(1)->setValue(2000000000);
   EXPECT_TRUE(std::isfinite(p.getValue()));
+}
+
+// PerlinNoise1D written out with the lattice index in 64 bits and wrapped to
+// 32 at the end, to check the operator's own 32-bit wrap-around.
+float wrappedPerlinReference(int32_t persistence, int32_t octaves, int32_t seed, float input) {
+  const float p = float(persistence) / 255.0f;
+  float S = 0, w = 1;
+  for (int32_t k = 0; k < octaves; ++k) S += w, w *= p;
+  float a = 1.0f / S, D = 0, f = 1;
+  const float x = input * 1.0f;
+  for (int32_t k = 0; k < octaves; ++k) {
+    const float c = f * x;
+    // The processor's conversion: INT32_MIN outside the int32 range.
+    int64_t cell = c >= -2147483648.0f && c < 2147483648.0f ? int64_t(c) : INT32_MIN;
+    if (c < 0) cell -= 1;
+    const int32_t i = int32_t(uint32_t(uint64_t(cell) & 0xFFFFFFFFu));
+    const int32_t next = int32_t(uint32_t(uint64_t(cell + 1) & 0xFFFFFFFFu));
+    const float t = std::fabs(c - float(i));
+    const float e = hashNoise(seed, i), g = hashNoise(seed, next);
+    D += a * (e + (g - e) * t);
+    f *= 2;
+    a *= p;
+  }
+  return 0 + (D + 1) * (1 - 0) * 0.5f;
+}
+
+TEST_F(GraphTest, PerlinNoise1DLatticeIndexWrapsAroundIn32Bits) {
+  const struct {
+    int32_t octaves;
+    float input;
+  } cases[] = {{32, -1.0f}, {33, -1.0f}, {40, -1.0f}, {1, -3e9f}, {1, 3e9f}, {32, 1.0f}};
+  for (const auto& c : cases) {
+    PerlinNoise1D op;
+    op.param<IntOperator>(0)->setValue(128);
+    op.param<IntOperator>(1)->setValue(c.octaves);
+    op.param<IntOperator>(2)->setValue(11);
+    op.param<FloatOperator>(3)->setValue(1);
+    op.param<FloatOperator>(4)->setValue(0);
+    op.param<FloatOperator>(5)->setValue(1);
+    Inputs in;
+    in.feed(op, {c.input});
+    const float expected = wrappedPerlinReference(128, c.octaves, 11, c.input);
+    EXPECT_EQ(op.getValue(), expected) << c.octaves << " octaves at " << c.input;
+  }
+  // The index below INT32_MIN is INT32_MAX, and the one after it INT32_MIN.
+  PerlinNoise1D op;
+  op.param<IntOperator>(0)->setValue(0);
+  op.param<IntOperator>(1)->setValue(1);
+  op.param<IntOperator>(2)->setValue(5);
+  op.param<FloatOperator>(3)->setValue(1);
+  op.param<FloatOperator>(4)->setValue(0);
+  op.param<FloatOperator>(5)->setValue(2);
+  Inputs in;
+  in.feed(op, {-3e9f});
+  const float t = std::fabs(-3e9f - float(INT32_MAX));
+  const float e = hashNoise(5, INT32_MAX), g = hashNoise(5, INT32_MIN);
+  EXPECT_EQ(op.getValue(), (e + (g - e) * t + 1) * 2 * 0.5f);
+}
+
+// A float becomes an int by one rule everywhere: plus 0.5 and truncation,
+// with INT32_MIN for NaN and values outside the int32 range.
+TEST_F(GraphTest, IntParameterReadsALinkedFloatByTheOneConversionRule) {
+  const struct {
+    float in;
+    int32_t expected;
+  } cases[] = {{2.5f, 3},
+               {-2.5f, -2},
+               {std::numeric_limits<float>::quiet_NaN(), INT32_MIN},
+               {3e9f, INT32_MIN},
+               {-3e9f, INT32_MIN}};
+  for (const auto& c : cases) {
+    FloatOperator source(c.in);
+    IntOperator target;
+    target.addInput(&source);
+    EXPECT_EQ(target.getValue(), c.expected) << c.in;
+  }
+  // A selector linked to NaN converts to INT32_MIN, which as an unsigned
+  // index is past the end and picks the last input.
+  SwitchFloat s;
+  FloatOperator nan(std::numeric_limits<float>::quiet_NaN());
+  s.param<IntOperator>(0)->addInput(&nan);
+  Inputs si;
+  si.feed(s, {10, 20, 30});
+  EXPECT_FLOAT_EQ(s.getValue(), 30);
+}
+
+// Sub reads (and so updates) input 0 before input 1.
+TEST_F(GraphTest, SubReadsInput0BeforeInput1) {
+  struct Logged : FloatOperator {
+    Logged(float v, int id, std::vector<int>& log) : FloatOperator(v), id(id), log(log) {}
+    void update() override {
+      if (isDirty()) log.push_back(id);
+      FloatOperator::update();
+    }
+    int id;
+    std::vector<int>& log;
+  };
+  std::vector<int> log;
+  Logged a(5, 0, log), b(2, 1, log);
+  Sub sub;
+  sub.addInput(&a);
+  sub.addInput(&b);
+  EXPECT_FLOAT_EQ(sub.getValue(), 3);
+  EXPECT_EQ(log, (std::vector<int>{0, 1}));
 }
 
 TEST_F(GraphTest, PidStepsOnlyWhenItsTimeInputMoves) {

@@ -1,6 +1,7 @@
 // Tests of MeshSmoothNormals, MeshCalcTBNSpace and MeshWireDeform.
 #include <cmath>
 
+#include "mesh/detail/vector_ops.h"
 #include "mesh/modifiers.h"
 #include "mesh/primitives.h"
 #include "mesh_test_util.h"
@@ -195,6 +196,43 @@ TEST(MeshWireDeform, ParameterMappingMovesAlongTheCurve) {
   setFloat(f.deform, "uPerUnit", 3);
   setFloat(f.deform, "uOffset", 1);
   expectVec(f.result().position, {0, 7, 0}, 1e-4f);
+}
+
+// The position is P + q.x X' + q.z Z', added left to right. The frame is
+// rebuilt here from the same helpers, so only the order of the sums is under
+// test; at least one of the points must tell the two orders apart.
+TEST(MeshWireDeform, PositionSumsPathPointAndCrossSectionLeftToRight) {
+  const struct {
+    Vec3 point;
+    float pathX, twist;
+  } cases[] = {{{1.3f, 2, 0.123f}, 0.37f, 30},
+               {{-2.71f, 2, 1.3f}, 0.37f, 30},
+               {{0.123f, 2, -7.77f}, -1.9f, 113},
+               {{5.5f, 2, 0.0301f}, 0.013f, -71}};
+  bool toldApart = false;
+  for (const auto& c : cases) {
+    WireFixture f(c.point);
+    setVec3f(f.path, "startPoint", {c.pathX, -100, 0});
+    setVec3f(f.path, "endPoint", {c.pathX, 100, 0});
+    setFloat(f.deform, "twistStart", c.twist);
+    const Vec3 got = f.result().position;
+
+    Vec3 P, ahead;
+    f.path.evaluate(P, 2);
+    f.path.evaluate(ahead, 2 + 0.01f);
+    const Vec3 T = detail::normalizedOrZero(sub(ahead, P));
+    const Vec3 X0 = detail::normalizedOrZero(cross(T, {0, 0, 1}));
+    const Vec3 Z0 = cross(X0, T);
+    const float phi = 0 * 2.0f + c.twist * PI / 180.0f;
+    const Vec3 X = rotateAroundAxis(scale(X0, 1), T, phi), Z = rotateAroundAxis(scale(Z0, 1), T, phi);
+    const Vec3 leftToRight = add(add(P, scale(X, c.point.x)), scale(Z, c.point.z));
+    const Vec3 grouped = add(P, add(scale(X, c.point.x), scale(Z, c.point.z)));
+    toldApart |= leftToRight.x != grouped.x || leftToRight.z != grouped.z;
+    EXPECT_EQ(got.x, leftToRight.x) << c.twist;
+    EXPECT_EQ(got.y, leftToRight.y) << c.twist;
+    EXPECT_EQ(got.z, leftToRight.z) << c.twist;
+  }
+  EXPECT_TRUE(toldApart) << "no case tells the orders apart";
 }
 
 TEST(MeshWireDeform, WrongInputsGiveAnEmptyMeshAndAFlatPathStaysFinite) {

@@ -96,8 +96,8 @@ std::vector<ErrorCase> errorCases() {
       {"setting on a bitmap",
        "{\"graph\": [{\"type\": \"Canvas\", \"id\": \"c\"}],\n\"settings\": {\n\"samples\": \"c\"}}", 3, "settings",
        "needs a float operator"},
-      {"size out of range", "{\"graph\": [{\"type\": \"Canvas\",\n\"size\": [0, 64]}]}", 2, "graph[0] (Canvas)",
-       "size 0x64 must be 1..8192 pixels per side"},
+      {"size out of range", "{\"graph\": [{\"type\": \"Canvas\",\n\"size\": [-1, 64]}]}", 2, "graph[0] (Canvas)",
+       "size -1x64 must be 0..8192 pixels per side"},
       {"missing png", "{\"graph\": [{\"type\": \"ExternalBitmap\",\n\"png\": \"missing.png\"}]}", 2,
        "graph[0] (ExternalBitmap)", "cannot read"},
       {"record on the wrong class", "{\"graph\": [{\"type\": \"Radial\",\n\"size\": [4, 4]}]}", 2, "graph[0] (Radial)",
@@ -121,6 +121,18 @@ TEST(ShowCheck, EachProblemIsReportedWithFileLinePathAndMessage) {
     EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.where), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+// The size record rule is the player's: 0..8192 per side, 0 an empty bitmap.
+TEST(ShowCheck, SizeRecordSidesFrom0To8192PassAndOthersFail) {
+  ScratchDir dir;
+  const std::pair<const char*, int> cases[] = {{"[0, 768]", 0}, {"[768, 0]", 0}, {"[8192, 1]", 0},
+                                               {"[-4, 4]", 1},  {"[8193, 1]", 1}};
+  for (const auto& [size, code] : cases) {
+    const std::string src = dir.write("show.json", std::string("{\"graph\": [{\"type\": \"Canvas\", \"size\": ") + size + "}]}");
+    auto r = runTool({"check", src});
+    EXPECT_EQ(r.code, code) << size << ": " << r.err;
   }
 }
 

@@ -175,6 +175,38 @@ TEST(ArrayFIFO, RingModeWritesAtTheCounterSharedByAllRings) {
   EXPECT_EQ(values(b), (std::vector<float>{0, 0, 5, 0}));
 }
 
+// With count 0 a FIFO still runs its steps: the input is updated and a ring
+// FIFO advances the shared counter, so its neighbour steps as it would
+// beside a FIFO with elements.
+TEST(ArrayFIFO, EmptyRingStillAdvancesTheSharedCounterAndUpdatesItsInput) {
+  for (int32_t emptyCount : {0, 2}) {
+    SCOPED_TRACE(emptyCount);
+    fifoCounter() = 0;
+    FloatOperator in;
+    ArrayFIFO other, full;
+    other.addInput(&in);
+    full.addInput(&in);
+    setInt(other, "count", emptyCount);
+    setInt(full, "count", 4);
+    setInt(other, "mode", 1);
+    setInt(full, "mode", 1);
+    in.setValue(5);
+    other.update();  // counter 1
+    full.update();   // counter 2
+    EXPECT_FALSE(in.isDirty());
+    EXPECT_EQ(values(full), (std::vector<float>{0, 0, 5, 0}));
+    EXPECT_EQ(other.elementCount(), emptyCount);
+  }
+  FloatOperator in;
+  ArrayFIFO shift;  // mode 0
+  shift.addInput(&in);
+  setInt(shift, "count", 0);
+  in.setValue(3);
+  shift.update();
+  EXPECT_FALSE(in.isDirty());
+  EXPECT_EQ(shift.elementCount(), 0);
+}
+
 TEST(ArrayFIFO, OtherModesAndBadCountsStoreNothing) {
   FloatOperator in;
   in.setValue(4);

@@ -216,5 +216,55 @@ TEST(TextLineScroller, PositiveTriggerAfterZeroResetsToBlankLines) {
   EXPECT_STREQ(none.getText(), "\n");
 }
 
+// An input of another family is left out: it neither counts nor reads as ""
+// or 0, as in the other families.
+TEST(TextOperators, InputsOfAnotherFamilyBehaveAsMissing) {
+  FloatOperator number(3.14159f);
+  auto bitmap = create(TypeIds::Canvas);
+  Texts t;
+  StringOperator* ab = t.add("ab");
+  StringOperator* aaa = t.add("AAA");
+  StringOperator* ccc = t.add("CCC");
+  StringOperator* abcdefg = t.add("abcdefg");
+
+  TextFromFloat fromText;  // its only input is a text, not a float
+  setString(fromText, "format", "%.2f");
+  fromText.addInput(ab);
+  TextAdd addOne;  // "ab" and a bitmap: one text input, so no concatenation
+  addOne.addInput(ab);
+  addOne.addInput(bitmap.get());
+  TextBlend blend;  // the bitmap does not shift the pair
+  blend.addInput(bitmap.get());
+  blend.addInput(aaa);
+  blend.addInput(ccc);
+  setFloat(blend, "position", 0.5f);
+  setFloat(blend, "speed", 2);
+  TextSub sub;  // one text input among two
+  sub.addInput(&number);
+  sub.addInput(abcdefg);
+  setInt(sub, "start", 2);
+  setInt(sub, "length", 3);
+  const struct {
+    const char* name;
+    StringOperator* op;
+    const char* expected;
+  } cases[] = {
+      {"TextFromFloat over a text", &fromText, ""},
+      {"TextAdd of ab and a bitmap", &addOne, ""},
+      {"TextBlend with a bitmap first", &blend, "BBB"},
+      {"TextSub with a float first", &sub, "cde"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(c.op->getText(), c.expected) << c.name;
+
+  // A scroller whose only input is a bitmap resets to its blank lines.
+  TextLineScroller scroller;
+  setInt(scroller, "blankLines", 1);
+  scroller.addInput(ab);
+  EXPECT_STREQ(scroller.getText(), "ab");
+  scroller.inputs = {bitmap.get()};
+  scroller.invalidate();
+  EXPECT_STREQ(scroller.getText(), "\n");
+}
+
 }  // namespace
 }  // namespace pelmar

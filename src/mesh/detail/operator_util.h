@@ -1,14 +1,9 @@
 // Helpers shared by the mesh operator sources.
 #pragma once
-#include <string_view>
-
 #include "graph/catalogue.h"
 #include "mesh/mesh_operator.h"
 
 namespace pelmar::detail {
-
-// Parameter index by name, checked at compile time.
-consteval int at(const ParamSpec* table, std::string_view name) { return paramIndex(table, name); }
 
 // The one mesh input of a single-input modifier, brought up to date; null
 // when the operator does not have exactly one input or it is not a mesh.
