@@ -147,15 +147,9 @@ AnimationOperator::AnimationOperator()
     : beforeMapper_(std::make_unique<ConstantCurveMapper_>()),
       afterMapper_(std::make_unique<ConstantCurveMapper_>()) {}
 
-void AnimationOperator::setBeforeKind(int32_t kind) {
-  beforeKind_ = kind;
-  beforeMapper_ = makeMapper(kind);
-}
+void AnimationOperator::setBeforeKind(int32_t kind) { beforeMapper_ = makeMapper(kind); }
 
-void AnimationOperator::setAfterKind(int32_t kind) {
-  afterKind_ = kind;
-  afterMapper_ = makeMapper(kind);
-}
+void AnimationOperator::setAfterKind(int32_t kind) { afterMapper_ = makeMapper(kind); }
 
 void AnimationOperator::load(Reader& reader) {
   int32_t before = 0, after = 0;

@@ -70,15 +70,11 @@ class AnimationOperator : public FloatOperator {
   // Selects a mapper by kind; kinds outside 0..3 hold like kind 0.
   void setBeforeKind(int32_t kind);
   void setAfterKind(int32_t kind);
-  int32_t beforeKind() const { return beforeKind_; }
-  int32_t afterKind() const { return afterKind_; }
   std::vector<CurveKey>& keys() { return keys_; }
 
  private:
   void deriveTangents();
 
-  int32_t beforeKind_ = 0;
-  int32_t afterKind_ = 0;
   std::unique_ptr<IOutsideCurveMapper_> beforeMapper_;
   std::unique_ptr<IOutsideCurveMapper_> afterMapper_;
   std::vector<CurveKey> keys_;
