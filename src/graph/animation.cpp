@@ -6,6 +6,7 @@
 
 #include "base/convert.h"
 #include "graph/demo_context.h"
+#include "graph/records.h"
 
 namespace pelmar {
 
@@ -146,38 +147,15 @@ AnimationOperator::AnimationOperator()
     : beforeMapper_(std::make_unique<ConstantCurveMapper_>()),
       afterMapper_(std::make_unique<ConstantCurveMapper_>()) {}
 
-void AnimationOperator::setBeforeKind(int32_t kind) {
-  beforeKind_ = kind;
-  beforeMapper_ = makeMapper(kind);
-}
+void AnimationOperator::setBeforeKind(int32_t kind) { beforeMapper_ = makeMapper(kind); }
 
-void AnimationOperator::setAfterKind(int32_t kind) {
-  afterKind_ = kind;
-  afterMapper_ = makeMapper(kind);
-}
+void AnimationOperator::setAfterKind(int32_t kind) { afterMapper_ = makeMapper(kind); }
 
 void AnimationOperator::load(Reader& reader) {
-  setBeforeKind(reader.i32());
-  setAfterKind(reader.i32());
-  const size_t at = reader.cursor();
-  int32_t n = reader.i32();
-  if (reader.failed()) return;
-  constexpr size_t kKeyBytes = 22;
-  if (n < 0 || size_t(n) > reader.remaining() / kKeyBytes) {
-    reader.failAt(at, "animation: key count " + std::to_string(n) + " does not fit the " +
-                          std::to_string(reader.remaining()) + " bytes left");
-    return;
-  }
-  keys_.resize(size_t(n));
-  for (CurveKey& k : keys_) {
-    k.time = reader.f32();
-    k.value = reader.f32();
-    k.tension = reader.f32();
-    k.continuity = reader.f32();
-    k.bias = reader.f32();
-    k.flag = reader.u8();
-    k.interpolation = reader.u8();
-  }
+  int32_t before = 0, after = 0;
+  records::readCurve(reader, before, after, keys_);
+  setBeforeKind(before);
+  setAfterKind(after);
   tangentsReady_ = false;
 }
 

@@ -49,10 +49,6 @@ class OscillateCurveMapper_ : public IOutsideCurveMapper_ {
   void map(float x, const std::vector<CurveKey>& keys, float& mapped, float& offset) const override;
 };
 
-// Largest key count an animation record may declare; a record claiming more
-// is a load error rather than a huge allocation.
-inline constexpr int32_t kMaxCurveKeys = 1 << 20;
-
 class AnimationOperator : public FloatOperator {
  public:
   static constexpr TypeId kTypeId = TypeIds::AnimationOperator;
@@ -62,7 +58,8 @@ class AnimationOperator : public FloatOperator {
 
   void update() override { markClean(); }
   void invalidate() override;
-  // The animation record: before kind, after kind, key count, 22-byte keys.
+  // The animation record (graph/records.h): before kind, after kind, key
+  // count, 22-byte keys; a count the data cannot back is a load error.
   void load(Reader& reader) override;
   void resolveLinks(LinkTable&) override {}
 
@@ -73,15 +70,11 @@ class AnimationOperator : public FloatOperator {
   // Selects a mapper by kind; kinds outside 0..3 hold like kind 0.
   void setBeforeKind(int32_t kind);
   void setAfterKind(int32_t kind);
-  int32_t beforeKind() const { return beforeKind_; }
-  int32_t afterKind() const { return afterKind_; }
   std::vector<CurveKey>& keys() { return keys_; }
 
  private:
   void deriveTangents();
 
-  int32_t beforeKind_ = 0;
-  int32_t afterKind_ = 0;
   std::unique_ptr<IOutsideCurveMapper_> beforeMapper_;
   std::unique_ptr<IOutsideCurveMapper_> afterMapper_;
   std::vector<CurveKey> keys_;

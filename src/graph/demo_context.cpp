@@ -56,30 +56,32 @@ std::vector<TimelineClip*> DemoContext::activeClips(float t) const {
   return out;
 }
 
-void DemoContext::setCameraMatrices(int32_t id, const Matrix4& first, const Matrix4& second) {
+void DemoContext::setCameraMatrices(int32_t id, const Matrix4& viewProjection,
+                                    const Matrix4& inverseViewProjection) {
   currentCameraId_ = id;
   auto it = cameras_.find(id);
   if (it == cameras_.end()) {
-    cameras_.emplace(id, CameraRecord{first, second, kIdentity, kIdentity});
+    cameras_.emplace(id, CameraRecord{viewProjection, inverseViewProjection, kIdentity, kIdentity});
     return;
   }
   CameraRecord& r = it->second;
-  r.previousFirst = r.first;
-  r.previousSecond = r.second;
-  r.first = first;
-  r.second = second;
+  r.previousViewProjection = r.viewProjection;
+  r.previousInverseViewProjection = r.inverseViewProjection;
+  r.viewProjection = viewProjection;
+  r.inverseViewProjection = inverseViewProjection;
 }
 
-void DemoContext::cameraMatrices(int32_t id, Matrix4& first, Matrix4& second) const {
+void DemoContext::cameraMatrices(int32_t id, Matrix4& viewProjection, Matrix4& inverseViewProjection) const {
   auto it = cameras_.find(id);
-  first = it == cameras_.end() ? kIdentity : it->second.first;
-  second = it == cameras_.end() ? kIdentity : it->second.second;
+  viewProjection = it == cameras_.end() ? kIdentity : it->second.viewProjection;
+  inverseViewProjection = it == cameras_.end() ? kIdentity : it->second.inverseViewProjection;
 }
 
-void DemoContext::previousCameraMatrices(int32_t id, Matrix4& first, Matrix4& second) const {
+void DemoContext::previousCameraMatrices(int32_t id, Matrix4& viewProjection,
+                                         Matrix4& inverseViewProjection) const {
   auto it = cameras_.find(id);
-  first = it == cameras_.end() ? kIdentity : it->second.previousFirst;
-  second = it == cameras_.end() ? kIdentity : it->second.previousSecond;
+  viewProjection = it == cameras_.end() ? kIdentity : it->second.previousViewProjection;
+  inverseViewProjection = it == cameras_.end() ? kIdentity : it->second.previousInverseViewProjection;
 }
 
 // ---------------------------------------------------------------------------

@@ -63,14 +63,17 @@ class DemoContext {
   void removeTimeOperator(FloatOperator* op);
   std::vector<TimelineTrack>& timeline() { return timeline_; }
 
-  void setCameraMatrices(int32_t id, const Matrix4& first, const Matrix4& second);
-  void cameraMatrices(int32_t id, Matrix4& first, Matrix4& second) const;
-  void previousCameraMatrices(int32_t id, Matrix4& first, Matrix4& second) const;
+  // Camera registry: per camera id, the view-projection matrix of its latest
+  // draw pass and the inverse of it (screen back to world), plus the pair
+  // before that (for motion blur). An unknown id gives identities.
+  void setCameraMatrices(int32_t id, const Matrix4& viewProjection, const Matrix4& inverseViewProjection);
+  void cameraMatrices(int32_t id, Matrix4& viewProjection, Matrix4& inverseViewProjection) const;
+  void previousCameraMatrices(int32_t id, Matrix4& viewProjection, Matrix4& inverseViewProjection) const;
   int32_t currentCameraId() const { return currentCameraId_; }
 
  private:
   struct CameraRecord {
-    Matrix4 first, second, previousFirst, previousSecond;
+    Matrix4 viewProjection, inverseViewProjection, previousViewProjection, previousInverseViewProjection;
   };
 
   std::vector<FloatOperator*> globalTimes_;

@@ -1,8 +1,6 @@
-// GraphLoader: container, operator tree, links, timeline, settings binding,
-// graph shape checks and precalculation.
+// GraphLoader: operator tree, links, timeline, settings binding, the graph
+// shape check and precalculation.
 #include "graph/loader.h"
-
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,42 +10,9 @@
 #include "graph/array_base.h"
 #include "graph/factory.h"
 #include "graph/float_ops.h"
+#include "graph/records.h"
 
 namespace pelmar {
-
-// ---------------------------------------------------------------------------
-// Container
-
-bool decompressShow(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& error) {
-  out.assign(kDecompressedCapacity, 0);
-  uLongf length = kDecompressedCapacity;
-  int rc = uncompress(out.data(), &length, data, uLong(size));
-  if (rc == Z_BUF_ERROR && length == kDecompressedCapacity) {
-    // Either the output is larger than the capacity or the input is cut
-    // short; tell the two apart by inflating once more into a larger buffer.
-    std::vector<uint8_t> probe(kDecompressedCapacity + 1);
-    uLongf probeLength = probe.size();
-    int rc2 = uncompress(probe.data(), &probeLength, data, uLong(size));
-    if (rc2 == Z_OK || (rc2 == Z_BUF_ERROR && probeLength > kDecompressedCapacity)) {
-      error = "decompressed data is larger than the capacity of " + std::to_string(kDecompressedCapacity) +
-              " bytes";
-      out.clear();
-      return false;
-    }
-  }
-  if (rc != Z_OK) {
-    error = std::string("decompression failed: ") +
-            (rc == Z_DATA_ERROR  ? "the data is not a valid zlib stream"
-             : rc == Z_BUF_ERROR ? "the zlib stream is incomplete"
-             : rc == Z_MEM_ERROR ? "out of memory"
-                                 : "zlib error " + std::to_string(rc));
-    out.clear();
-    return false;
-  }
-  out.resize(length);
-  out.shrink_to_fit();
-  return true;
-}
 
 // ---------------------------------------------------------------------------
 // GraphLoader
@@ -226,19 +191,15 @@ bool GraphLoader::readLinkTable() {
   int32_t n = r.i32();
   if (r.failed()) return fail(r.error());
   if (n <= 0) return true;
-  if (size_t(n) > r.remaining() / 12)
-    return failAt(at, "link table of " + std::to_string(n) + " entries does not fit the " +
-                          std::to_string(r.remaining()) + " bytes left");
+  if (!r.checkCount(n, records::kLinkBytes, "link table", at)) return fail(r.error());
   for (int32_t i = 0; i < n; ++i) {
     const size_t entry = r.cursor();
-    int32_t target = r.i32();
-    int32_t source = r.i32();
-    int32_t position = r.i32();
-    Operator* t = numbered(target, "link table target", entry);
-    Operator* s = t ? numbered(source, "link table source", entry) : nullptr;
+    const records::LinkEntry e = records::readLinkEntry(r);
+    Operator* t = numbered(e.target, "link table target", entry);
+    Operator* s = t ? numbered(e.source, "link table source", entry) : nullptr;
     if (!t || !s) return false;
-    if (position < 0) return failAt(entry, "link table position " + std::to_string(position) + " is negative");
-    size_t at2 = std::min(size_t(position), t->inputs.size());
+    if (e.position < 0) return failAt(entry, "link table position " + std::to_string(e.position) + " is negative");
+    size_t at2 = std::min(size_t(e.position), t->inputs.size());
     t->inputs.insert(t->inputs.begin() + ptrdiff_t(at2), s);
     s->dependents.push_back(t);
   }
@@ -265,19 +226,18 @@ bool GraphLoader::readTimeline() {
     int32_t c = r.i32();
     if (r.failed()) return fail(r.error());
     if (c == 0) return true;
-    if (c > 0 && size_t(c) > r.remaining() / 20)
-      return failAt(at, "timeline track of " + std::to_string(c) + " clips does not fit the " +
-                            std::to_string(r.remaining()) + " bytes left");
+    // A negative count is an empty track.
+    if (c > 0 && !r.checkCount(c, records::kClipBytes, "timeline clip", at)) return fail(r.error());
     TimelineTrack track;
     for (int32_t i = 0; i < c; ++i) {
       const size_t clipAt = r.cursor();
       auto clip = std::make_unique<TimelineClip>();
-      int32_t number = r.i32();
-      clip->start = r.f32();
-      clip->end = r.f32();
-      clip->offset = r.f32();
-      clip->scale = r.f32();
-      clip->op = numbered(number, "timeline clip", clipAt);
+      const records::ClipEntry e = records::readClipEntry(r);
+      clip->start = e.start;
+      clip->end = e.end;
+      clip->offset = e.offset;
+      clip->scale = e.scale;
+      clip->op = numbered(e.number, "timeline clip", clipAt);
       if (!clip->op) return false;
       clip->analyse();
       track.push_back(std::move(clip));
@@ -293,9 +253,7 @@ bool GraphLoader::readSettingsBinding() {
   int32_t n = r.i32();
   if (r.failed()) return fail(r.error());
   if (n == 0) return true;
-  if (n < 0 || size_t(n) > r.remaining() / 4)
-    return failAt(at, "settings binding of " + std::to_string(n) + " entries does not fit the " +
-                          std::to_string(r.remaining()) + " bytes left");
+  if (!r.checkCount(n, records::kSettingBytes, "settings binding", at)) return fail(r.error());
   DisplaySettings defaults;
   const DisplaySettings& s = settings_ ? *settings_ : defaults;
   const float values[5] = {float(s.samples), s.aspectRatio, float(s.msLinear), float(s.quality),
@@ -326,10 +284,8 @@ bool GraphLoader::readSettingsBinding() {
 
 // ---------------------------------------------------------------------------
 // Shape of the dependency graph. Invalidation walks every path downstream,
-// updates and the clip analysis walk every path upstream, all recursively: a
-// cycle in either direction would never end, a very long chain would exhaust
-// the stack and a lattice of diamonds would take exponential time. All three
-// are rejected before anything runs.
+// updates and the clip analysis walk every path upstream, all recursively;
+// graph/graph_shape.h judges both directions before anything runs.
 
 namespace {
 
@@ -359,45 +315,21 @@ void forEachUpstream(Operator* op, F&& f) {
     if (op->param(k)) f(op->param(k));
 }
 
-// Topological order, longest chain and number of walked paths over one kind
-// of edge. Empty string when the shape is acceptable.
-template <class Edges>
-std::string checkDirection(const std::vector<Operator*>& nodes, const std::unordered_map<Operator*, int>& index,
-                           Edges edges, const char* cycleMessage) {
-  auto at = [&](Operator* op) { return size_t(index.at(op)); };
-  std::vector<int> pending(nodes.size(), 0);
-  for (Operator* op : nodes) edges(op, [&](Operator* s) { pending[at(s)]++; });
-  std::vector<int> order;
-  order.reserve(nodes.size());
-  for (size_t i = 0; i < nodes.size(); ++i)
-    if (pending[i] == 0) order.push_back(int(i));
-  for (size_t head = 0; head < order.size(); ++head)
-    edges(nodes[size_t(order[head])], [&](Operator* s) {
-      if (--pending[at(s)] == 0) order.push_back(int(at(s)));
-    });
-  if (order.size() != nodes.size()) return cycleMessage;
-
-  std::vector<int> depth(nodes.size(), 1);
-  std::vector<uint64_t> walk(nodes.size(), 1);
-  uint64_t totalWalk = 0;
-  for (size_t k = order.size(); k-- > 0;) {
-    size_t v = size_t(order[k]);
-    edges(nodes[v], [&](Operator* s) {
-      size_t si = at(s);
-      depth[v] = std::max(depth[v], depth[si] + 1);
-      walk[v] = std::min<uint64_t>(walk[v] + walk[si], uint64_t(1) << 62);
-    });
-    if (depth[v] > kMaxDependencyDepth)
+// The loader's wording of a shape problem.
+std::string describe(const ShapeProblem& p, const char* cycleMessage) {
+  switch (p.kind) {
+    case ShapeProblem::None: return {};
+    case ShapeProblem::Cycle: return cycleMessage;
+    case ShapeProblem::LongChain:
       return "the operator graph has a chain of more than " + std::to_string(kMaxDependencyDepth) +
              " dependent operators";
-    if (walk[v] > kMaxInvalidationWalk)
+    case ShapeProblem::ManyPaths:
       return "the operator graph has more than " + std::to_string(kMaxInvalidationWalk) +
              " dependency paths from one operator; updating it would take too long";
-    totalWalk += walk[v];
+    case ShapeProblem::ManyPathsInAll:
+      return "the operator graph has more than " + std::to_string(kMaxTotalWalk) +
+             " dependency paths in all; updating it would take too long";
   }
-  if (totalWalk > kMaxTotalWalk)
-    return "the operator graph has more than " + std::to_string(kMaxTotalWalk) +
-           " dependency paths in all; updating it would take too long";
   return {};
 }
 
@@ -422,13 +354,15 @@ bool GraphLoader::checkShape() {
     forEachDownstream(op, discover);
   }
 
-  std::string problem = checkDirection(
-      nodes, index, [](Operator* op, auto&& f) { forEachDownstream(op, f); },
-      "the operator graph is cyclic: an operator depends on itself");
+  std::vector<std::vector<int>> down(nodes.size()), up(nodes.size());
+  for (size_t v = 0; v < nodes.size(); ++v) {
+    forEachDownstream(nodes[v], [&](Operator* s) { down[v].push_back(index.at(s)); });
+    forEachUpstream(nodes[v], [&](Operator* s) { up[v].push_back(index.at(s)); });
+  }
+  std::string problem =
+      describe(analyseShape(down), "the operator graph is cyclic: an operator depends on itself");
   if (problem.empty())
-    problem = checkDirection(
-        nodes, index, [](Operator* op, auto&& f) { forEachUpstream(op, f); },
-        "the operator graph is cyclic: an operator reads its own result");
+    problem = describe(analyseShape(up), "the operator graph is cyclic: an operator reads its own result");
   return problem.empty() || fail(problem);
 }
 

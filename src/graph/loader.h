@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "base/display_settings.h"
+#include "graph/container.h"
 #include "graph/demo_context.h"
+#include "graph/graph_shape.h"
 #include "graph/operator.h"
 
 namespace pelmar {
@@ -40,18 +42,11 @@ class ProgressSink {
   virtual void progressFrame(const GraphLoader& loader) = 0;
 };
 
-// Limits a show must stay within.
+// Limits a show must stay within (the container's sizes are in
+// graph/container.h, the shape limits in graph/graph_shape.h).
 inline constexpr int32_t kLoadingScreenMagic = 465144;
-inline constexpr size_t kDecompressedCapacity = 18426823;  // bytes
-inline constexpr int32_t kMaxOperators = 9999;             // numbers 1..9999
-inline constexpr int kMaxTreeDepth = 256;                  // nesting of the operator tree
-inline constexpr int kMaxDependencyDepth = 512;            // longest chain of dependencies
-inline constexpr uint64_t kMaxInvalidationWalk = 1u << 22; // invalidate calls from one operator
-inline constexpr uint64_t kMaxTotalWalk = 1u << 26;        // summed over all operators
-inline constexpr size_t kMaxCompressedSize = 256u << 20;   // bytes of data.bin
-
-// Decompresses a whole data.bin into at most kDecompressedCapacity bytes.
-bool decompressShow(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& error);
+inline constexpr int32_t kMaxOperators = 9999;  // numbers 1..9999
+inline constexpr int kMaxTreeDepth = 256;       // nesting of the operator tree
 
 class GraphLoader {
  public:

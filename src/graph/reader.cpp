@@ -22,6 +22,21 @@ void Reader::failAt(size_t offset, const std::string& message) {
   error_ = message + " (at byte " + std::to_string(offset) + ")";
 }
 
+bool Reader::checkCount(int32_t n, size_t unit, const std::string& what, size_t at) {
+  if (failed_) return false;
+  if (n < 0) {
+    failAt(at, what + " count " + std::to_string(n) + " is negative");
+    return false;
+  }
+  if (size_t(n) > remaining() / unit) {
+    failAt(at, what + " count " + std::to_string(n) + " needs at least " + std::to_string(uint64_t(n) * unit) +
+                   " bytes, " + std::to_string(remaining()) + " remain (" + what + " of " + std::to_string(n) +
+                   " entries of " + std::to_string(unit) + " bytes)");
+    return false;
+  }
+  return true;
+}
+
 int32_t Reader::i32() {
   if (!need(4, "a 32-bit value")) return 0;
   uint32_t v = uint32_t(data_[cursor_]) | uint32_t(data_[cursor_ + 1]) << 8 |

@@ -42,6 +42,13 @@ class Reader {
   void fail(const std::string& message) { failAt(cursor_, message); }
   void failAt(size_t offset, const std::string& message);
 
+  // The one check of an element count read at `at`: it must not be negative,
+  // and that many elements of at least `unit` bytes each must fit the bytes
+  // left, so nothing is ever sized by a count the data cannot back. `what`
+  // names the elements ("link table", "animation key"). Records the error and
+  // returns false otherwise (also when the reader has failed already).
+  bool checkCount(int32_t n, size_t unit, const std::string& what, size_t at);
+
  private:
   bool need(size_t n, const char* what);
 

@@ -24,19 +24,9 @@ class RecordReader {
 
   // A table count: non-negative, and the table's bytes must be present.
   int32_t count(const char* what, size_t bytesEach) {
+    const size_t at = r_.cursor();
     const int32_t n = r_.i32();
-    if (!ok()) return 0;
-    if (n < 0) {
-      fail(std::string(what) + " count " + std::to_string(n) + " is negative");
-      return 0;
-    }
-    if (size_t(n) > r_.remaining() / bytesEach) {
-      fail(std::string(what) + " count " + std::to_string(n) + " needs at least " +
-           std::to_string(uint64_t(n) * bytesEach) + " bytes, " + std::to_string(r_.remaining()) +
-           " remain");
-      return 0;
-    }
-    return n;
+    return r_.checkCount(n, bytesEach, what, at) ? n : 0;
   }
 
   std::vector<Vec3> vec3Table(const char* what) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "graph/graph_shape.h"
 #include "show/compile_state.h"
 
 namespace pelmar::show {
@@ -128,7 +129,7 @@ class Checker {
   // [cycles] ---------------------------------------------------------------
   // The player refuses a graph whose invalidation can run in a circle, whose
   // longest chain of dependents is longer than kMaxDependencyDepth, or whose
-  // dependency paths are too many to walk (graph/loader.cpp). This builds the
+  // dependency paths are too many to walk (graph/graph_shape.h). This builds the
   // same graph of invalidation edges from the model: operators, parameter
   // operators, their components, animation curves and their time sources,
   // adapter components; an adapter passes changes on only through its
@@ -210,77 +211,39 @@ class Checker {
     for (auto& [from, to] : crossEdges_[graph])
       if (reads || !isAdapter(from)) sh.next[size_t(node[from])].push_back(node[to]);
 
-    // Kahn's algorithm: what is left over lies on or behind a cycle.
-    const size_t n = sh.next.size();
-    std::vector<int> pending(n, 0), order;
-    for (auto& outs : sh.next)
-      for (int t : outs) pending[size_t(t)]++;
-    for (size_t i = 0; i < n; ++i)
-      if (!pending[i]) order.push_back(int(i));
-    for (size_t head = 0; head < order.size(); ++head)
-      for (int t : sh.next[size_t(order[head])])
-        if (--pending[size_t(t)] == 0) order.push_back(t);
-    if (order.size() != n) {
-      reportCycle(sh, pending);
-      return;
-    }
-    std::vector<int> depth(n, 1);
-    std::vector<uint64_t> walk(n, 1);
-    uint64_t total = 0;
-    for (size_t k = n; k-- > 0;) {
-      const size_t v = size_t(order[k]);
-      for (int t : sh.next[v]) {
-        depth[v] = std::max(depth[v], depth[size_t(t)] + 1);
-        walk[v] = std::min<uint64_t>(walk[v] + walk[size_t(t)], uint64_t(1) << 62);
-      }
-      const OpNode* op = sh.owner[v];
-      if (depth[v] > kMaxDependencyDepth) {
+    // The same judgement as the player's loader (graph/graph_shape.h).
+    const ShapeProblem problem = analyseShape(sh.next);
+    const OpNode* op = problem.node >= 0 ? sh.owner[size_t(problem.node)] : nullptr;
+    switch (problem.kind) {
+      case ShapeProblem::None: break;
+      case ShapeProblem::Cycle: reportCycle(sh, problem.cycle); break;
+      case ShapeProblem::LongChain:
         st_.error(op->line, describeOperator(*op),
                   "starts a chain of more than " + std::to_string(kMaxDependencyDepth) +
                       " dependent operators (parameters included), longer than the player follows");
-        return;
-      }
-      if (walk[v] > kMaxInvalidationWalk) {
+        break;
+      case ShapeProblem::ManyPaths:
         st_.error(op->line, describeOperator(*op),
                   "has more than " + std::to_string(kMaxInvalidationWalk) +
                       " dependency paths downstream; the player refuses graphs this costly to invalidate");
-        return;
-      }
-      total += walk[v];
+        break;
+      case ShapeProblem::ManyPathsInAll:
+        st_.error(0, kGraphNames[graph], "more than " + std::to_string(kMaxTotalWalk) +
+                                             " dependency paths in all; the player refuses graphs this costly to update");
+        break;
     }
-    if (total > kMaxTotalWalk)
-      st_.error(0, kGraphNames[graph], "more than " + std::to_string(kMaxTotalWalk) +
-                                           " dependency paths in all; the player refuses graphs this costly to update");
     (void)g;
   }
 
-  void reportCycle(const Shape& sh, const std::vector<int>& pending) {
-    // Every node Kahn's algorithm left over still waits for a left-over
-    // predecessor, so walking predecessors from one of them must come round
-    // to a node seen before: that stretch is a cycle (found backwards).
-    std::vector<std::vector<size_t>> before(sh.next.size());
-    for (size_t v = 0; v < sh.next.size(); ++v)
-      for (int t : sh.next[v]) before[size_t(t)].push_back(v);
-    size_t v = 0;
-    while (!pending[v]) ++v;
-    std::map<size_t, size_t> seen;
-    std::vector<size_t> path;
-    while (!seen.count(v)) {
-      seen[v] = path.size();
-      path.push_back(v);
-      for (size_t p : before[v])
-        if (pending[p]) {
-          v = p;
-          break;
-        }
-    }
+  // Names the operators of one cycle (nodes in edge order), starting at the
+  // one that comes first in the file.
+  void reportCycle(const Shape& sh, const std::vector<int>& cycle) {
     std::vector<const OpNode*> ops;
-    for (size_t i = path.size(); i-- > seen[v];) {
-      const OpNode* op = sh.owner[path[i]];
+    for (int v : cycle) {
+      const OpNode* op = sh.owner[size_t(v)];
       if (ops.empty() || ops.back() != op) ops.push_back(op);
     }
     if (ops.size() > 1 && ops.front() == ops.back()) ops.pop_back();
-    // Start at the operator that comes first in the file.
     std::rotate(ops.begin(),
                 std::min_element(ops.begin(), ops.end(), [](auto* a, auto* b) { return a->number < b->number; }),
                 ops.end());

@@ -269,19 +269,19 @@ int runEval(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 1;
   }
   std::string error;
-  auto stream = decompressStream(*file, error, kDecompressedCapacity);
-  if (!stream) {
+  std::vector<uint8_t> stream;
+  if (!decompressShow(file->data(), file->size(), stream, error)) {
     err << a.data << ": " << error << "\n";
     return 1;
   }
-  DecodeResult decoded = decodeShow(*stream);
+  DecodeResult decoded = decodeShow(stream);
   if (!decoded.show) {
     err << a.data << ": " << decoded.error << "\n";
     return 1;
   }
   ShowModel& show = *decoded.show;
   if (!a.id.empty()) {
-    auto ids = readIdTable(a.data, *stream);
+    auto ids = readIdTable(a.data, stream);
     if (!ids) {
       err << a.data << ": no id table for this file (" << idTablePath(a.data)
           << " is missing or was written for other data); use --op N\n";

@@ -30,7 +30,6 @@ struct SourceValue {
   std::vector<std::pair<std::string, SourceValue>> members;  // Object, in file order
   int line = 0;
 
-  bool isNumber() const { return type == Type::Int || type == Type::Float; }
   bool isObject() const { return type == Type::Object; }
   bool isArray() const { return type == Type::Array; }
   bool isString() const { return type == Type::String; }

@@ -1,10 +1,14 @@
 // The byte layout of data.bin: the decompressed stream <-> ShowModel, and the
-// zlib container around it.
+// zlib container around it. The fixed-size records are read and written by
+// graph/records.h and the stream is inflated by graph/container.h, shared
+// with the player.
 //
 //   encodeShow      - model (numbers set) -> stream; fills in the progress total
+//                     (show_encode.cpp)
 //   decodeShow      - stream -> model (numbers set, no ids); every count and
 //                     index is checked against the bytes that remain
-//   compressStream / decompressStream - the zlib container
+//                     (show_decode.cpp)
+//   compressStream  - the zlib container (decompressShow in graph/container.h)
 //   pngLength       - length of the PNG file at the start of a byte range,
 //                     found by walking its chunks to IEND
 //   progressTotalFor - the progress total a stream of that size gets
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/container.h"
 #include "show/show_model.h"
 
 namespace pelmar::show {
@@ -27,10 +32,6 @@ struct DecodeResult {
 DecodeResult decodeShow(const std::vector<uint8_t>& stream);
 
 std::vector<uint8_t> compressStream(const std::vector<uint8_t>& stream);
-// Fails on data that is not a zlib stream or inflates beyond `limit` bytes.
-std::optional<std::vector<uint8_t>> decompressStream(const std::vector<uint8_t>& file,
-                                                     std::string& error,
-                                                     size_t limit = 256u << 20);
 
 // 0 when the bytes do not start with a well-formed PNG.
 size_t pngLength(const uint8_t* data, size_t size);

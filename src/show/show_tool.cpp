@@ -93,17 +93,17 @@ int dump(const std::string& dataPath, const std::string& srcPath, std::ostream& 
     return 1;
   }
   std::string problem;
-  auto stream = decompressStream(*file, problem, kDecompressedCapacity);
-  if (!stream) {
+  std::vector<uint8_t> stream;
+  if (!decompressShow(file->data(), file->size(), stream, problem)) {
     err << dataPath << ": " << problem << "\n";
     return 1;
   }
-  DecodeResult decoded = decodeShow(*stream);
+  DecodeResult decoded = decodeShow(stream);
   if (!decoded.show) {
     err << dataPath << ": " << decoded.error << "\n";
     return 1;
   }
-  auto ids = readIdTable(dataPath, *stream);
+  auto ids = readIdTable(dataPath, stream);
   DumpResult d = decompile(*decoded.show, ids ? &*ids : nullptr);
   if (d.source.empty()) {
     err << dataPath << ": " << d.error << "\n";

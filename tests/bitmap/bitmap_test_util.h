@@ -11,6 +11,7 @@
 #include "bitmap/bitmap_operator.h"
 #include "graph/params.h"
 #include "graph/reader.h"
+#include "support/param_setters.h"
 
 namespace pelmar::test {
 
@@ -30,33 +31,12 @@ class FixedBitmap : public BitmapOperator {
   }
 };
 
-template <class T>
-int index(const char* name) {
-  const int i = paramIndex(T::kParams, name);
-  EXPECT_GE(i, 0) << name;
-  return i;
-}
-template <class T>
-void setInt(T& op, const char* name, int32_t v) {
-  op.template param<IntOperator>(index<T>(name))->setValue(v);
-}
-template <class T>
-void setFloat(T& op, const char* name, float v) {
-  op.template param<FloatOperator>(index<T>(name))->setValue(v);
-}
-// A colour as bytes R, G, B, A.
-template <class T>
-void setColor(T& op, const char* name, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  op.template param<ColorOperator>(index<T>(name))->setColor(packRGBA(r, g, b, a));
-}
-template <class T>
-void setVec2(T& op, const char* name, int32_t x, int32_t y) {
-  op.template param<Vector2IntOperator>(index<T>(name))->set(x, y);
-}
-template <class T>
-void setString(T& op, const char* name, const char* s) {
-  op.template param<StringOperator>(index<T>(name))->setText(SimpleString(s));
-}
+// Parameter setters by name: tests/support/param_setters.h.
+using testing::setColor;
+using testing::setFloat;
+using testing::setInt;
+using testing::setString;
+using testing::setVec2i;
 
 // Builds show-data bytes for load().
 struct Record {

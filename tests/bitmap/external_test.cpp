@@ -227,7 +227,7 @@ TEST(RenderText, LineFeedReturnsToPenStartOneLineHeightPlusSpacingLower) {
   Sheet sheet;
   RenderText t;
   t.addInput(&sheet);
-  test::setVec2(t, "pen", 10, 20);
+  test::setVec2i(t, "pen", 10, 20);
   test::setInt(t, "letterSpacing", 1);
   test::setInt(t, "lineSpacing", 3);
   test::setString(t, "text", "AB\nB");
@@ -254,7 +254,7 @@ TEST(RenderText, GlyphsThatWouldLeaveTheOutputAreSkippedWhole) {
   RenderText t;
   t.addInput(&base);
   t.addInput(&sheet);
-  test::setVec2(t, "pen", 6, 1);
+  test::setVec2i(t, "pen", 6, 1);
   test::setString(t, "text", "AAA");  // x = 6 fits (6 + 3 < 12), x = 9 does not
   t.update();
   const PixelBuffer& b = t.getBitmap();
@@ -280,13 +280,13 @@ TEST(RenderText, FixedWidthSpacesGlyphsEvenly) {
 // RenderText2
 
 RenderText2& textOp(RenderText2& t, const char* text, int x, int y) {
-  test::setVec2(t, "position", x, y);
+  test::setVec2i(t, "position", x, y);
   test::setColor(t, "color", 255, 0, 0, 255);
   test::setInt(t, "fontSize", 64);
   test::setString(t, "font", "Arial");
   test::setInt(t, "style", 0);
   test::setInt(t, "renderMode", 3);
-  test::setVec2(t, "range", 0, 1000);
+  test::setVec2i(t, "range", 0, 1000);
   test::setString(t, "text", text);
   return t;
 }
@@ -358,13 +358,13 @@ TEST_F(RenderText2Test, CharacterRangeSelectsTheDrawnText) {
   for (RenderText2* op : {&whole, &all, &none, &tail}) op->addInput(&canvas_);
   textOp(whole, "HI", 10, 10).update();
   textOp(all, "HI", 10, 10);
-  test::setVec2(all, "range", 0, 1000);
+  test::setVec2i(all, "range", 0, 1000);
   all.update();
   textOp(none, "HI", 10, 10);
-  test::setVec2(none, "range", 5, 2);
+  test::setVec2i(none, "range", 5, 2);
   none.update();
   textOp(tail, "HI", 10, 10);
-  test::setVec2(tail, "range", 1, 2);  // just the I, at the origin
+  test::setVec2i(tail, "range", 1, 2);  // just the I, at the origin
   tail.update();
   EXPECT_EQ(inkOf(all.getBitmap()).count, inkOf(whole.getBitmap()).count);
   EXPECT_EQ(inkOf(none.getBitmap()).count, 0);

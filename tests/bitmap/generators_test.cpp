@@ -178,8 +178,8 @@ TEST(SizeRecord, SidesFrom0To8192AreValidAndASide0GivesAnEmptyBitmap) {
 
 TEST(Rect, ExtentIncludesThePlusOneAndOutsideKeepsColourWithAlpha0) {
   Rect r;
-  test::setVec2(r, "position", 0, 0);
-  test::setVec2(r, "size", 127, 255);
+  test::setVec2i(r, "position", 0, 0);
+  test::setVec2i(r, "size", 127, 255);
   test::setColor(r, "color", 10, 20, 30, 200);
   r.update();
   const PixelBuffer& b = r.getBitmap();
@@ -193,8 +193,8 @@ TEST(Rect, ExtentIncludesThePlusOneAndOutsideKeepsColourWithAlpha0) {
 
 TEST(Rect, EmptyOrInvertedExtentHasNoInsidePixels) {
   Rect r;
-  test::setVec2(r, "position", 200, 200);
-  test::setVec2(r, "size", -100, 3);
+  test::setVec2i(r, "position", 200, 200);
+  test::setVec2i(r, "size", -100, 3);
   test::setColor(r, "color", 1, 2, 3, 255);
   r.update();
   const PixelBuffer& b = r.getBitmap();
@@ -206,8 +206,8 @@ TEST(Rect, OverAnInputCompositesInsideAndRaisesTransparentAlphaTo1Outside) {
   src.set(7, 7, packRGBA(50, 60, 70, 0));
   Rect r;
   r.addInput(&src);
-  test::setVec2(r, "position", 0, 0);
-  test::setVec2(r, "size", 63, 63);  // x1 = 64 * 8 / 256 = 2
+  test::setVec2i(r, "position", 0, 0);
+  test::setVec2i(r, "size", 63, 63);  // x1 = 64 * 8 / 256 = 2
   test::setColor(r, "color", 200, 100, 50, 128);
   r.update();
   const PixelBuffer& b = r.getBitmap();
@@ -231,7 +231,7 @@ struct RadialCase {
 // from `inner` to `outer`.
 void centredRadial(Radial& r, int32_t mode, int32_t radius, uint32_t inner, uint32_t outer) {
   test::setInt(r, "mode", mode);
-  test::setVec2(r, "center", 128, 128);
+  test::setVec2i(r, "center", 128, 128);
   test::setInt(r, "radius", radius);
   r.template param<ColorOperator>(paramIndex(Radial::kParams, "innerColor"))->setColor(inner);
   test::setColor(r, "gamma", 128, 128, 128, 128);
@@ -285,7 +285,7 @@ TEST(Radial, OverAnInputUsesTheDivisionVariant) {
   Radial r;
   r.addInput(&src);
   test::setInt(r, "mode", 2);
-  test::setVec2(r, "center", 0, 0);
+  test::setVec2i(r, "center", 0, 0);
   test::setInt(r, "radius", 0);
   test::setColor(r, "outerColor", 100, 100, 100, 100);
   r.update();
@@ -302,8 +302,8 @@ TEST(Gradient, RampRunsFromStartToEndAcrossTheImage) {
   Gradient g;
   g.addInput(&sizeOnly);
   test::setInt(g, "mode", 0);
-  test::setVec2(g, "start", 0, 128);
-  test::setVec2(g, "end", 256, 128);
+  test::setVec2i(g, "start", 0, 128);
+  test::setVec2i(g, "end", 256, 128);
   test::setColor(g, "startColor", 0, 0, 0, 255);
   test::setColor(g, "gamma", 128, 128, 128, 128);
   test::setColor(g, "endColor", 255, 255, 255, 255);
@@ -335,8 +335,8 @@ TEST(Gradient, ModesTreatPixelsBeyondTheEnds) {
   for (const Case& c : cases) {
     Gradient g;
     test::setInt(g, "mode", c.mode);
-    test::setVec2(g, "start", 64, 0);
-    test::setVec2(g, "end", 192, 0);
+    test::setVec2i(g, "start", 64, 0);
+    test::setVec2i(g, "end", 192, 0);
     test::setColor(g, "startColor", 0, 0, 0, 255);
     test::setColor(g, "gamma", 128, 128, 128, 128);
     test::setColor(g, "endColor", 255, 255, 255, 255);
@@ -349,8 +349,8 @@ TEST(Gradient, StartEqualToEndPutsEveryPixelBeyondTheEnd) {
   for (int32_t mode : {0, 2}) {
     Gradient g;
     test::setInt(g, "mode", mode);
-    test::setVec2(g, "start", 100, 100);
-    test::setVec2(g, "end", 100, 100);
+    test::setVec2i(g, "start", 100, 100);
+    test::setVec2i(g, "end", 100, 100);
     test::setColor(g, "startColor", 0, 0, 0, 255);
     test::setColor(g, "gamma", 128, 128, 128, 128);
     test::setColor(g, "endColor", 255, 255, 255, 255);

@@ -16,7 +16,7 @@ Merge& functions(Merge& m, int blend, int composite, int clamp) {
   test::setInt(m, "clamp", clamp);
   test::setColor(m, "select1", 1, 2, 3, 4);
   test::setColor(m, "select2", 5, 6, 7, 8);
-  test::setVec2(m, "offset", 0, 0);
+  test::setVec2i(m, "offset", 0, 0);
   return m;
 }
 
@@ -147,7 +147,7 @@ TEST(Merge, LayerOffsetByTheBaseWidthTouchesOnlyTheLastColumn) {
   m.addInput(&base);
   m.addInput(&layer);
   functions(m, 5, 5, 0);
-  test::setVec2(m, "offset", 4, 0);
+  test::setVec2i(m, "offset", 4, 0);
   m.update();
   for (int32_t y = 0; y < 2; ++y)
     for (int32_t x = 0; x < 4; ++x)

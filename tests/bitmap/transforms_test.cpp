@@ -34,7 +34,7 @@ TEST(Displace, NeutralOffsetMapIsTheIdentityEvenWhenTheMapIsSmaller) {
     Displace d;
     d.addInput(&src);
     d.addInput(&map);
-    test::setVec2(d, "strength", 100, -50);
+    test::setVec2i(d, "strength", 100, -50);
     test::setInt(d, "mode", 0);
     d.update();
     EXPECT_TRUE(samePixels(d.getBitmap(), src.getBitmap())) << mapSize;
@@ -65,7 +65,7 @@ TEST(Displace, OffsetsWrapOrClampAtTheEdges) {
     Displace d;
     d.addInput(&src);
     d.addInput(&map);
-    test::setVec2(d, "strength", c.mode == 0 ? 128 : 10, 10);
+    test::setVec2i(d, "strength", c.mode == 0 ? 128 : 10, 10);
     test::setInt(d, "mode", c.mode);
     test::setInt(d, "edge", c.edge);
     d.update();
@@ -118,10 +118,10 @@ TEST(PolarCoords, FollowsAnInputSizeChange) {
 // Transform2D
 
 Transform2D& neutral(Transform2D& t, int32_t cx, int32_t cy) {
-  test::setVec2(t, "offset", 0, 0);
+  test::setVec2i(t, "offset", 0, 0);
   test::setInt(t, "angle", 0);
-  test::setVec2(t, "zoom", 256, 256);
-  test::setVec2(t, "center", cx, cy);
+  test::setVec2i(t, "zoom", 256, 256);
+  test::setVec2i(t, "center", cx, cy);
   return t;
 }
 
@@ -143,7 +143,7 @@ TEST(Transform2D, OffsetShiftsTheSourceWithWrapAround) {
   Transform2D t;
   t.addInput(&src);
   neutral(t, 128, 128);
-  test::setVec2(t, "offset", 64, -32);  // 4 pixels right, 2 up in the source
+  test::setVec2i(t, "offset", 64, -32);  // 4 pixels right, 2 up in the source
   t.update();
   EXPECT_EQ(rgba(t.getBitmap().at(0, 0)), rgba(coord(4, 14)));
   EXPECT_EQ(rgba(t.getBitmap().at(13, 5)), rgba(coord(1, 3)));
@@ -165,8 +165,8 @@ TEST(Transform2D, ZoomBlendsNeighboursButNotAcrossTheRightEdge) {
     Transform2D t;
     t.addInput(&src);
     neutral(t, 0, 0);
-    test::setVec2(t, "zoom", 512, 256);
-    test::setVec2(t, "offset", c.offsetX, 0);
+    test::setVec2i(t, "zoom", 512, 256);
+    test::setVec2i(t, "offset", c.offsetX, 0);
     t.update();
     for (int x = 0; x < 4; ++x) EXPECT_EQ(channel(t.getBitmap().at(x, 0), 0), c.red[x]) << c.offsetX << " " << x;
   }

@@ -85,7 +85,7 @@ TEST_F(VectorLoops, RadialAndGradientRampsMatchTheScalarCode) {
     const std::string what = "round " + std::to_string(round);
     expectSameBytes<Radial>(input, [&](Radial& r) {
       test::setInt(r, "mode", mode);
-      test::setVec2(r, "center", cx, cy);
+      test::setVec2i(r, "center", cx, cy);
       test::setInt(r, "radius", radius);
       r.template param<ColorOperator>(3)->setColor(a);
       r.template param<ColorOperator>(4)->setColor(gamma);
@@ -93,8 +93,8 @@ TEST_F(VectorLoops, RadialAndGradientRampsMatchTheScalarCode) {
     }, "Radial " + what);
     expectSameBytes<Gradient>(input, [&](Gradient& g) {
       test::setInt(g, "mode", mode % 4);
-      test::setVec2(g, "start", cx, cy);
-      test::setVec2(g, "end", ex, ey);
+      test::setVec2i(g, "start", cx, cy);
+      test::setVec2i(g, "end", ex, ey);
       g.template param<ColorOperator>(3)->setColor(a);
       g.template param<ColorOperator>(4)->setColor(gamma);
       g.template param<ColorOperator>(5)->setColor(b);
@@ -131,7 +131,7 @@ TEST_F(VectorLoops, MergeBlend0Composite0MatchesTheScalarCode) {
           test::setInt(m, "blend", 0);
           test::setInt(m, "composite", 0);
           test::setInt(m, "clamp", clamp);
-          test::setVec2(m, "offset", dx, dy);
+          test::setVec2i(m, "offset", dx, dy);
         }, "Merge " + std::to_string(clamp) + " " + std::to_string(dx) + "," + std::to_string(dy) + " layers " +
                std::to_string(layers));
       }
@@ -142,8 +142,8 @@ TEST_F(VectorLoops, RectOverAnInputMatchesTheScalarCode) {
     const int32_t px = any(-50, 200), py = any(-50, 200), sw = any(-10, 200), sh = any(-10, 200);
     const uint32_t colour = uint32_t(rng_());
     expectSameBytes<Rect>(&random_, [&](Rect& r) {
-      test::setVec2(r, "position", px, py);
-      test::setVec2(r, "size", sw, sh);
+      test::setVec2i(r, "position", px, py);
+      test::setVec2i(r, "size", sw, sh);
       r.template param<ColorOperator>(2)->setColor(colour);
     }, "Rect " + std::to_string(round));
   }
@@ -185,10 +185,10 @@ TEST_F(VectorLoops, TransformsMatchTheScalarCode) {
       const int32_t angle = any(-300, 300), zx = any(0, 512), zy = any(0, 512);
       const int32_t cx = any(-50, 300), cy = any(-50, 300), ox = any(-300, 300), oy = any(-300, 300);
       expectSameBytes<Transform2D>(src, [&](Transform2D& t) {
-        test::setVec2(t, "offset", ox, oy);
+        test::setVec2i(t, "offset", ox, oy);
         test::setInt(t, "angle", angle);
-        test::setVec2(t, "zoom", zx, zy);
-        test::setVec2(t, "center", cx, cy);
+        test::setVec2i(t, "zoom", zx, zy);
+        test::setVec2i(t, "center", cx, cy);
       }, "Transform2D " + size + " round " + std::to_string(round));
     }
     // The identity reads the last source pixel, whose right neighbour would
@@ -196,7 +196,7 @@ TEST_F(VectorLoops, TransformsMatchTheScalarCode) {
     for (auto [angle, zoom] : {std::pair{0, 256}, {0, 400}, {64, 512}, {10, 0}})
       expectSameBytes<Transform2D>(src, [&](Transform2D& t) {
         test::setInt(t, "angle", angle);
-        test::setVec2(t, "zoom", zoom, zoom);
+        test::setVec2i(t, "zoom", zoom, zoom);
       }, "Transform2D " + size + " angle " + std::to_string(angle) + " zoom " + std::to_string(zoom));
     // Up and down, wider than the vector steps and narrower than one.
     for (auto [w, h] : {std::pair{97, 13}, {20, 50}, {61, 37}, {3, 5}, {200, 90}, {8, 1}}) {
@@ -222,7 +222,7 @@ TEST_F(VectorLoops, MergeMultiplyComposite2MatchesTheScalarCode) {
         test::setInt(m, "blend", 1);
         test::setInt(m, "composite", 2);
         test::setInt(m, "clamp", clamp);
-        test::setVec2(m, "offset", dx, dy);
+        test::setVec2i(m, "offset", dx, dy);
       }, "Merge multiply " + std::to_string(clamp) + " " + std::to_string(dx) + "," + std::to_string(dy));
 }
 
@@ -234,7 +234,7 @@ TEST_F(VectorLoops, MergeKeepsTheBaseOutsideTheFirstLayer) {
   Merge m;
   m.addInput(&base);
   m.addInput(&layer);
-  test::setVec2(m, "offset", -9, 4);
+  test::setVec2i(m, "offset", -9, 4);
   const MergePlacement place = placeLayer(61, 37, 20, 15, -9, 4);
   ASSERT_GT(place.baseX, 0);
   ASSERT_GT(place.baseY, 0);
@@ -276,7 +276,7 @@ TEST_F(VectorLoops, DisplaceMatchesTheScalarCode) {
         for (auto [sx, sy] : {std::pair{40, 40}, {-300, 77}, {65536, -65536}, {5000000, 3}}) {
           expectSameBytes<Displace>(src, [&](Displace& d) {
             d.addInput(map);
-            test::setVec2(d, "strength", sx, sy);
+            test::setVec2i(d, "strength", sx, sy);
             test::setInt(d, "mode", mode);
             test::setInt(d, "edge", edge);
           }, "Displace " + std::to_string(src->getBitmap().width) + " map " + std::to_string(map->getBitmap().width) +

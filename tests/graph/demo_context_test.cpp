@@ -71,20 +71,20 @@ TEST_F(GraphTest, ClipAnalysisFindsAnimationTimeSourcesAndLocalTimes) {
 
 TEST_F(GraphTest, CameraRegistryKeepsThePreviousPair) {
   auto& ctx = DemoContext::instance();
-  Matrix4 first, second, a = kIdentity, b = kIdentity;
-  ctx.cameraMatrices(42, first, second);
-  EXPECT_EQ(std::memcmp(&first, &kIdentity, sizeof first), 0);
+  Matrix4 viewProjection, inverse, a = kIdentity, b = kIdentity;
+  ctx.cameraMatrices(42, viewProjection, inverse);
+  EXPECT_EQ(std::memcmp(&viewProjection, &kIdentity, sizeof viewProjection), 0);
   a.m[12] = 1;
   b.m[12] = 2;
   ctx.setCameraMatrices(42, a, b);
   Matrix4 c = kIdentity;
   c.m[12] = 3;
   ctx.setCameraMatrices(42, c, c);
-  ctx.previousCameraMatrices(42, first, second);
-  EXPECT_FLOAT_EQ(first.m[12], 1);
-  EXPECT_FLOAT_EQ(second.m[12], 2);
-  ctx.cameraMatrices(42, first, second);
-  EXPECT_FLOAT_EQ(first.m[12], 3);
+  ctx.previousCameraMatrices(42, viewProjection, inverse);
+  EXPECT_FLOAT_EQ(viewProjection.m[12], 1);
+  EXPECT_FLOAT_EQ(inverse.m[12], 2);
+  ctx.cameraMatrices(42, viewProjection, inverse);
+  EXPECT_FLOAT_EQ(viewProjection.m[12], 3);
   EXPECT_EQ(ctx.currentCameraId(), 42);
 }
 

@@ -237,6 +237,37 @@ TEST_F(GraphTest, CompressedFilesAreCheckedBeforeReading) {
   EXPECT_FALSE(cut.openCompressed(z.data(), z.size()));
 }
 
+// The one decompressor: the limit is inclusive, the output grows in steps
+// (so streams of several megabytes cross step boundaries), and a stream cut
+// short is never taken for a complete one.
+TEST(Container, DecompressionKeepsToItsLimitAndFindsStreamsCutShort) {
+  struct Case {
+    size_t bytes, limit;
+    bool ok;
+  } cases[] = {{999, 1000, true}, {1000, 1000, true}, {1001, 1000, false}, {0, 1000, true},
+               {3u << 20, 3u << 20, true}, {(3u << 20) + 1, 3u << 20, false}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> plain(c.bytes);
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = uint8_t(i * 7 + i / 251);
+    uLongf len = compressBound(uLong(plain.size()));
+    std::vector<uint8_t> z(len);
+    ASSERT_EQ(compress(z.data(), &len, plain.data(), uLong(plain.size())), Z_OK);
+    z.resize(len);
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_EQ(decompressShow(z.data(), z.size(), out, error, c.limit), c.ok) << c.bytes << " / " << c.limit;
+    if (c.ok) {
+      EXPECT_EQ(out, plain) << c.bytes;
+      z.resize(z.size() - 5);
+      EXPECT_FALSE(decompressShow(z.data(), z.size(), out, error, c.limit)) << "cut short, " << c.bytes;
+      EXPECT_NE(error.find("decompression failed"), std::string::npos) << error;
+    } else {
+      EXPECT_TRUE(out.empty());
+      EXPECT_NE(error.find("larger than the capacity of " + std::to_string(c.limit)), std::string::npos) << error;
+    }
+  }
+}
+
 TEST_F(GraphTest, FactoryCreatesExactlyTheBuiltClassesOfTheTable) {
   for (TypeId id : {-1, 0, 1, 8, 9, 115, 1000}) EXPECT_EQ(create(id), nullptr) << id;
   int built = 0;

@@ -9,6 +9,7 @@
 
 #include "graph/params.h"
 #include "mesh/mesh_operator.h"
+#include "support/param_setters.h"
 
 namespace pelmar::testing {
 
@@ -42,43 +43,6 @@ inline void addQuad(MeshData& m, const MeshVertex& a, const MeshVertex& b, const
                     const MeshVertex& d) {
   m.vertices.insert(m.vertices.end(), {a, b, c, d});
   ++m.quadCount;
-}
-
-inline int index(const ParamSpec* table, std::string_view name) {
-  for (int i = 0; table[i].name; ++i)
-    if (name == table[i].name) return i;
-  ADD_FAILURE() << "no parameter " << name;
-  return 0;
-}
-
-// Parameter setters by name (the operator's class table).
-template <class Op>
-void setInt(Op& op, std::string_view name, int32_t v) {
-  op.template param<IntOperator>(index(Op::kParams, name))->setValue(v);
-}
-template <class Op>
-void setFloat(Op& op, std::string_view name, float v) {
-  op.template param<FloatOperator>(index(Op::kParams, name))->setValue(v);
-}
-template <class Op>
-void setVec2i(Op& op, std::string_view name, int32_t x, int32_t y) {
-  op.template param<Vector2IntOperator>(index(Op::kParams, name))->set(x, y);
-}
-template <class Op>
-void setVec3i(Op& op, std::string_view name, int32_t x, int32_t y, int32_t z) {
-  op.template param<Vector3IntOperator>(index(Op::kParams, name))->set(x, y, z);
-}
-template <class Op>
-void setVec2f(Op& op, std::string_view name, float x, float y) {
-  op.template param<Vector2FloatOperator>(index(Op::kParams, name))->set(x, y);
-}
-template <class Op>
-void setVec3f(Op& op, std::string_view name, Vec3 v) {
-  op.template param<Vector3FloatOperator>(index(Op::kParams, name))->set(v);
-}
-template <class Op>
-void setVec4f(Op& op, std::string_view name, float x, float y, float z, float w) {
-  op.template param<Vector4FloatOperator>(index(Op::kParams, name))->set(x, y, z, w);
 }
 
 inline void expectVec(const Vec3& got, const Vec3& want, float tol = 1e-5f) {

@@ -66,8 +66,9 @@ inline std::vector<uint8_t> streamOf(const std::string& dataPath) {
   auto file = readFileBytes(dataPath);
   if (!file) return {};
   std::string error;
-  auto s = decompressStream(*file, error);
-  return s ? *s : std::vector<uint8_t>{};
+  std::vector<uint8_t> s;
+  decompressShow(file->data(), file->size(), s, error);
+  return s;
 }
 
 inline std::string sourceDir() { return PELMAR_SOURCE_DIR; }

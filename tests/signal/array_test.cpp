@@ -14,25 +14,13 @@
 #include "graph/float_ops.h"
 #include "graph/params.h"
 #include "signal/spline.h"
+#include "support/param_setters.h"
 
 namespace pelmar {
 namespace {
 
-template <class Op>
-int index(std::string_view name) {
-  for (int i = 0; Op::kParams[i].name; ++i)
-    if (name == Op::kParams[i].name) return i;
-  ADD_FAILURE() << "no parameter " << name;
-  return 0;
-}
-template <class Op>
-void setInt(Op& op, std::string_view name, int32_t v) {
-  op.template param<IntOperator>(index<Op>(name))->setValue(v);
-}
-template <class Op>
-void setFloat(Op& op, std::string_view name, float v) {
-  op.template param<FloatOperator>(index<Op>(name))->setValue(v);
-}
+using testing::setFloat;
+using testing::setInt;
 
 std::vector<float> values(ArrayOperator& op) {
   const FloatArray& a = op.floatArray();

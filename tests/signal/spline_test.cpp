@@ -8,6 +8,7 @@
 
 #include "graph/params.h"
 #include "signal/array.h"
+#include "support/param_setters.h"
 
 namespace pelmar {
 namespace {
@@ -18,19 +19,11 @@ void expectVec(const Vec3& got, const Vec3& want, float tol = 1e-5f) {
   EXPECT_NEAR(got.z, want.z, tol);
 }
 
-template <class Op>
-int index(std::string_view name) {
-  for (int i = 0; Op::kParams[i].name; ++i)
-    if (name == Op::kParams[i].name) return i;
-  ADD_FAILURE() << "no parameter " << name;
-  return 0;
-}
-
 void setRamp(SplineRamp& r, float u0, Vec3 p0, float u1, Vec3 p1) {
-  r.param<FloatOperator>(index<SplineRamp>("startParam"))->setValue(u0);
-  r.param<Vector3FloatOperator>(index<SplineRamp>("startPoint"))->set(p0);
-  r.param<FloatOperator>(index<SplineRamp>("endParam"))->setValue(u1);
-  r.param<Vector3FloatOperator>(index<SplineRamp>("endPoint"))->set(p1);
+  testing::setFloat(r, "startParam", u0);
+  testing::setVec3f(r, "startPoint", p0);
+  testing::setFloat(r, "endParam", u1);
+  testing::setVec3f(r, "endPoint", p1);
 }
 
 TEST(SplineRamp, ClampsOutsideItsKeysInEitherOrder) {
@@ -127,15 +120,15 @@ TEST(SplineTransform, RemapsTheParameterThenScalesRotatesAndTranslates) {
   SplineSpiral spiral;
   SplineTransform tr;
   tr.addInput(&spiral);
-  tr.param<Vector4FloatOperator>(index<SplineTransform>("translation"))->set(1, 2, 3, 0.5f);
-  tr.param<Vector3FloatOperator>(index<SplineTransform>("rotation"))->set({0, 0, PI / 2});
-  tr.param<Vector4FloatOperator>(index<SplineTransform>("scale"))->set(2, 2, 2, 3);
+  testing::setVec4f(tr, "translation", 1, 2, 3, 0.5f);
+  testing::setVec3f(tr, "rotation", {0, 0, PI / 2});
+  testing::setVec4f(tr, "scale", 2, 2, 2, 3);
   // u = 1 reads the spiral at 3.5, scales by 2, turns a quarter about z.
   const Vec3 p = spiral.pointAt(3.5f);
   expectVec(tr.pointAt(1), {-2 * p.y + 1, 2 * p.x + 2, 2 * p.z + 3}, 1e-4f);
 
   // A changed parameter is picked up on the next evaluate.
-  tr.param<Vector3FloatOperator>(index<SplineTransform>("rotation"))->set({0, 0, 0});
+  testing::setVec3f(tr, "rotation", {0, 0, 0});
   expectVec(tr.pointAt(1), {2 * p.x + 1, 2 * p.y + 2, 2 * p.z + 3}, 1e-4f);
 }
 

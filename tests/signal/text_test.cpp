@@ -10,6 +10,7 @@
 #include "graph/float_ops.h"
 #include "graph/reader.h"
 #include "signal/text.h"
+#include "support/param_setters.h"
 
 namespace pelmar {
 namespace {
@@ -24,18 +25,9 @@ struct Texts {
   }
 };
 
-template <class T>
-void setInt(T& op, const char* name, int32_t v) {
-  op.template param<IntOperator>(paramIndex(T::kParams, name))->setValue(v);
-}
-template <class T>
-void setFloat(T& op, const char* name, float v) {
-  op.template param<FloatOperator>(paramIndex(T::kParams, name))->setValue(v);
-}
-template <class T>
-void setString(T& op, const char* name, const char* v) {
-  op.template param<StringOperator>(paramIndex(T::kParams, name))->setText(SimpleString(v));
-}
+using testing::setFloat;
+using testing::setInt;
+using testing::setString;
 
 TEST(TextOperators, FactoryCreatesEveryTextClass) {
   for (TypeId id : {TypeIds::TextSubLine, TypeIds::StringOperator, TypeIds::TextSub, TypeIds::TextAdd,
