@@ -2,7 +2,8 @@
 // a virtual X display (Xvfb), keys pressed with xdotool. Enter opens the
 // show's window with the default settings; closing the dialog's window does
 // the same; Escape ends the program with exit code 0 before any show window
-// exists.
+// exists; options preselect the dialog, and --no-dialog and --headless skip
+// it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -107,8 +108,9 @@ class DialogXvfbTest : public ::testing::Test {
     display_ = ":" + number;
   }
 
-  // Starts pelmar with no arguments in the scratch folder, on the display.
-  void startPelmar() {
+  // Starts pelmar with `args` (none by default) in the scratch folder, on the
+  // display.
+  void startPelmar(std::vector<std::string> args = {}) {
     const std::string binary = std::string(PELMAR_BINARY_DIR) + "/pelmar";
     const std::string log = dir_.file("pelmar.log");
     pelmar_ = fork();
@@ -121,7 +123,10 @@ class DialogXvfbTest : public ::testing::Test {
       const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, 1);
       dup2(out, 2);
-      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(binary.c_str(), argv.data());
       _exit(127);
     }
   }
@@ -132,15 +137,15 @@ class DialogXvfbTest : public ::testing::Test {
   std::string waitForWindow(const std::string& name) {
     return poll(20, [&] { return findWindow(name); });
   }
-  // After the dialog started the show: its window opens at the default
-  // resolution, 1024x768 (which this display offers), in place of the
-  // dialog, the show's green reaches the screen, and Escape ends it with
-  // exit code 0.
-  void expectTheShowOpensAndEnds() {
+  // After the dialog started the show: its window opens at `size` (by
+  // default the default resolution, which this display offers) in place of
+  // the dialog, the show's green reaches the screen centre, and Escape ends
+  // it with exit code 0.
+  void expectTheShowOpensAndEnds(const std::string& size = "1024x768") {
     const std::string show = waitForWindow("Pelmar/Tessik");
     ASSERT_FALSE(show.empty()) << "no show window\n" << log();
     EXPECT_TRUE(findWindow("pelmar setup").empty()) << "the dialog stayed open";
-    EXPECT_EQ(shell(display_, "xdotool getwindowgeometry " + show + " | sed -n 3p"), "  Geometry: 1024x768");
+    EXPECT_EQ(shell(display_, "xdotool getwindowgeometry " + show + " | sed -n 3p"), "  Geometry: " + size);
     const std::array<int, 3> kGreen{10, 200, 30};
     const std::string green = poll(20, [&] {
       return screenPixel(display_, 512, 384) == kGreen ? std::string("green") : std::string();
@@ -200,6 +205,25 @@ TEST_F(DialogXvfbTest, EscapeInTheDialogEndsWithExitCodeZeroAndNoShowWindow) {
   pelmar_ = -1;
   EXPECT_TRUE(findWindow("Pelmar/Tessik").empty());
   EXPECT_EQ(log(), "");
+}
+
+// Options given with the dialog preselect its rows; --no-dialog and
+// --headless skip it (were it shown, nothing here would press a key, and the
+// show would never start).
+TEST_F(DialogXvfbTest, OptionsPreselectTheDialogAndNoDialogOrHeadlessSkipIt) {
+  dir_.write("data.bin", compress(greenShow().bytes));
+  startPelmar({"--windowed", "--size", "800x600"});
+  ASSERT_FALSE(waitForWindow("pelmar setup").empty()) << "no dialog window\n" << log();
+  shell(display_, "xdotool key --clearmodifiers Return");
+  expectTheShowOpensAndEnds("800x600");
+
+  startPelmar({"--no-dialog", "--windowed", "--size", "320x240"});
+  expectTheShowOpensAndEnds("320x240");
+
+  startPelmar({"--headless", "--size", "32x16", "--shot", "0.5", "--out", "frames"});
+  EXPECT_EQ(waitExit(pelmar_, 20), 0) << log();
+  pelmar_ = -1;
+  EXPECT_TRUE(fs::exists(dir_.file("frames/frame_000500.png"))) << log();
 }
 
 }  // namespace
