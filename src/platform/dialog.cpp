@@ -243,18 +243,37 @@ bool onlyOffscreenVideo() {
          (requested == nullptr || std::strcmp(requested, driver) != 0);
 }
 
+bool displayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(name);
+    if (value != nullptr && *value != 0) return true;
+  }
+  return false;
+}
+
+// Starts SDL's video on a real display. A busy display server may turn a new
+// connection away (Xvfb does so now and then when connections come and go
+// quickly), and SDL then settles for its offscreen driver; when the
+// environment names a display it gets two more tries.
+bool startVideo(std::string& error) {
+  for (int attempt = 0;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("no video system: ") + SDL_GetError();
+    } else if (onlyOffscreenVideo()) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      error = "no display";
+    } else {
+      return true;
+    }
+    if (attempt == 2 || !displayNamed()) return false;
+    SDL_Delay(50);
+  }
+}
+
 }  // namespace
 
 SetupDialogResult SetupDialog::run(DisplaySettings& settings, std::string& error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("no video system: ") + SDL_GetError();
-    return SetupDialogResult::NoDisplay;
-  }
-  if (onlyOffscreenVideo()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    error = "no display";
-    return SetupDialogResult::NoDisplay;
-  }
+  if (!startVideo(error)) return SetupDialogResult::NoDisplay;
   SetupDialogState state(primaryDisplayModes(), settings);
 
   SDL_GL_ResetAttributes();
@@ -333,7 +352,10 @@ SetupDialogResult SetupDialog::run(DisplaySettings& settings, std::string& error
   // show's window, whose event handling would end the program.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The video subsystem stays up for the show's window: quitting SDL's X11
+  // video and initialising it again at once fails now and then ("x11 not
+  // available", about one time in ten here), which would leave the viewer
+  // without a show after pressing "start".
 
   if (state.outcome() == DialogOutcome::Exit) return SetupDialogResult::Exit;
   settings = state.settings();

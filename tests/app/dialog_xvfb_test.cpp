@@ -22,18 +22,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs a shell command on the virtual display; its standard output.
-std::string shell(const std::string& display, const std::string& command) {
-  const std::string cmd = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+// Runs xdotool on the virtual display; its output (standard output and
+// errors). Xvfb turns a connection away now and then when another has just
+// closed: xdotool then does nothing and says so, and is run again.
+std::string xdotool(const std::string& display, const std::string& args, int timeoutSeconds = 10) {
+  const std::string cmd =
+      "DISPLAY=" + display + " timeout " + std::to_string(timeoutSeconds) + " xdotool " + args + " 2>&1";
   std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    out.clear();
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buffer[512];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+      pclose(p);
+    }
+    if (out.find("Can't open display") == std::string::npos) break;
   }
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
+}
+
+// The line of `text` that holds `key`, from `key` on; "" when there is none.
+std::string lineWith(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return "";
+  return text.substr(at, text.find('\n', at) - at);
 }
 
 // Waits for a child process; its exit code, or -1 when it had not ended by
@@ -131,11 +146,21 @@ class DialogXvfbTest : public ::testing::Test {
     }
   }
 
-  std::string findWindow(const std::string& name) {
-    return shell(display_, "xdotool search --onlyvisible --name '^" + name + "$' | head -n 1");
+  // The id of the visible window called `name`, "" when there is none.
+  std::string findWindow(const std::string& name, bool wait = false) {
+    const std::string out =
+        xdotool(display_, std::string("search ") + (wait ? "--sync " : "") + "--onlyvisible --name '^" + name + "$'",
+                wait ? 20 : 10);
+    const std::string first = out.substr(0, out.find('\n'));
+    return first.find_first_not_of("0123456789") == std::string::npos ? first : "";
+  }
+  std::string geometry(const std::string& window) {
+    return lineWith(xdotool(display_, "getwindowgeometry " + window), "Geometry: ");
   }
   std::string waitForWindow(const std::string& name) {
-    return poll(20, [&] { return findWindow(name); });
+    // One xdotool that keeps its connection while it waits: connections that
+    // come and go quickly are what makes Xvfb turn the player's away.
+    return findWindow(name, true);
   }
   // After the dialog started the show: its window opens at `size` (by
   // default the default resolution, which this display offers) in place of
@@ -145,13 +170,13 @@ class DialogXvfbTest : public ::testing::Test {
     const std::string show = waitForWindow("Pelmar/Tessik");
     ASSERT_FALSE(show.empty()) << "no show window\n" << log();
     EXPECT_TRUE(findWindow("pelmar setup").empty()) << "the dialog stayed open";
-    EXPECT_EQ(shell(display_, "xdotool getwindowgeometry " + show + " | sed -n 3p"), "  Geometry: " + size);
+    EXPECT_EQ(geometry(show), "Geometry: " + size);
     const std::array<int, 3> kGreen{10, 200, 30};
     const std::string green = poll(20, [&] {
       return screenPixel(display_, 512, 384) == kGreen ? std::string("green") : std::string();
     });
     EXPECT_FALSE(green.empty()) << "the show's green never reached the screen\n" << log();
-    shell(display_, "xdotool windowfocus --sync " + show + " key Escape");
+    xdotool(display_, "windowfocus --sync " + show + " key Escape");
     EXPECT_EQ(waitExit(pelmar_, 10), 0) << log();
     pelmar_ = -1;
   }
@@ -181,8 +206,8 @@ TEST_F(DialogXvfbTest, EnterInTheDialogOpensTheShowWithTheDefaultSettings) {
   const std::string dialog = waitForWindow("pelmar setup");
   ASSERT_FALSE(dialog.empty()) << "no dialog window\n" << log();
   EXPECT_TRUE(findWindow("Pelmar/Tessik").empty()) << "the show's window opened before the dialog ended";
-  EXPECT_EQ(shell(display_, "xdotool getwindowgeometry " + dialog + " | sed -n 3p"), "  Geometry: 395x200");
-  shell(display_, "xdotool key --clearmodifiers Return");
+  EXPECT_EQ(geometry(dialog), "Geometry: 395x200");
+  xdotool(display_, "key --clearmodifiers Return");
   expectTheShowOpensAndEnds();
 }
 
@@ -200,7 +225,7 @@ TEST_F(DialogXvfbTest, EscapeInTheDialogEndsWithExitCodeZeroAndNoShowWindow) {
   // for the missing file.
   startPelmar();
   ASSERT_FALSE(waitForWindow("pelmar setup").empty()) << "no dialog window\n" << log();
-  shell(display_, "xdotool key --clearmodifiers Escape");
+  xdotool(display_, "key --clearmodifiers Escape");
   EXPECT_EQ(waitExit(pelmar_, 10), 0) << log();
   pelmar_ = -1;
   EXPECT_TRUE(findWindow("Pelmar/Tessik").empty());
@@ -214,7 +239,7 @@ TEST_F(DialogXvfbTest, OptionsPreselectTheDialogAndNoDialogOrHeadlessSkipIt) {
   dir_.write("data.bin", compress(greenShow().bytes));
   startPelmar({"--windowed", "--size", "800x600"});
   ASSERT_FALSE(waitForWindow("pelmar setup").empty()) << "no dialog window\n" << log();
-  shell(display_, "xdotool key --clearmodifiers Return");
+  xdotool(display_, "key --clearmodifiers Return");
   expectTheShowOpensAndEnds("800x600");
 
   startPelmar({"--no-dialog", "--windowed", "--size", "320x240"});
