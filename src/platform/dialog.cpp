@@ -92,7 +92,7 @@ void applyStyle() {
   c[ImGuiCol_FrameBgHovered] = ImVec4(0.14f, 0.13f, 0.25f, 1.0f);
   c[ImGuiCol_FrameBgActive] = ImVec4(0.18f, 0.16f, 0.32f, 1.0f);
   c[ImGuiCol_Header] = ImVec4(0.33f, 0.20f, 0.55f, 1.0f);
-  c[ImGuiCol_HeaderHovered] = ImVec4(0.25f, 0.22f, 0.42f, 1.0f);
+  c[ImGuiCol_HeaderHovered] = ImVec4(0.40f, 0.28f, 0.64f, 1.0f);  // a selected row stays bright under the pointer
   c[ImGuiCol_HeaderActive] = ImVec4(0.42f, 0.26f, 0.66f, 1.0f);
   c[ImGuiCol_Button] = ImVec4(0.20f, 0.18f, 0.34f, 1.0f);
   c[ImGuiCol_ButtonHovered] = ImVec4(0.32f, 0.24f, 0.52f, 1.0f);
@@ -113,6 +113,14 @@ void loadFont() {
 
 const ImU32 kFocusColour = IM_COL32(255, 184, 77, 255);
 
+// The control that the keyboard works on carries a bright frame, `margin`
+// pixels outside the item (a check box's label ends flush with its item).
+void frameLastItem(float margin = 1) {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  ImGui::GetWindowDrawList()->AddRect(ImVec2(a.x - margin, a.y - margin), ImVec2(b.x + margin, b.y + margin),
+                                      kFocusColour, 0, 0, 2);
+}
+
 void drawList(SetupDialogState& state, const ListPlace& place, bool scrollToSelection) {
   const float captionWidth = ImGui::CalcTextSize(place.caption).x;
   ImGui::SetCursorPos(ImVec2(place.x + (place.width - captionWidth) / 2, kCaptionY));
@@ -128,11 +136,18 @@ void drawList(SetupDialogState& state, const ListPlace& place, bool scrollToSele
     }
     ImGui::EndListBox();
   }
-  // The list that the arrow keys move in carries a bright frame.
-  if (state.focus() == place.list) {
-    ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-    ImGui::GetWindowDrawList()->AddRect(ImVec2(a.x - 1, a.y - 1), ImVec2(b.x + 1, b.y + 1), kFocusColour, 0, 0, 2);
+  if (state.focus() == controlOf(place.list)) frameLastItem();
+}
+
+// A check box that takes the focus when clicked and shows it with a frame.
+void drawCheckBox(SetupDialogState& state, DialogControl control, const char* label, float x, bool value,
+                  void (SetupDialogState::*set)(bool)) {
+  ImGui::SetCursorPos(ImVec2(x, kBoxY));
+  if (ImGui::Checkbox(label, &value)) {
+    (state.*set)(value);
+    state.setFocus(control);
   }
+  if (state.focus() == control) frameLastItem(3);
 }
 
 void drawDialog(SetupDialogState& state, GLuint banner, bool scrollToSelection) {
@@ -147,12 +162,10 @@ void drawDialog(SetupDialogState& state, GLuint banner, bool scrollToSelection) 
 
   for (const ListPlace& place : kLists) drawList(state, place, scrollToSelection);
 
-  ImGui::SetCursorPos(ImVec2(kLists[0].x, kBoxY));
-  bool fullScreen = state.fullScreen();
-  if (ImGui::Checkbox("FullScreen", &fullScreen)) state.setFullScreen(fullScreen);
-  ImGui::SetCursorPos(ImVec2(kLists[1].x, kBoxY));
-  bool msLinear = state.msLinear();
-  if (ImGui::Checkbox("MSLinear", &msLinear)) state.setMsLinear(msLinear);
+  drawCheckBox(state, DialogControl::FullScreen, "FullScreen", kLists[0].x, state.fullScreen(),
+               &SetupDialogState::setFullScreen);
+  drawCheckBox(state, DialogControl::MSLinear, "MSLinear", kLists[1].x, state.msLinear(),
+               &SetupDialogState::setMsLinear);
 
   ImGui::SetCursorPos(ImVec2(kButtonX, kStartY));
   if (ImGui::Button("start", ImVec2(kButtonWidth, kButtonHeight))) state.start();
@@ -173,6 +186,7 @@ bool dialogKey(const SDL_KeyboardEvent& key, DialogKey& out) {
     case SDLK_LEFT: out = DialogKey::Left; return true;
     case SDLK_RIGHT: out = DialogKey::Right; return true;
     case SDLK_TAB: out = (key.keysym.mod & KMOD_SHIFT) ? DialogKey::ShiftTab : DialogKey::Tab; return true;
+    case SDLK_SPACE: out = DialogKey::Space; return true;
     case SDLK_RETURN:
     case SDLK_KP_ENTER: out = DialogKey::Enter; return true;
     case SDLK_ESCAPE: out = DialogKey::Escape; return true;
@@ -229,18 +243,37 @@ bool onlyOffscreenVideo() {
          (requested == nullptr || std::strcmp(requested, driver) != 0);
 }
 
+bool displayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(name);
+    if (value != nullptr && *value != 0) return true;
+  }
+  return false;
+}
+
+// Starts SDL's video on a real display. A busy display server may turn a new
+// connection away (Xvfb does so now and then when connections come and go
+// quickly), and SDL then settles for its offscreen driver; when the
+// environment names a display it gets two more tries.
+bool startVideo(std::string& error) {
+  for (int attempt = 0;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("no video system: ") + SDL_GetError();
+    } else if (onlyOffscreenVideo()) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      error = "no display";
+    } else {
+      return true;
+    }
+    if (attempt == 2 || !displayNamed()) return false;
+    SDL_Delay(50);
+  }
+}
+
 }  // namespace
 
 SetupDialogResult SetupDialog::run(DisplaySettings& settings, std::string& error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("no video system: ") + SDL_GetError();
-    return SetupDialogResult::NoDisplay;
-  }
-  if (onlyOffscreenVideo()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    error = "no display";
-    return SetupDialogResult::NoDisplay;
-  }
+  if (!startVideo(error)) return SetupDialogResult::NoDisplay;
   SetupDialogState state(primaryDisplayModes(), settings);
 
   SDL_GL_ResetAttributes();
@@ -319,7 +352,10 @@ SetupDialogResult SetupDialog::run(DisplaySettings& settings, std::string& error
   // show's window, whose event handling would end the program.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The video subsystem stays up for the show's window: quitting SDL's X11
+  // video and initialising it again at once fails now and then ("x11 not
+  // available", about one time in ten here), which would leave the viewer
+  // without a show after pressing "start".
 
   if (state.outcome() == DialogOutcome::Exit) return SetupDialogResult::Exit;
   settings = state.settings();

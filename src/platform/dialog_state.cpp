@@ -95,7 +95,7 @@ void SetupDialogState::setSelected(DialogList list, int row) {
 
 void SetupDialogState::select(DialogList list, int row) {
   if (row < 0 || row >= int(rows(list).size())) return;
-  focus_ = list;
+  focus_ = controlOf(list);
   setSelected(list, row);
 }
 
@@ -107,33 +107,39 @@ void SetupDialogState::setFullScreen(bool on) {
 }
 
 void SetupDialogState::key(DialogKey key) {
-  const int count = int(rows(focus_).size());
-  const int row = selected(focus_);
-  int focus = index(focus_);
+  const int focus = static_cast<int>(focus_);
+  const bool onList = focus < kDialogListCount;
+  const DialogList list = static_cast<DialogList>(onList ? focus : 0);
+  const int count = onList ? int(rows(list).size()) : 0;
+  const int row = onList ? selected(list) : 0;
   switch (key) {
     case DialogKey::Up:
-      if (row > 0) setSelected(focus_, row - 1);
+      if (onList && row > 0) setSelected(list, row - 1);
       break;
     case DialogKey::Down:
-      if (row + 1 < count) setSelected(focus_, row + 1);
+      if (onList && row + 1 < count) setSelected(list, row + 1);
       break;
     case DialogKey::Home:
-      setSelected(focus_, 0);
+      if (onList) setSelected(list, 0);
       break;
     case DialogKey::End:
-      setSelected(focus_, count - 1);
+      if (onList) setSelected(list, count - 1);
+      break;
+    case DialogKey::Space:
+      if (focus_ == DialogControl::FullScreen) setFullScreen(!fullScreen_);
+      if (focus_ == DialogControl::MSLinear) setMsLinear(!msLinear_);
       break;
     case DialogKey::Left:
-      focus_ = DialogList(std::max(focus - 1, 0));
+      focus_ = DialogControl(std::max(focus - 1, 0));
       break;
     case DialogKey::Right:
-      focus_ = DialogList(std::min(focus + 1, kDialogListCount - 1));
+      focus_ = DialogControl(std::min(focus + 1, kDialogControlCount - 1));
       break;
     case DialogKey::Tab:
-      focus_ = DialogList((focus + 1) % kDialogListCount);
+      focus_ = DialogControl((focus + 1) % kDialogControlCount);
       break;
     case DialogKey::ShiftTab:
-      focus_ = DialogList((focus + kDialogListCount - 1) % kDialogListCount);
+      focus_ = DialogControl((focus + kDialogControlCount - 1) % kDialogControlCount);
       break;
     case DialogKey::Enter:
       start();

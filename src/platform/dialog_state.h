@@ -32,7 +32,13 @@ std::vector<ScreenSize> resolutionList(bool fullScreen, const std::vector<Screen
 enum class DialogList { Resolution, AspectRatio, Quality, Sampling };
 inline constexpr int kDialogListCount = 4;
 
-enum class DialogKey { Up, Down, Home, End, Left, Right, Tab, ShiftTab, Enter, Escape };
+// What the keyboard can focus, in Tab order: the four lists, then the two
+// check boxes.
+enum class DialogControl { Resolution, AspectRatio, Quality, Sampling, FullScreen, MSLinear };
+inline constexpr int kDialogControlCount = 6;
+constexpr DialogControl controlOf(DialogList list) { return static_cast<DialogControl>(list); }
+
+enum class DialogKey { Up, Down, Home, End, Left, Right, Tab, ShiftTab, Space, Enter, Escape };
 enum class DialogOutcome { Running, Start, Exit };
 
 class SetupDialogState {
@@ -57,9 +63,11 @@ class SetupDialogState {
   void setFullScreen(bool on);
   void setMsLinear(bool on) { msLinear_ = on; }
 
-  DialogList focus() const { return focus_; }
-  // Up/Down/Home/End move the selection in the focused list; Left/Right and
-  // Tab/Shift+Tab move the focus between lists; Enter starts, Escape exits.
+  DialogControl focus() const { return focus_; }
+  void setFocus(DialogControl control) { focus_ = control; }
+  // Up/Down/Home/End move the selection in the focused list; Space toggles
+  // the focused check box; Left/Right and Tab/Shift+Tab move the focus;
+  // Enter starts, Escape exits.
   void key(DialogKey key);
 
   void start() { outcome_ = DialogOutcome::Start; }
@@ -88,7 +96,7 @@ class SetupDialogState {
   int selected_[kDialogListCount] = {};
   bool fullScreen_ = true;
   bool msLinear_ = true;
-  DialogList focus_ = DialogList::Resolution;
+  DialogControl focus_ = DialogControl::Resolution;
   DialogOutcome outcome_ = DialogOutcome::Running;
   unsigned selectionRevision_ = 0;
 };

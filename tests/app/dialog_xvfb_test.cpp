@@ -2,7 +2,8 @@
 // a virtual X display (Xvfb), keys pressed with xdotool. Enter opens the
 // show's window with the default settings; closing the dialog's window does
 // the same; Escape ends the program with exit code 0 before any show window
-// exists.
+// exists; options preselect the dialog, and --no-dialog and --headless skip
+// it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,18 +22,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs a shell command on the virtual display; its standard output.
-std::string shell(const std::string& display, const std::string& command) {
-  const std::string cmd = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+// Runs xdotool on the virtual display; its output (standard output and
+// errors). Xvfb turns a connection away now and then when another has just
+// closed: xdotool then does nothing and says so, and is run again.
+std::string xdotool(const std::string& display, const std::string& args, int timeoutSeconds = 10) {
+  const std::string cmd =
+      "DISPLAY=" + display + " timeout " + std::to_string(timeoutSeconds) + " xdotool " + args + " 2>&1";
   std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    out.clear();
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buffer[512];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+      pclose(p);
+    }
+    if (out.find("Can't open display") == std::string::npos) break;
   }
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
+}
+
+// The line of `text` that holds `key`, from `key` on; "" when there is none.
+std::string lineWith(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return "";
+  return text.substr(at, text.find('\n', at) - at);
 }
 
 // Waits for a child process; its exit code, or -1 when it had not ended by
@@ -107,8 +123,9 @@ class DialogXvfbTest : public ::testing::Test {
     display_ = ":" + number;
   }
 
-  // Starts pelmar with no arguments in the scratch folder, on the display.
-  void startPelmar() {
+  // Starts pelmar with `args` (none by default) in the scratch folder, on the
+  // display.
+  void startPelmar(std::vector<std::string> args = {}) {
     const std::string binary = std::string(PELMAR_BINARY_DIR) + "/pelmar";
     const std::string log = dir_.file("pelmar.log");
     pelmar_ = fork();
@@ -121,32 +138,45 @@ class DialogXvfbTest : public ::testing::Test {
       const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, 1);
       dup2(out, 2);
-      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(binary.c_str(), argv.data());
       _exit(127);
     }
   }
 
-  std::string findWindow(const std::string& name) {
-    return shell(display_, "xdotool search --onlyvisible --name '^" + name + "$' | head -n 1");
+  // The id of the visible window called `name`, "" when there is none.
+  std::string findWindow(const std::string& name, bool wait = false) {
+    const std::string out =
+        xdotool(display_, std::string("search ") + (wait ? "--sync " : "") + "--onlyvisible --name '^" + name + "$'",
+                wait ? 20 : 10);
+    const std::string first = out.substr(0, out.find('\n'));
+    return first.find_first_not_of("0123456789") == std::string::npos ? first : "";
+  }
+  std::string geometry(const std::string& window) {
+    return lineWith(xdotool(display_, "getwindowgeometry " + window), "Geometry: ");
   }
   std::string waitForWindow(const std::string& name) {
-    return poll(20, [&] { return findWindow(name); });
+    // One xdotool that keeps its connection while it waits: connections that
+    // come and go quickly are what makes Xvfb turn the player's away.
+    return findWindow(name, true);
   }
-  // After the dialog started the show: its window opens at the default
-  // resolution, 1024x768 (which this display offers), in place of the
-  // dialog, the show's green reaches the screen, and Escape ends it with
-  // exit code 0.
-  void expectTheShowOpensAndEnds() {
+  // After the dialog started the show: its window opens at `size` (by
+  // default the default resolution, which this display offers) in place of
+  // the dialog, the show's green reaches the screen centre, and Escape ends
+  // it with exit code 0.
+  void expectTheShowOpensAndEnds(const std::string& size = "1024x768") {
     const std::string show = waitForWindow("Pelmar/Tessik");
     ASSERT_FALSE(show.empty()) << "no show window\n" << log();
     EXPECT_TRUE(findWindow("pelmar setup").empty()) << "the dialog stayed open";
-    EXPECT_EQ(shell(display_, "xdotool getwindowgeometry " + show + " | sed -n 3p"), "  Geometry: 1024x768");
+    EXPECT_EQ(geometry(show), "Geometry: " + size);
     const std::array<int, 3> kGreen{10, 200, 30};
     const std::string green = poll(20, [&] {
       return screenPixel(display_, 512, 384) == kGreen ? std::string("green") : std::string();
     });
     EXPECT_FALSE(green.empty()) << "the show's green never reached the screen\n" << log();
-    shell(display_, "xdotool windowfocus --sync " + show + " key Escape");
+    xdotool(display_, "windowfocus --sync " + show + " key Escape");
     EXPECT_EQ(waitExit(pelmar_, 10), 0) << log();
     pelmar_ = -1;
   }
@@ -176,8 +206,8 @@ TEST_F(DialogXvfbTest, EnterInTheDialogOpensTheShowWithTheDefaultSettings) {
   const std::string dialog = waitForWindow("pelmar setup");
   ASSERT_FALSE(dialog.empty()) << "no dialog window\n" << log();
   EXPECT_TRUE(findWindow("Pelmar/Tessik").empty()) << "the show's window opened before the dialog ended";
-  EXPECT_EQ(shell(display_, "xdotool getwindowgeometry " + dialog + " | sed -n 3p"), "  Geometry: 395x200");
-  shell(display_, "xdotool key --clearmodifiers Return");
+  EXPECT_EQ(geometry(dialog), "Geometry: 395x200");
+  xdotool(display_, "key --clearmodifiers Return");
   expectTheShowOpensAndEnds();
 }
 
@@ -195,11 +225,30 @@ TEST_F(DialogXvfbTest, EscapeInTheDialogEndsWithExitCodeZeroAndNoShowWindow) {
   // for the missing file.
   startPelmar();
   ASSERT_FALSE(waitForWindow("pelmar setup").empty()) << "no dialog window\n" << log();
-  shell(display_, "xdotool key --clearmodifiers Escape");
+  xdotool(display_, "key --clearmodifiers Escape");
   EXPECT_EQ(waitExit(pelmar_, 10), 0) << log();
   pelmar_ = -1;
   EXPECT_TRUE(findWindow("Pelmar/Tessik").empty());
   EXPECT_EQ(log(), "");
+}
+
+// Options given with the dialog preselect its rows; --no-dialog and
+// --headless skip it (were it shown, nothing here would press a key, and the
+// show would never start).
+TEST_F(DialogXvfbTest, OptionsPreselectTheDialogAndNoDialogOrHeadlessSkipIt) {
+  dir_.write("data.bin", compress(greenShow().bytes));
+  startPelmar({"--windowed", "--size", "800x600"});
+  ASSERT_FALSE(waitForWindow("pelmar setup").empty()) << "no dialog window\n" << log();
+  xdotool(display_, "key --clearmodifiers Return");
+  expectTheShowOpensAndEnds("800x600");
+
+  startPelmar({"--no-dialog", "--windowed", "--size", "320x240"});
+  expectTheShowOpensAndEnds("320x240");
+
+  startPelmar({"--headless", "--size", "32x16", "--shot", "0.5", "--out", "frames"});
+  EXPECT_EQ(waitExit(pelmar_, 20), 0) << log();
+  pelmar_ = -1;
+  EXPECT_TRUE(fs::exists(dir_.file("frames/frame_000500.png"))) << log();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace pelmar::testing {
 
@@ -41,7 +42,12 @@ int shiftOf(unsigned long mask) {
 bool requestWindowClose(const std::string& display, unsigned long window) {
   X11 x;
   if (!x.ok()) return false;
-  Display* d = x.open(display.c_str());
+  // Xvfb turns a connection away now and then when another has just closed.
+  Display* d = nullptr;
+  for (int attempt = 0; attempt < 5 && !d; ++attempt) {
+    if (attempt > 0) usleep(100000);
+    d = x.open(display.c_str());
+  }
   if (!d) return false;
   XEvent e{};
   e.xclient.type = ClientMessage;

@@ -125,35 +125,43 @@ TEST(SetupDialogStateTest, ResolutionListFollowsTheModeAndKeepsTheSelectionValid
 }
 
 // Each case: keys pressed on a fresh dialog (windowed list, defaults), then
-// the focused list, the selected rows and the outcome.
+// the focused control, the selected rows, the check boxes and the outcome.
 struct KeyCase {
   const char* name;
   std::vector<DialogKey> keys;
-  DialogList focus;
+  DialogControl focus;
   int resolution, aspect, quality, sampling;
+  bool fullScreen, msLinear;
   DialogOutcome outcome;
 };
 
-TEST(SetupDialogStateTest, KeysMoveInTheFocusedListMoveTheFocusAndEndTheDialog) {
+TEST(SetupDialogStateTest, KeysMoveInTheFocusedListMoveTheFocusToggleBoxesAndEndTheDialog) {
   using K = DialogKey;
-  using L = DialogList;
+  using C = DialogControl;
   using O = DialogOutcome;
   const std::vector<KeyCase> cases = {
-      {"down moves in the resolution list", {K::Down}, L::Resolution, 3, 0, 2, 1, O::Running},
-      {"up stops at the first row", {K::Up, K::Up, K::Up, K::Up}, L::Resolution, 0, 0, 2, 1, O::Running},
-      {"down stops at the last row", {K::Down, K::Down, K::Down, K::Down}, L::Resolution, 4, 0, 2, 1, O::Running},
-      {"home and end", {K::End, K::Right, K::Home}, L::AspectRatio, 4, 0, 2, 1, O::Running},
-      {"right then down moves in the aspect list", {K::Right, K::Down, K::Down}, L::AspectRatio, 2, 2, 2, 1,
+      {"down moves in the resolution list", {K::Down}, C::Resolution, 3, 0, 2, 1, false, true, O::Running},
+      {"up stops at the first row", {K::Up, K::Up, K::Up, K::Up}, C::Resolution, 0, 0, 2, 1, false, true,
        O::Running},
-      {"tab reaches quality", {K::Tab, K::Tab, K::Up}, L::Quality, 2, 0, 1, 1, O::Running},
-      {"shift+tab wraps to sampling", {K::ShiftTab, K::Down, K::Down}, L::Sampling, 2, 0, 2, 2, O::Running},
-      {"tab wraps back to resolution", {K::Tab, K::Tab, K::Tab, K::Tab, K::Up}, L::Resolution, 1, 0, 2, 1,
+      {"down stops at the last row", {K::Down, K::Down, K::Down, K::Down}, C::Resolution, 4, 0, 2, 1, false, true,
        O::Running},
-      {"left stops at the first list", {K::Left, K::Left, K::Down}, L::Resolution, 3, 0, 2, 1, O::Running},
-      {"right stops at the last list", {K::Right, K::Right, K::Right, K::Right, K::Up}, L::Sampling, 2, 0, 2, 0,
+      {"home and end", {K::End, K::Right, K::Home}, C::AspectRatio, 4, 0, 2, 1, false, true, O::Running},
+      {"right then down moves in the aspect list", {K::Right, K::Down, K::Down}, C::AspectRatio, 2, 2, 2, 1, false,
+       true, O::Running},
+      {"tab reaches quality", {K::Tab, K::Tab, K::Up}, C::Quality, 2, 0, 1, 1, false, true, O::Running},
+      {"shift+tab wraps to the last box", {K::ShiftTab, K::Down, K::Space}, C::MSLinear, 2, 0, 2, 1, false, false,
        O::Running},
-      {"enter starts", {K::Down, K::Enter}, L::Resolution, 3, 0, 2, 1, O::Start},
-      {"escape exits", {K::Down, K::Escape}, L::Resolution, 3, 0, 2, 1, O::Exit},
+      {"tab wraps back to resolution", {K::Tab, K::Tab, K::Tab, K::Tab, K::Tab, K::Tab, K::Up}, C::Resolution, 1, 0,
+       2, 1, false, true, O::Running},
+      {"space on the FullScreen box toggles it and keeps 1024x768 (the display has no modes: same list)",
+       {K::Tab, K::Tab, K::Tab, K::Tab, K::Space, K::Up}, C::FullScreen, 2, 0, 2, 1, true, true, O::Running},
+      {"space on a list changes nothing", {K::Space}, C::Resolution, 2, 0, 2, 1, false, true, O::Running},
+      {"left stops at the first list", {K::Left, K::Left, K::Down}, C::Resolution, 3, 0, 2, 1, false, true,
+       O::Running},
+      {"right stops at the last box", {K::Right, K::Right, K::Right, K::Right, K::Right, K::Right, K::Space},
+       C::MSLinear, 2, 0, 2, 1, false, false, O::Running},
+      {"enter starts", {K::Down, K::Enter}, C::Resolution, 3, 0, 2, 1, false, true, O::Start},
+      {"escape exits", {K::Down, K::Escape}, C::Resolution, 3, 0, 2, 1, false, true, O::Exit},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,10 +170,12 @@ TEST(SetupDialogStateTest, KeysMoveInTheFocusedListMoveTheFocusAndEndTheDialog) 
     SetupDialogState s({}, preset);
     for (DialogKey k : c.keys) s.key(k);
     EXPECT_EQ(s.focus(), c.focus);
-    EXPECT_EQ(s.selected(L::Resolution), c.resolution);
-    EXPECT_EQ(s.selected(L::AspectRatio), c.aspect);
-    EXPECT_EQ(s.selected(L::Quality), c.quality);
-    EXPECT_EQ(s.selected(L::Sampling), c.sampling);
+    EXPECT_EQ(s.selected(DialogList::Resolution), c.resolution);
+    EXPECT_EQ(s.selected(DialogList::AspectRatio), c.aspect);
+    EXPECT_EQ(s.selected(DialogList::Quality), c.quality);
+    EXPECT_EQ(s.selected(DialogList::Sampling), c.sampling);
+    EXPECT_EQ(s.fullScreen(), c.fullScreen);
+    EXPECT_EQ(s.msLinear(), c.msLinear);
     EXPECT_EQ(s.outcome(), c.outcome);
   }
 }
@@ -173,13 +183,13 @@ TEST(SetupDialogStateTest, KeysMoveInTheFocusedListMoveTheFocusAndEndTheDialog) 
 TEST(SetupDialogStateTest, ClicksSelectAndFocusAListAndRowsOutsideAreIgnored) {
   SetupDialogState s(kDisplay, DisplaySettings{});
   s.select(DialogList::Quality, 4);
-  EXPECT_EQ(s.focus(), DialogList::Quality);
+  EXPECT_EQ(s.focus(), DialogControl::Quality);
   s.key(DialogKey::Up);
   EXPECT_EQ(s.selected(DialogList::Quality), 3);
   s.select(DialogList::Sampling, 3);  // one past the last row
   s.select(DialogList::Sampling, -1);
   EXPECT_EQ(s.selected(DialogList::Sampling), 1);
-  EXPECT_EQ(s.focus(), DialogList::Quality);
+  EXPECT_EQ(s.focus(), DialogControl::Quality);
   s.closeWindow();  // closing the window starts the show
   EXPECT_EQ(s.outcome(), DialogOutcome::Start);
 }
