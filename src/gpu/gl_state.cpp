@@ -301,18 +301,35 @@ void StateSnapshot::restore() {
 // ---------------------------------------------------------------------------
 // [attribute bracket]
 
-AttribScope::AttribScope(GLbitfield mask) {
-  if (queryInt(GL_ATTRIB_STACK_DEPTH) < maxAttribDepth())
-    glPushAttrib(mask);
-  else
+namespace {
+constexpr GLenum kFrontMaterial[4] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION};
+}
+
+AttribScope::AttribScope(GLbitfield mask) : mask_(mask) {
+  if (queryInt(GL_ATTRIB_STACK_DEPTH) >= maxAttribDepth()) {
     saved_ = std::make_unique<StateSnapshot>(mask);
+    return;
+  }
+  glPushAttrib(mask);
+  if (mask & GL_LIGHTING_BIT) {
+    for (int k = 0; k < 4; ++k) glGetMaterialfv(GL_FRONT, kFrontMaterial[k], material_[k]);
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, &material_[4][0]);
+  }
 }
 
 AttribScope::~AttribScope() {
-  if (saved_)
+  if (saved_) {
     saved_->restore();
-  else
+  } else {
     glPopAttrib();
+    // Mesa keeps the material set by glMaterial as current vertex values
+    // too: after a draw, those win over what glPopAttrib put back. Setting
+    // the front material again through glMaterial makes the pop hold.
+    if (mask_ & GL_LIGHTING_BIT) {
+      for (int k = 0; k < 4; ++k) glMaterialfv(GL_FRONT, kFrontMaterial[k], material_[k]);
+      glMaterialf(GL_FRONT, GL_SHININESS, material_[4][0]);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

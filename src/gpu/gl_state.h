@@ -34,7 +34,9 @@ class AttribScope {
   bool savedInCpp() const { return saved_ != nullptr; }
 
  private:
+  GLbitfield mask_;
   std::unique_ptr<StateSnapshot> saved_;
+  float material_[5][4];  // front material at the push, with GL_LIGHTING_BIT
 };
 
 class MatrixScope {

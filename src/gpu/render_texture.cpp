@@ -41,10 +41,17 @@ bool RenderTexture::multisampled() const {
 }
 
 void RenderTexture::create() {
+  // Making the objects binds them; the texture and renderbuffer bindings are
+  // put back, the new framebuffer stays bound.
+  GLint texture = 0, renderbuffer = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  glGetIntegerv(GL_RENDERBUFFER_BINDING_EXT, &renderbuffer);
   if (multisampled())
     createMultisample();
   else
     createSingleSample();
+  glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+  gl().glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, GLuint(renderbuffer));
 }
 
 void RenderTexture::createSingleSample() {

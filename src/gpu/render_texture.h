@@ -34,7 +34,8 @@ class RenderTexture {
   RenderTexture& operator=(const RenderTexture&) = delete;
 
   // Makes the GL objects of the current layout; leaves `framebuffer` (or the
-  // multisampled framebuffer's sibling) bound.
+  // multisampled framebuffer's sibling) bound, the texture and renderbuffer
+  // bindings as they were.
   void create();
   // Deletes every GL object of the current layout.
   void release();

@@ -40,6 +40,12 @@ void Camera::render(SceneRenderContext& context) {
   const bool drawPass = context.pass == PassDraw;
   const bool shadowPass = context.pass == PassShadow;
 
+  // The light model and clear colour it sets are put back when its subtree
+  // is drawn (the matrices by their scopes).
+  GLint localViewer = 0;
+  GLfloat clearColor[4];
+  glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &localViewer);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
   // The shadow pass draws under the light's matrices: nothing is touched.
   std::optional<gpu::MatrixScope> projection, textureMatrix, modelview;
   if (!shadowPass) {
@@ -84,6 +90,8 @@ void Camera::render(SceneRenderContext& context) {
   }
 
   input->render(context);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, localViewer);
+  glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
 }
 
 }  // namespace pelmar
