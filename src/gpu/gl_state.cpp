@@ -46,6 +46,30 @@ GLenum matrixQuery(GLenum mode) {
                                : GL_MODELVIEW_MATRIX;
 }
 
+// Levels pushed by the scopes themselves (attributes, projection,
+// modelview). GL's real depth is asked only when these come near GL's limit,
+// so a caller that pushed on its own is still counted where it matters,
+// and shallow nesting costs no query.
+constexpr int kQueryMargin = 6;
+int gAttribPushes = 0;
+int gMatrixPushes[2] = {0, 0};  // projection, modelview
+
+bool roomOnAttribStack() {
+  if (gAttribPushes + kQueryMargin < maxAttribDepth()) return true;
+  return queryInt(GL_ATTRIB_STACK_DEPTH) < maxAttribDepth();
+}
+
+bool roomOnMatrixStack(GLenum mode) {
+  if (mode != GL_TEXTURE && gMatrixPushes[mode == GL_PROJECTION ? 0 : 1] + kQueryMargin + 1 <
+                                maxMatrixDepth(mode))
+    return true;
+  return queryInt(depthQuery(mode)) < maxMatrixDepth(mode);
+}
+
+void countMatrixPush(GLenum mode, int change) {
+  if (mode != GL_TEXTURE) gMatrixPushes[mode == GL_PROJECTION ? 0 : 1] += change;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -306,12 +330,13 @@ constexpr GLenum kFrontMaterial[4] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EM
 }
 
 AttribScope::AttribScope(GLbitfield mask) : mask_(mask) {
-  if (queryInt(GL_ATTRIB_STACK_DEPTH) >= maxAttribDepth()) {
+  if (!roomOnAttribStack()) {
     saved_ = std::make_unique<StateSnapshot>(mask);
     return;
   }
   glPushAttrib(mask);
-  if (mask & GL_LIGHTING_BIT) {
+  ++gAttribPushes;
+  if (mask_ & GL_LIGHTING_BIT) {
     for (int k = 0; k < 4; ++k) glGetMaterialfv(GL_FRONT, kFrontMaterial[k], material_[k]);
     glGetMaterialfv(GL_FRONT, GL_SHININESS, &material_[4][0]);
   }
@@ -322,6 +347,7 @@ AttribScope::~AttribScope() {
     saved_->restore();
   } else {
     glPopAttrib();
+    --gAttribPushes;
     // Mesa keeps the material set by glMaterial as current vertex values
     // too: after a draw, those win over what glPopAttrib put back. Setting
     // the front material again through glMaterial makes the pop hold.
@@ -344,8 +370,9 @@ MatrixScope::MatrixScope(GLenum mode, bool identity, int textureUnit)
     gl().glActiveTexture(GL_TEXTURE0 + GLenum(unit_));
   }
   glMatrixMode(mode);
-  if (queryInt(depthQuery(mode)) < maxMatrixDepth(mode)) {
+  if (roomOnMatrixStack(mode)) {
     glPushMatrix();
+    countMatrixPush(mode, 1);
   } else {
     savedInCpp_ = true;
     glGetFloatv(matrixQuery(mode), saved_);
@@ -361,10 +388,12 @@ MatrixScope::~MatrixScope() {
     gl().glActiveTexture(GL_TEXTURE0 + GLenum(unit_));
   }
   glMatrixMode(mode_);
-  if (savedInCpp_)
+  if (savedInCpp_) {
     glLoadMatrixf(saved_);
-  else
+  } else {
     glPopMatrix();
+    countMatrixPush(mode_, -1);
+  }
   glMatrixMode(GLenum(previousMode_));
   if (unit_ >= 0) gl().glActiveTexture(GLenum(activeUnit));
 }
