@@ -18,6 +18,7 @@ extern "C" {
 GLAPI void APIENTRY glGetShaderiv(GLuint shader, GLenum pname, GLint* params);
 GLAPI void APIENTRY glGetShaderInfoLog(GLuint shader, GLsizei bufSize, GLsizei* length, GLchar* log);
 GLAPI void APIENTRY glGetProgramiv(GLuint program, GLenum pname, GLint* params);
+GLAPI GLboolean APIENTRY glIsProgram(GLuint program);
 GLAPI void APIENTRY glGetProgramInfoLog(GLuint program, GLsizei bufSize, GLsizei* length,
                                         GLchar* log);
 }
@@ -182,6 +183,8 @@ const std::vector<ShaderFile>& allShaderFiles() {
   }();
   return files;
 }
+
+bool isProgram(GLuint name) { return ::glIsProgram(name) == GL_TRUE; }
 
 void releaseContextObjects() {
   for (auto& [source, program] : cache()) program.release();

@@ -71,6 +71,9 @@ struct ShaderFile {
 };
 const std::vector<ShaderFile>& allShaderFiles();
 
+// Whether `name` is a program object of the current context.
+bool isProgram(GLuint name);
+
 // Deletes the shared programs and the pool's render textures. Called when the
 // context is about to go away, after the graph that used them is gone.
 void releaseContextObjects();

@@ -5,6 +5,7 @@
 #include "base/gl_entry.h"
 #include "gpu/program.h"
 #include "gpu/quad.h"
+#include "gpu/render_texture.h"
 #include "support/gl_fixture.h"
 
 namespace pelmar::testing {
@@ -71,6 +72,32 @@ TEST_F(ShaderGLTest, AProgramThatDoesNotBuildReportsOnceWithItsClassName) {
     EXPECT_NE(err.find(source->className), std::string::npos) << err;
     EXPECT_EQ(err.find(source->className), err.rfind(source->className)) << "reported twice: " << err;
   }
+  expectNoGLError();
+}
+
+}  // namespace
+}  // namespace pelmar::testing
+
+namespace pelmar::testing {
+namespace {
+
+// Going away with the context: the shared programs and the pool's textures
+// are deleted, and the next use builds them anew.
+TEST_F(ShaderGLTest, ContextObjectsAreDeletedWithTheContext) {
+  static const gpu::ProgramSource kSource = {
+      "ReleaseCheck", nullptr, "#version 110\nvoid main() { gl_FragColor = vec4(1.0); }\n", {}, {}};
+  const GLuint program = gpu::sharedProgram(kSource).id();
+  ASSERT_NE(program, 0u);
+  gpu::RenderTexture* texture = gpu::RenderTexturePool::instance().acquire({5, 7}, true);
+  const GLuint framebuffer = texture->framebuffer, color = texture->colorTexture;
+  gpu::RenderTexturePool::giveBack(texture);
+
+  gpu::releaseContextObjects();
+  EXPECT_EQ(gpu::RenderTexturePool::instance().size(), 0u);
+  EXPECT_FALSE(glIsTexture(color));
+  EXPECT_FALSE(gl().glIsFramebufferEXT(framebuffer));
+  EXPECT_FALSE(gpu::isProgram(program));
+  EXPECT_TRUE(gpu::sharedProgram(kSource).ok());
   expectNoGLError();
 }
 
