@@ -4,6 +4,7 @@
 #include "base/gl.h"
 #include "base/gl_entry.h"
 #include "graph/array_base.h"
+#include "gpu/gl_state.h"
 #include "graph/float_ops.h"
 #include "render/render_operator.h"
 
@@ -25,11 +26,10 @@ void drawShowFrame(float t, std::vector<TimelineClip*>& clips) {
   glEnable(GL_CULL_FACE);
   ctx.activeClips(t, clips);
   for (TimelineClip* clip : clips) {
-    glPushAttrib(GL_LIGHTING_BIT);
+    gpu::AttribScope lighting(GL_LIGHTING_BIT);
     clip->mapTime(t);
     if (clip->op && clip->op->isRenderable())
       if (auto* r = dynamic_cast<RenderOperator*>(clip->op)) r->draw();
-    glPopAttrib();
   }
   gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 }

@@ -7,8 +7,10 @@
 
 #include "base/convert.h"
 #include "base/gl_entry.h"
+#include "gpu/gl_state.h"
+#include "gpu/program.h"
 #include "graph/params.h"
-#include "shaders/render_render_transform_frag.h"
+#include "shaders/all_shaders.h"
 
 namespace pelmar {
 
@@ -16,9 +18,8 @@ namespace pelmar {
 // [layer 2d]
 
 void Layer2D::update() {
-  if (!isDirty()) return;
+  if (!beginUpdate()) return;
   if (!inputs.empty() && inputs[0]) inputs[0]->update();
-  markClean();
 }
 
 LayerRect Layer2D::placement(RenderSize out, RenderSize in) {
@@ -48,25 +49,23 @@ void Layer2D::draw() {
   const GLuint texture = input->colorTexture();
 
   ActiveTarget& active = ActiveTarget::instance();
+  // Placement divides by the output's size: with no output, or one of size
+  // 0, there is nowhere to draw.
+  const RenderSize out = active.activeOutputSize();
+  if (!out.positive()) return;
   active.bindActiveOutput();
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
 
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
+  gpu::MatrixScope projection(GL_PROJECTION, true);
   gluOrtho2D(-0.5, 0.5, -0.5, 0.5);
-  glMatrixMode(GL_TEXTURE);
-  glPushMatrix();
-  glLoadIdentity();
+  gpu::MatrixScope textureMatrix(GL_TEXTURE, true);
 
-  const LayerRect r = placement(active.activeOutputSize(), input->outputSize());
+  const LayerRect r = placement(out, input->outputSize());
   float position[2];
   param<Vector2FloatOperator>(kPosition)->get(position);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  gpu::MatrixScope modelview(GL_MODELVIEW, true);
   glTranslatef(position[0], position[1], 0);
   glRotatef(param<FloatOperator>(kAngle)->getValue(), 0, 0, 1);
   glTranslatef(-position[0], -position[1], 0);
@@ -95,40 +94,33 @@ void Layer2D::draw() {
   glTexCoord2f(0, 1);
   glVertex2f(r.left - 0.5f, r.top - 0.5f);
   glEnd();
-
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_TEXTURE);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glPopAttrib();
 }
 
 // ---------------------------------------------------------------------------
 // [render transform]
+
+namespace {
+enum { kUniformColorTexture, kUniformTranslation };
+const gpu::ProgramSource kRenderTransformProgram = {
+    "RenderTransform", nullptr, render_render_transform_frag, {"colorTexture", "translation"}, {}};
+}  // namespace
 
 void RenderTransform::update() {
   markClean();
   RenderOperator* input = inputs.size() == 1 ? renderInput(0) : nullptr;
   if (!input) return;
   input->update();
-  if (!program_.built()) program_ = buildFragmentProgram(render_render_transform_frag);
 
   EffectPass pass;
-  pass.program = program_.program;
-  pass.sources[0] = input->colorTexture();
+  pass.program = &gpu::sharedProgram(kRenderTransformProgram);
+  pass.sources[0] = {input->colorTexture(), GL_CLAMP_TO_EDGE, GL_LINEAR};
   pass.attribBits = GL_ALL_ATTRIB_BITS;
   pass.setClearColor = true;
   pass.clearMask = GL_COLOR_BUFFER_BIT;
   pass.disableDepthTest = true;
-  pass.setup = [this](GLuint program) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    setUniformInt(program, "colorTexture", 0);
-    setUniformVec2Param(program, "translation", param<Vector2FloatOperator>(kTranslation));
+  pass.setup = [this](const gpu::GpuProgram& program) {
+    setUniform(program.uniform(kUniformColorTexture), 0);
+    setUniform(program.uniform(kUniformTranslation), param<Vector2FloatOperator>(kTranslation));
   };
   runEffectPass(texture_, input->outputSize(), pass);
 }

@@ -4,6 +4,7 @@
 //                      tinted and blended rectangle in the active output
 //   RenderTransform  - the input's image shifted by a texture-space offset
 #pragma once
+#include "render/effect_pass.h"
 #include "render/render_operator.h"
 #include "render/render_params.h"
 
@@ -32,6 +33,8 @@ class Layer2D : public RenderOperator {
 
   Layer2D() { initParams(kParams); }
   void update() override;
+  // Draws nothing without exactly one input, without an active output or on
+  // an output of size 0.
   void draw() override;
 
   // The rectangle for an output of size `out` and an input of size `in`.
@@ -44,11 +47,8 @@ class RenderTransform : public RenderOperator {
   static constexpr int kTranslation = paramIndex(kParams_RenderTransform, "translation");
 
   RenderTransform() { initParams(kParams); }
-  // Runs the shift pass into its own texture.
+  // Runs the shift pass into its own texture (every update re-renders).
   void update() override;
-
- private:
-  FragmentProgram program_;
 };
 
 }  // namespace pelmar

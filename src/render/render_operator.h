@@ -1,20 +1,22 @@
 // What every render operator shares.
 //
-//   RenderOperator        - base class: draw, finish, colour and depth textures,
-//                           borrowed render texture, output size (inherited
-//                           from input 0)
-//   drawTexturedQuad      - the quad that covers -1..1 with texture 0..1
-//   buildFragmentProgram  - a program of one fragment shader (fixed vertex stage)
-//   setUniform...         - uniform setters that look the location up by name
-//   EffectPass, runEffectPass - the one full-screen shader pass every
-//                           post-processing operator runs
+//   RenderOperator   - base class: draw, finish, colour and depth textures,
+//                      borrowed render texture, output size (inherited from
+//                      input 0)
+//   setUniform...    - uniform setters by location (the locations come from
+//                      the class's gpu::GpuProgram, looked up once)
+//
+// The effect pass is in render/effect_pass.h; render textures, the pool, the
+// output stack, programs and the GL state scopes are in src/gpu.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 #include "base/gl.h"
+#include "gpu/output.h"
+#include "gpu/quad.h"
+#include "gpu/render_texture.h"
+#include "gpu/texture_source.h"
 #include "graph/operator.h"
-#include "render/render_texture.h"
 
 namespace pelmar {
 
@@ -23,7 +25,7 @@ class FloatOperator;
 class Vector2FloatOperator;
 class Vector4FloatOperator;
 
-class RenderOperator : public Operator {
+class RenderOperator : public Operator, public gpu::TextureSource {
  public:
   bool isRenderable() const override { return true; }
 
@@ -33,9 +35,9 @@ class RenderOperator : public Operator {
   virtual void draw();
   // End of a target's use; only render targets act on it.
   virtual void finish() {}
-  virtual GLuint colorTexture();
+  GLuint colorTexture() override;
   // Input 0's depth texture when there is an input, otherwise the own one.
-  virtual GLuint depthTexture();
+  GLuint depthTexture() override;
   virtual RenderTexture* renderTexture() { return texture_; }
   // Input 0's output size when there is an input, otherwise the own size.
   virtual RenderSize outputSize();
@@ -48,51 +50,11 @@ class RenderOperator : public Operator {
   RenderSize size_{};
 };
 
-// One quad with texture (0,0)..(1,1) on vertices (-1,-1)..(1,1), counter-clockwise.
-void drawTexturedQuad();
-
-struct FragmentProgram {
-  GLuint shader = 0;
-  GLuint program = 0;
-  bool built() const { return program != 0; }
-};
-// Compiles and links one fragment shader; results are not queried.
-FragmentProgram buildFragmentProgram(const char* source);
-
-// Each looks the location up by name and sets it in the program in use.
-void setUniformInt(GLuint program, const char* name, GLint value);
-void setUniformIntParam(GLuint program, const char* name, IntOperator* param);
-void setUniformFloatParam(GLuint program, const char* name, FloatOperator* param);
-void setUniformVec2(GLuint program, const char* name, const float v[2]);
-void setUniformVec4(GLuint program, const char* name, const float v[4]);
-void setUniformVec2Param(GLuint program, const char* name, Vector2FloatOperator* param);
-void setUniformVec4Param(GLuint program, const char* name, Vector4FloatOperator* param);
-
-inline constexpr GLbitfield kEffectAttribBits = GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT |
-                                                GL_TRANSFORM_BIT | GL_DEPTH_BUFFER_BIT |
-                                                GL_LIGHTING_BIT;
-inline constexpr int kMaxEffectUnits = 4;
-
-// How one effect pass differs from the standard one.
-struct EffectPass {
-  GLuint program = 0;
-  // Source textures by unit; unit 0 is the main source.
-  GLuint sources[kMaxEffectUnits] = {};
-  int unitCount = 1;
-  GLbitfield attribBits = kEffectAttribBits;
-  GLbitfield clearMask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
-  // Set after the attributes are pushed, so the pass leaves it unchanged.
-  bool setClearColor = false;
-  float clearColor[4] = {0, 0, 0, 0};
-  bool disableDepthTest = false;
-  // Called with the program in use and unit 0 active: sets the sampler and
-  // the other uniforms, and any parameter of the source textures.
-  std::function<void(GLuint program)> setup;
-};
-
-// Draws the pass into `output`, which is first refreshed to `size` (without
-// depth), then resolved so drawing continues into the active output. A size
-// that is not positive draws nothing and keeps the texture as it is.
-void runEffectPass(RenderTexture*& output, RenderSize size, const EffectPass& pass);
+// Each sets the uniform at `location` in the program in use; -1 is ignored by GL.
+void setUniform(GLint location, GLint value);
+void setUniform(GLint location, IntOperator* param);
+void setUniform(GLint location, FloatOperator* param);
+void setUniform(GLint location, Vector2FloatOperator* param);
+void setUniform(GLint location, Vector4FloatOperator* param);
 
 }  // namespace pelmar

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/gl_entry.h"
+#include "gpu/gl_state.h"
 #include "bitmap/bitmap_operator.h"
 #include "graph/params.h"
 #include "scene/scene_operator.h"
@@ -20,8 +21,7 @@ SceneOperator* SceneToRender::scene() const {
 }
 
 void SceneToRender::update() {
-  if (!isDirty()) return;
-  markClean();
+  if (!beginUpdate()) return;
   if (inputs.size() == 1) updateIfDirty(inputs[0]);
 }
 
@@ -32,7 +32,7 @@ void SceneToRender::draw() {
   SceneOperator* root = scene();
   if (!root) return;
 
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
   SceneRenderContext context;
   context.pass = PassLights;
   root->render(context);
@@ -54,13 +54,14 @@ void SceneToRender::draw() {
 
   context.pass = PassDraw;
   root->render(context);
-  glPopAttrib();
 }
 
 // ---------------------------------------------------------------------------
 // [bitmap to render]
 
 void BitmapToRender::update() {
+  // Other than exactly one input: nothing (the upload stays as it is).
+  if (inputs.size() != 1) return;
   BitmapOperator* input = inputAs<BitmapOperator>(this, 0);
   if (!input) {
     // The name is kept: binding it again on the next upload re-creates it.
@@ -68,8 +69,8 @@ void BitmapToRender::update() {
     size_ = {};
     return;
   }
+  if (!beginUpdate()) return;
   updateIfDirty(input);
-  if (!isDirty()) return;
 
   if (bitmapTexture_ == 0) glGenTextures(1, &bitmapTexture_);
   const PixelBuffer& bitmap = input->getBitmap();
@@ -85,6 +86,9 @@ void BitmapToRender::update() {
   }
 
   const GLenum target = param<IntOperator>(kIs2D)->getValue() != 0 ? GL_TEXTURE_2D : GL_TEXTURE_1D;
+  // The upload binds on the active unit; the binding found is kept.
+  GLint previous = 0;
+  glGetIntegerv(target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_1D, &previous);
   glBindTexture(target, bitmapTexture_);
   if (target == GL_TEXTURE_2D)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
@@ -99,7 +103,7 @@ void BitmapToRender::update() {
   } else {
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, magFilter);
   }
-  markClean();
+  glBindTexture(target, GLuint(previous));
 }
 
 }  // namespace pelmar

@@ -35,7 +35,8 @@ class BitmapToRender : public RenderOperator {
 
   BitmapToRender() { initParams(kParams); }
 
-  // Uploads the input's pixels when this operator is dirty.
+  // Uploads the input's pixels when this operator is dirty; with other than
+  // exactly one input it does nothing.
   void update() override;
   GLuint colorTexture() override { return bitmapTexture_; }
   GLuint depthTexture() override { return 0; }

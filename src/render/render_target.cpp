@@ -4,6 +4,7 @@
 #include "render/render_target.h"
 
 #include "base/gl_entry.h"
+#include "gpu/gl_state.h"
 #include "graph/demo_context.h"
 #include "graph/params.h"
 
@@ -25,12 +26,13 @@ RenderTarget::~RenderTarget() {
 bool RenderTarget::screenMode() { return param<IntOperator>(kMode)->getValue() == 0; }
 
 int32_t RenderTarget::clampedSamples() {
-  int32_t samples = param<IntOperator>(kSamples)->getValue();
+  const int32_t samples = param<IntOperator>(kSamples)->getValue();
   const int32_t most = maxRenderSamples();
-  return samples > most ? most : samples;
+  return samples < 0 ? 0 : samples > most ? most : samples;
 }
 
 void RenderTarget::update() {
+  if (!beginUpdate()) return;
   // The file may ask for more than the context can make; larger sides are
   // cut to the limit, sides that are not positive stay so and draw nothing.
   const int32_t most = maxRenderTextureSide();
@@ -39,21 +41,23 @@ void RenderTarget::update() {
   size_ = {w > most ? most : w, h > most ? most : h};
   if (texture_)
     texture_->setSamples(clampedSamples(), param<IntOperator>(kLinearFilter)->getValue() != 0);
-  markClean();
 }
 
 void RenderTarget::draw() {
   update();
-  if (!screenMode()) {
-    if (!size_.positive()) return;
+  ActiveTarget::instance().setActive(this);
+  begin();
+}
+
+void RenderTarget::begin() {
+  if (param<IntOperator>(kMode)->getValue() == 1) {
     if (texture_ && (texture_->width != size_.width || texture_->height != size_.height))
       RenderTexturePool::giveBack(texture_);
-    if (!texture_) {
+    if (!texture_ && size_.positive()) {
       texture_ = RenderTexturePool::instance().acquire(size_, true);
       texture_->setSamples(clampedSamples(), param<IntOperator>(kLinearFilter)->getValue() != 0);
     }
   }
-  ActiveTarget::instance().setActive(this);
   bind();
 
   uint8_t c[4];
@@ -84,6 +88,8 @@ void RenderTarget::bind() {
     glViewport(0, 0, demo.screenWidth(), demo.screenHeight());
   } else if (texture_) {
     texture_->bind();
+  } else {
+    gpu::bindDiscardOutput();
   }
 }
 
@@ -99,6 +105,7 @@ RenderSize RenderTarget::targetSize() {
 // [render merge]
 
 void RenderMerge::update() {
+  // Marked clean by its draw, which is what brings its target up to date.
   if (!isDirty()) return;
   for (Operator* in : inputs)
     if (in) in->update();
@@ -110,19 +117,23 @@ void RenderMerge::draw() {
   if (inputs.size() < 2 || !target) return;
 
   ActiveTarget& active = ActiveTarget::instance();
-  RenderTarget* previous = active.current();
-  active.setActive(target);
+  OutputTarget* previous = active.current();
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  // The target's draw makes it active (finishing the previous output) and
+  // begins it: bound and cleared.
   target->draw();
   for (size_t i = 1; i < inputs.size(); ++i) {
     RenderOperator* in = renderInput(i);
     if (!in) continue;
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
     in->draw();
-    glPopAttrib();
   }
-  // Finishes (invalidates and resolves) the merge's target.
+  // Finishes (invalidates and resolves) the merge's target, once.
   active.setActive(previous);
   active.bindActiveOutput();
+  // The window has no target to set its viewport: the one found is kept.
+  if (!previous) glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   markClean();
 }
 

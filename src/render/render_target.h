@@ -2,7 +2,9 @@
 //
 //   RenderTarget  - the window (screen mode) or a pooled render texture with
 //                   depth (texture mode); drawing it makes it the active output
-//                   and clears it
+//                   and clears it. A texture-mode target whose size is not
+//                   positive still becomes the output, but what is drawn then
+//                   lands nowhere.
 //   RenderMerge   - makes its first input (a target) active, draws the other
 //                   inputs into it, then returns to the previous output
 #pragma once
@@ -11,7 +13,7 @@
 
 namespace pelmar {
 
-class RenderTarget : public RenderOperator {
+class RenderTarget : public RenderOperator, public gpu::OutputTarget {
   PELMAR_OPERATOR(RenderTarget)
  public:
   static constexpr int kMode = paramIndex(kParams_RenderTarget, "mode");
@@ -28,21 +30,27 @@ class RenderTarget : public RenderOperator {
   // Takes the size from the parameters (limited to what the context can make)
   // and the sample setting into a held texture.
   void update() override;
-  // Becomes the active output, bound and cleared by its clear flags.
+  // Becomes the active output, then begins.
   void draw() override;
+  // Texture mode: fits the held texture to the size (with depth); then binds
+  // and clears by its clear flags.
+  void begin() override;
   // Invalidates itself (readers of its texture recompute) and resolves.
   void finish() override;
   GLuint colorTexture() override;
   GLuint depthTexture() override;
   RenderSize outputSize() override { return size_; }
 
-  virtual void bind();
+  // Screen mode: framebuffer 0 with the window's viewport; texture mode: the
+  // held texture, or, without one, the discarding output.
+  void bind() override;
   // The texture's size in texture mode, the window's in screen mode.
-  RenderSize targetSize();
+  RenderSize targetSize() override;
 
   bool screenMode();
 
  private:
+  // The samples parameter within 0 and the context's limit.
   int32_t clampedSamples();
 };
 
@@ -50,6 +58,10 @@ class RenderMerge : public RenderOperator {
   PELMAR_OPERATOR(RenderMerge)
  public:
   void update() override;
+  // Its target becomes the active output (finishing the previous one) and is
+  // drawn; every other input is drawn into it in its own attribute bracket;
+  // then the previous output is active and bound again, and the target is
+  // finished once.
   void draw() override;
   GLuint colorTexture() override;
   GLuint depthTexture() override;

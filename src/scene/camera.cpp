@@ -2,7 +2,9 @@
 #include "scene/camera.h"
 
 #include <cmath>
+#include <optional>
 
+#include "gpu/gl_state.h"
 #include "graph/demo_context.h"
 #include "graph/params.h"
 
@@ -15,7 +17,7 @@ int32_t gNextCameraId = 1;
 Camera::Camera() : registryId_(gNextCameraId++) { initParams(kParams); }
 
 void Camera::update() {
-  markClean();
+  if (!beginUpdate()) return;
   if (SceneOperator* in = singleSceneInput()) updateIfDirty(in);
 }
 
@@ -38,6 +40,14 @@ void Camera::render(SceneRenderContext& context) {
   const bool drawPass = context.pass == PassDraw;
   const bool shadowPass = context.pass == PassShadow;
 
+  // The light model and clear colour it sets are put back when its subtree
+  // is drawn (the matrices by their scopes).
+  GLint localViewer = 0;
+  GLfloat clearColor[4];
+  glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &localViewer);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+  // The shadow pass draws under the light's matrices: nothing is touched.
+  std::optional<gpu::MatrixScope> projection, textureMatrix, modelview;
   if (!shadowPass) {
     if (drawPass) {
       uint8_t c[4];
@@ -47,17 +57,11 @@ void Camera::render(SceneRenderContext& context) {
       glClear(((flags & 1) ? GL_COLOR_BUFFER_BIT : 0) | ((flags & 2) ? GL_DEPTH_BUFFER_BIT : 0));
 
       const FrustumBounds f = frustum();
-      glMatrixMode(GL_PROJECTION);
-      glPushMatrix();
-      glLoadIdentity();
+      projection.emplace(GL_PROJECTION, true);
       glFrustum(f.left, f.right, f.bottom, f.top, f.zNear, f.zFar);
     }
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    textureMatrix.emplace(GL_TEXTURE, true);
+    modelview.emplace(GL_MODELVIEW, true);
 
     const Vec3 eye = add(param<Vector3FloatOperator>(kPosition)->get(),
                          param<Vector3FloatOperator>(kPositionOffset)->get());
@@ -77,26 +81,17 @@ void Camera::render(SceneRenderContext& context) {
 
   if (drawPass) {
     const Matrix4 view = readMatrix(GL_MODELVIEW_MATRIX);
-    const Matrix4 projection = readMatrix(GL_PROJECTION_MATRIX);
-    Matrix4 inverseView = view, inverseProjection = projection;
+    const Matrix4 frustumMatrix = readMatrix(GL_PROJECTION_MATRIX);
+    Matrix4 inverseView = view, inverseProjection = frustumMatrix;
     invertRigid(inverseView);
     invertPerspective(inverseProjection);
-    DemoContext::instance().setCameraMatrices(registryId_, projection * view,
+    DemoContext::instance().setCameraMatrices(registryId_, frustumMatrix * view,
                                               inverseView * inverseProjection);
   }
 
   input->render(context);
-
-  if (!shadowPass) {
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    if (drawPass) {
-      glMatrixMode(GL_PROJECTION);
-      glPopMatrix();
-    }
-  }
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, localViewer);
+  glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
 }
 
 }  // namespace pelmar

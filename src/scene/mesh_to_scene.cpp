@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "base/gl_entry.h"
+#include "gpu/gl_state.h"
 #include "graph/params.h"
 #include "mesh/mesh_operator.h"
 
@@ -63,8 +64,8 @@ MeshOperator* MeshToScene::mesh() const {
 }
 
 void MeshToScene::update() {
+  if (!beginUpdate()) return;
   if (MeshOperator* m = mesh()) updateIfDirty(m);
-  markClean();
 }
 
 void MeshToScene::render(SceneRenderContext& context) {
@@ -94,8 +95,9 @@ void MeshToScene::render(SceneRenderContext& context) {
       data.quadCount < 0 || total > int64_t(data.vertices.size()))
     return;
 
-  GLint savedUnit = GL_TEXTURE0;
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &savedUnit);
+  // The runs select client units for their coordinate arrays; the server
+  // unit is not changed by them.
+  gpu::ClientUnitScope clientUnit;
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
@@ -109,7 +111,6 @@ void MeshToScene::render(SceneRenderContext& context) {
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
-  gl().glActiveTexture(GLenum(savedUnit));
 }
 
 }  // namespace pelmar

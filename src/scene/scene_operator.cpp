@@ -1,7 +1,10 @@
-// Scene base: input updates, matrix read-back and the shadow-map pass.
+// Scene base: input updates, matrix read-back, the state operators' loop and
+// the shadow-map pass.
 #include "scene/scene_operator.h"
 
-#include "render/render_target.h"
+#include <optional>
+
+#include "gpu/gl_state.h"
 
 namespace pelmar {
 
@@ -15,22 +18,35 @@ void SceneOperator::updateDirtyInputs() {
   for (Operator* in : inputs) updateIfDirty(in);
 }
 
-namespace {
-
-// The output as it was before a shadow target took over: the target that was
-// active (drawn again, so it is bound and cleared by its own flags) or the
-// window's framebuffer.
-void restoreOutput(RenderTarget* previous) {
-  ActiveTarget& active = ActiveTarget::instance();
-  if (previous) {
-    previous->draw();
-  } else {
-    active.setActive(nullptr);
-    active.bindActiveOutput();
-  }
+void StateOperator::update() {
+  if (!beginUpdate()) return;
+  updateDirtyInputs();
 }
 
-}  // namespace
+void StateOperator::render(SceneRenderContext& context) {
+  update();
+  if (inputCount_ == Inputs::ExactlyOne && inputs.size() != 1) return;
+  if (inputs.empty()) return;
+  const bool applies = context.pass == PassDraw ||
+                       (context.pass == PassShadow && passes_ == Passes::ShadowAndDraw);
+  std::optional<gpu::AttribScope> all;
+  if (applies && bracket_ == Bracket::AllInputs) {
+    all.emplace(mask_);
+    applyState();
+  }
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    SceneOperator* in = sceneInput(i);
+    if (!in) continue;
+    updateIfDirty(in);
+    if (!applies || bracket_ == Bracket::AllInputs) {
+      in->render(context);
+      continue;
+    }
+    gpu::AttribScope each(mask_);
+    applyState();
+    in->render(context);
+  }
+}
 
 void SceneOperator::renderShadowMap(SceneRenderContext& context, int32_t index) {
   if (index < 0 || index >= kMaxSceneLights) return;
@@ -52,53 +68,35 @@ void SceneOperator::renderShadowMap(SceneRenderContext& context, int32_t index) 
   const Vec3 d = transformPoint(rotation, Vec3{direction[0], direction[1], direction[2]});
   const Vec3 look = add(p, d);
 
-  GLint viewport[4];
-  GLint matrixMode = GL_MODELVIEW;
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
-  RenderTarget* previous = ActiveTarget::instance().current();
-  slot.shadowTarget->draw();
+  {
+    // The shadow target is the output for the pass; afterwards the previous
+    // output, framebuffer and viewport are back, neither cleared nor drawn
+    // again, so what was drawn there earlier in the frame survives.
+    gpu::TargetScope output(*slot.shadowTarget);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
+    gpu::MatrixScope projection(GL_PROJECTION, true);
+    gluPerspective(2.0 * cutoff, 1.0, 0.1, 1000.0);
+    const Matrix4 lightProjection = readMatrix(GL_PROJECTION_MATRIX);
+    gpu::MatrixScope textureMatrix(GL_TEXTURE, true);
+    gpu::MatrixScope modelview(GL_MODELVIEW, true);
+    gluLookAt(p.x, p.y, p.z, look.x, look.y, look.z, 0, 1, 0);
+    const Matrix4 lightView = readMatrix(GL_MODELVIEW_MATRIX);
+    slot.shadowMatrix = lightProjection * lightView;
 
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  gluPerspective(2.0 * cutoff, 1.0, 0.1, 1000.0);
-  const Matrix4 lightProjection = readMatrix(GL_PROJECTION_MATRIX);
-  glMatrixMode(GL_TEXTURE);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  gluLookAt(p.x, p.y, p.z, look.x, look.y, look.z, 0, 1, 0);
-  const Matrix4 lightView = readMatrix(GL_MODELVIEW_MATRIX);
-  slot.shadowMatrix = lightProjection * lightView;
+    // Effects that need the camera see the light as the camera meanwhile.
+    const Matrix4 savedCameraToWorld = context.cameraToWorld;
+    context.cameraToWorld = lightView;
+    invertRigid(context.cameraToWorld);
 
-  // Effects that need the camera see the light as the camera meanwhile.
-  const Matrix4 savedCameraToWorld = context.cameraToWorld;
-  context.cameraToWorld = lightView;
-  invertRigid(context.cameraToWorld);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    context.shadowLightIndex = index;
+    render(context);
+    context.shadowLightIndex = -1;
+    glDisable(GL_POLYGON_OFFSET_FILL);
 
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  context.shadowLightIndex = index;
-  render(context);
-  context.shadowLightIndex = -1;
-  glDisable(GL_POLYGON_OFFSET_FILL);
-
-  context.cameraToWorld = savedCameraToWorld;
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_TEXTURE);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glPopAttrib();
-
-  restoreOutput(previous);
-  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  glMatrixMode(GLenum(matrixMode));
+    context.cameraToWorld = savedCameraToWorld;
+  }
 }
 
 }  // namespace pelmar

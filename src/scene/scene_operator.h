@@ -5,17 +5,21 @@
 //   TextureUnitState    - how mesh drawing feeds texture coordinates to a unit
 //   SceneRenderContext  - the record passed down a scene in all three passes
 //   SceneOperator       - base class: render(context), renderShadowMap
+//   StateOperator       - base of the operators that set GL state for their
+//                         subtree: the pass rule and the bracket written once
 //   updateIfDirty       - the update convention for inputs
+//
+// The scene family draws with the GL state helpers of src/gpu and reads
+// render operators only as gpu::TextureSource and gpu::OutputTarget.
 #pragma once
 #include <cstdint>
 
 #include "base/gl.h"
 #include "base/math.h"
+#include "gpu/output.h"
 #include "graph/operator.h"
 
 namespace pelmar {
-
-class RenderTarget;
 
 enum ScenePass : int32_t { PassLights = 0, PassShadow = 1, PassDraw = 2 };
 
@@ -24,7 +28,7 @@ inline constexpr int kMaxSceneLights = 8;
 struct LightSlot {
   bool shadowEnabled = false;
   int32_t shadowMapSize = 1024;
-  RenderTarget* shadowTarget = nullptr;  // not owned
+  gpu::OutputTarget* shadowTarget = nullptr;  // not owned
   Matrix4 shadowMatrix = kIdentity;      // light projection x light view
 };
 
@@ -65,6 +69,34 @@ class SceneOperator : public Operator {
   }
   // Updates every dirty input, in order.
   void updateDirtyInputs();
+};
+
+// The operators that set GL state for their subtree (Material, DrawStyle,
+// Fog, ZBuffer): in the passes the class names, the state is applied in an
+// attribute bracket around the inputs (one bracket per input, or one around
+// all of them); in the other passes the inputs are drawn as they are.
+class StateOperator : public SceneOperator {
+ public:
+  enum class Passes { ShadowAndDraw, DrawOnly };
+  enum class Bracket { EachInput, AllInputs };
+  enum class Inputs { Any, ExactlyOne };
+
+  StateOperator(Passes passes, Bracket bracket, Inputs inputCount, GLbitfield mask)
+      : passes_(passes), bracket_(bracket), inputCount_(inputCount), mask_(mask) {}
+
+  // Marks clean and updates every dirty input.
+  void update() override;
+  void render(SceneRenderContext& context) final;
+
+ protected:
+  // Sets the class's state; called inside the bracket.
+  virtual void applyState() = 0;
+
+ private:
+  const Passes passes_;
+  const Bracket bracket_;
+  const Inputs inputCount_;
+  const GLbitfield mask_;
 };
 
 inline void updateIfDirty(Operator* op) {

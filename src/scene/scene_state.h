@@ -5,14 +5,15 @@
 //   DrawStyle  - culling, polygon mode, alpha test, line width
 //   Fog        - fixed-function fog (also read by the GLSL surfaces)
 //   ZBuffer    - depth test and depth writes
-// Every change is pushed before the subtree is drawn and popped after it.
+// Every change is made inside a bracket (gpu/gl_state.h) around the subtree;
+// Material, DrawStyle, Fog and ZBuffer share the loop of StateOperator.
 #pragma once
 #include "scene/scene_operator.h"
 #include "scene/scene_params.h"
 
 namespace pelmar {
 
-class Material : public SceneOperator {
+class Material : public StateOperator {
   PELMAR_OPERATOR(Material)
  public:
   static constexpr int kAmbient = paramIndex(kParams_Material, "ambient");
@@ -27,10 +28,14 @@ class Material : public SceneOperator {
   static constexpr int kBlendDstAlpha = paramIndex(kParams_Material, "blendDstAlpha");
   static constexpr int kBlend = paramIndex(kParams_Material, "blend");
 
-  Material() { initParams(kParams); }
-  void update() override;
   // Shadow and draw passes: the state is set and restored around each input.
-  void render(SceneRenderContext& context) override;
+  Material()
+      : StateOperator(Passes::ShadowAndDraw, Bracket::EachInput, Inputs::Any, GL_ALL_ATTRIB_BITS) {
+    initParams(kParams);
+  }
+
+ protected:
+  void applyState() override;
 };
 
 class SetTexture : public SceneOperator {
@@ -48,7 +53,7 @@ class SetTexture : public SceneOperator {
   void render(SceneRenderContext& context) override;
 };
 
-class DrawStyle : public SceneOperator {
+class DrawStyle : public StateOperator {
   PELMAR_OPERATOR(DrawStyle)
  public:
   static constexpr int kCullMode = paramIndex(kParams_DrawStyle, "cullMode");
@@ -58,12 +63,16 @@ class DrawStyle : public SceneOperator {
   static constexpr int kAlphaRef = paramIndex(kParams_DrawStyle, "alphaRef");
   static constexpr int kLineWidth = paramIndex(kParams_DrawStyle, "lineWidth");
 
-  DrawStyle() { initParams(kParams); }
-  void update() override;
-  void render(SceneRenderContext& context) override;
+  DrawStyle()
+      : StateOperator(Passes::ShadowAndDraw, Bracket::EachInput, Inputs::Any, GL_ALL_ATTRIB_BITS) {
+    initParams(kParams);
+  }
+
+ protected:
+  void applyState() override;
 };
 
-class Fog : public SceneOperator {
+class Fog : public StateOperator {
   PELMAR_OPERATOR(Fog)
  public:
   static constexpr int kMode = paramIndex(kParams_Fog, "mode");
@@ -72,22 +81,32 @@ class Fog : public SceneOperator {
   static constexpr int kStart = paramIndex(kParams_Fog, "start");
   static constexpr int kEnd = paramIndex(kParams_Fog, "end");
 
-  Fog() { initParams(kParams); }
-  void update() override;
-  // Fog is switched on for the draw pass only.
-  void render(SceneRenderContext& context) override;
+  // Fog is switched on for the draw pass only, once around all inputs.
+  Fog()
+      : StateOperator(Passes::DrawOnly, Bracket::AllInputs, Inputs::Any,
+                      GL_HINT_BIT | GL_ENABLE_BIT | GL_FOG_BIT) {
+    initParams(kParams);
+  }
+
+ protected:
+  void applyState() override;
 };
 
-class ZBuffer : public SceneOperator {
+class ZBuffer : public StateOperator {
   PELMAR_OPERATOR(ZBuffer)
  public:
   static constexpr int kDepthMode = paramIndex(kParams_ZBuffer, "depthMode");
   static constexpr int kDepthFunc = paramIndex(kParams_ZBuffer, "depthFunc");
 
-  ZBuffer() { initParams(kParams); }
-  void update() override;
   // Draw pass: 0 test and write, 1 test only, 2 no test, other as it is.
-  void render(SceneRenderContext& context) override;
+  ZBuffer()
+      : StateOperator(Passes::DrawOnly, Bracket::EachInput, Inputs::ExactlyOne,
+                      GL_ALL_ATTRIB_BITS) {
+    initParams(kParams);
+  }
+
+ protected:
+  void applyState() override;
 };
 
 }  // namespace pelmar

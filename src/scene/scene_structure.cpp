@@ -3,7 +3,10 @@
 // [transform] [uv transform] [add] [switch] [extract] [multiply]
 #include "scene/scene_structure.h"
 
+#include <optional>
+
 #include "base/gl_entry.h"
+#include "gpu/gl_state.h"
 #include "graph/params.h"
 
 namespace pelmar {
@@ -15,13 +18,13 @@ namespace {
 void renderTransformed(SceneOperator& input, const Matrix4& matrix, const Vec3& scale,
                        SceneRenderContext& context) {
   updateIfDirty(&input);
-  glMatrixMode(GL_MODELVIEW);
   const Vec3 saved = context.accumulatedScale;
   context.accumulatedScale = {saved.x * scale.x, saved.y * scale.y, saved.z * scale.z};
-  glPushMatrix();
-  glMultMatrixf(matrix.m);
-  input.render(context);
-  glPopMatrix();
+  {
+    gpu::MatrixScope modelview(GL_MODELVIEW);
+    glMultMatrixf(matrix.m);
+    input.render(context);
+  }
   context.accumulatedScale = saved;
 }
 
@@ -31,7 +34,7 @@ void renderTransformed(SceneOperator& input, const Matrix4& matrix, const Vec3& 
 // [transform]
 
 void SceneTransform::update() {
-  markClean();
+  if (!beginUpdate()) return;
   SceneOperator* input = singleSceneInput();
   if (!input) return;
   updateIfDirty(input);
@@ -55,7 +58,7 @@ void SceneTransform::render(SceneRenderContext& context) {
 // [uv transform]
 
 void SceneTransformUV::update() {
-  markClean();
+  if (!beginUpdate()) return;
   SceneOperator* input = singleSceneInput();
   if (!input) return;
   updateIfDirty(input);
@@ -68,37 +71,33 @@ void SceneTransformUV::update() {
 void SceneTransformUV::render(SceneRenderContext& context) {
   SceneOperator* input = singleSceneInput();
   if (!input) return;
-  const GLEntryPoints& g = gl();
   updateIfDirty(input);
-  GLint matrixMode = GL_MODELVIEW, activeUnit = GL_TEXTURE0;
-  glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
-
-  glMatrixMode(GL_TEXTURE);
-  const GLenum first = unit_ < 0 ? GL_TEXTURE0 : GLenum(GL_TEXTURE0 + unit_);
-  const GLenum last = unit_ < 0 ? GL_TEXTURE1 : first;
-  for (GLenum u = first; u <= last; ++u) {
-    g.glActiveTexture(u);
-    glPushMatrix();
-    glMultMatrixf(matrix_.m);
+  // Unit 0, 1, or both when below 0; the mesh drawing knows no other unit,
+  // so a larger value changes no matrix.
+  if (unit_ > 1) {
+    input->render(context);
+    return;
   }
-  glMatrixMode(GLenum(matrixMode));
+  const int first = unit_ < 0 ? 0 : unit_;
+  const int last = unit_ < 0 ? 1 : unit_;
+  GLint mode = GL_MODELVIEW;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  // Popped in reverse order when the scopes end (array elements are
+  // destroyed last to first).
+  std::optional<gpu::MatrixScope> scopes[2];
+  for (int u = first; u <= last; ++u) {
+    scopes[u - first].emplace(GL_TEXTURE, false, u);
+    scopes[u - first]->multiply(matrix_.m);
+  }
+  glMatrixMode(GLenum(mode));
   input->render(context);
-
-  glMatrixMode(GL_TEXTURE);
-  for (GLenum u = last + 1; u-- > first;) {
-    g.glActiveTexture(u);
-    glPopMatrix();
-  }
-  g.glActiveTexture(GLenum(activeUnit));
-  glMatrixMode(GLenum(matrixMode));
 }
 
 // ---------------------------------------------------------------------------
 // [add]
 
 void SceneAdd::update() {
-  markClean();
+  if (!beginUpdate()) return;
   updateDirtyInputs();
 }
 
@@ -115,7 +114,7 @@ void SceneAdd::render(SceneRenderContext& context) {
 // [switch]
 
 void SceneSwitch::update() {
-  markClean();
+  if (!beginUpdate()) return;
   selection_.clear();
   if (inputs.empty()) return;
   const int32_t selector = param<IntOperator>(kSelector)->getValue();
@@ -133,7 +132,7 @@ void SceneSwitch::update() {
 
 void SceneSwitch::render(SceneRenderContext& context) {
   if (inputs.empty()) return;
-  if (isDirty()) update();
+  update();
   for (SceneOperator* in : selection_) {
     updateIfDirty(in);
     in->render(context);
@@ -144,7 +143,7 @@ void SceneSwitch::render(SceneRenderContext& context) {
 // [extract]
 
 void SceneExtract::update() {
-  markClean();
+  if (!beginUpdate()) return;
   selected_ = nullptr;
   if (inputs.empty() || !inputs[0]) return;
   const Operator* source = inputs[0];
@@ -156,7 +155,7 @@ void SceneExtract::update() {
 
 void SceneExtract::render(SceneRenderContext& context) {
   if (inputs.empty()) return;
-  if (isDirty()) update();
+  update();
   if (selected_) selected_->render(context);
 }
 
@@ -164,7 +163,7 @@ void SceneExtract::render(SceneRenderContext& context) {
 // [multiply]
 
 void SceneMultiply::update() {
-  markClean();
+  if (!beginUpdate()) return;
   SceneOperator* input = singleSceneInput();
   if (!input) return;
   updateIfDirty(input);

@@ -67,25 +67,69 @@ TEST_F(RenderTargetGLTest, TextureTargetTradesItsTextureWhenItsSizeChanges) {
   EXPECT_EQ(viewport[3], 12);
 }
 
-// Sizes come from the file: too large is cut to the context's limit, not
-// positive draws nothing (the target does not even become the output).
-TEST_F(RenderTargetGLTest, TargetSizesAreLimitedAndNonPositiveSizesDrawNothing) {
+// Sizes come from the file: too large is cut to the context's limit. A
+// target whose size is not positive has no texture but still becomes the
+// output, so what is drawn next (a camera's clear, a layer) lands nowhere
+// instead of in the previous output.
+TEST_F(RenderTargetGLTest, TargetSizesAreLimitedAndNonPositiveSizesDrawNowhere) {
   RenderTarget huge;
+  setInt(huge, RenderTarget::kMode, 1);
   setInt(huge, RenderTarget::kWidth, 1 << 30);
   setInt(huge, RenderTarget::kHeight, 4);
   huge.update();
   EXPECT_EQ(huge.outputSize(), (RenderSize{maxRenderTextureSide(), 4}));
 
   for (auto [w, h] : {std::pair{0, 16}, std::pair{16, -3}}) {
+    SCOPED_TRACE(w);
+    RenderTarget screen;
+    setInt(screen, RenderTarget::kMode, 0);
+    setInt(screen, RenderTarget::kClearFlags, 1);
+    setColor(screen, RenderTarget::kClearColor, 0, 255, 0);
+    screen.draw();
+
     RenderTarget empty;
+    setInt(empty, RenderTarget::kMode, 1);
     setInt(empty, RenderTarget::kWidth, w);
     setInt(empty, RenderTarget::kHeight, h);
     empty.draw();
     checkGLErrors();
     EXPECT_EQ(empty.renderTexture(), nullptr);
-    EXPECT_EQ(ActiveTarget::instance().current(), nullptr);
+    EXPECT_EQ(ActiveTarget::instance().current(), static_cast<OutputTarget*>(&empty));
     EXPECT_EQ(empty.colorTexture(), 0u);
+    EXPECT_EQ(ActiveTarget::instance().activeOutputSize(), RenderSize{});
+
+    // A clear and a layer while it is the output leave the window green.
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    TestBitmap white(2, 2);
+    white.fill(255, 255, 255);
+    BitmapToRender upload;
+    upload.addInput(&white);
+    Layer2D layer;
+    setInt(layer, Layer2D::kFitWidth, 1);
+    layer.addInput(&upload);
+    layer.draw();
+    checkGLErrors();
+    EXPECT_TRUE(near(readWindow().at(5, 5), {0, 255, 0, 255}, 0));
+    ActiveTarget::instance().setActive(nullptr);
   }
+}
+
+// A texture-mode target never gets a texture without depth, even when a
+// depth-less one of its size is free in the pool.
+TEST_F(RenderTargetGLTest, TargetAfterADepthlessTextureWasGivenBackHasDepth) {
+  RenderTexture* depthless = RenderTexturePool::instance().acquire({19, 13}, false);
+  RenderTexturePool::giveBack(depthless);
+  RenderTarget target;
+  setInt(target, RenderTarget::kMode, 1);
+  setInt(target, RenderTarget::kWidth, 19);
+  setInt(target, RenderTarget::kHeight, 13);
+  target.draw();
+  checkGLErrors();
+  ASSERT_NE(target.renderTexture(), nullptr);
+  EXPECT_TRUE(target.renderTexture()->hasDepth);
+  EXPECT_NE(target.depthTexture(), 0u);
+  ActiveTarget::instance().setActive(nullptr);
 }
 
 // A merge into a texture target, inside an active screen target: afterwards

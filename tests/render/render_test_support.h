@@ -19,7 +19,7 @@
 #include "platform/png_write.h"
 #include "render/render_operator.h"
 #include "render/render_sources.h"
-#include "render/render_texture.h"
+#include "gpu/render_texture.h"
 #include "scene/scene_operator.h"
 #include "support/gl_fixture.h"
 

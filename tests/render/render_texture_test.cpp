@@ -23,15 +23,29 @@ TEST_F(RenderTextureGLTest, PoolLendsDistinctTexturesAndReusesAGivenBackOne) {
   RenderTexturePool::giveBack(b);
   EXPECT_EQ(b, nullptr);
   EXPECT_EQ(given->useCount, 0);
-  // The depth setting is not compared: a free texture of the size is reused.
-  RenderTexture* c = pool.acquire(size, true);
+  // The depth setting is compared too: a request with depth does not get the
+  // free depth-less texture, one without depth does.
+  RenderTexture* withDepth = pool.acquire(size, true);
+  EXPECT_NE(withDepth, given);
+  EXPECT_TRUE(withDepth->hasDepth);
+  EXPECT_NE(withDepth->depthTexture, 0u);
+  EXPECT_EQ(pool.size(), before + 1);
+  RenderTexture* c = pool.acquire(size, false);
   EXPECT_EQ(c, given);
   EXPECT_EQ(c->useCount, 1);
-  EXPECT_EQ(pool.size(), before);
+  EXPECT_EQ(pool.size(), before + 1);
+  RenderTexturePool::giveBack(withDepth);
 
-  // The refresh rule: same size keeps the texture, another size trades it.
+  // The refresh rule: same size and depth keep the texture, another size or
+  // depth setting trades it.
   RenderTexture* held = a;
   refreshTexture(held, size, false);
+  EXPECT_EQ(held, a);
+  refreshTexture(held, size, true);
+  EXPECT_NE(held, a);
+  EXPECT_TRUE(held->hasDepth);
+  RenderTexturePool::giveBack(held);
+  held = pool.acquire(size, false);
   EXPECT_EQ(held, a);
   refreshTexture(held, RenderSize{29, 37}, false);
   EXPECT_NE(held, a);

@@ -7,8 +7,6 @@
 //   RenderTexturePool   - process-wide list of render textures, lent by size
 //   refreshTexture      - the rule by which an operator keeps its texture at
 //                         the size it wants
-//   ActiveTarget        - which render target is the current output, and how
-//                         to get back to it after an off-screen pass
 //   GL limits           - the largest side and sample count a target may ask for
 #pragma once
 #include <cstdint>
@@ -18,8 +16,7 @@
 #include "base/gl.h"
 
 namespace pelmar {
-
-class RenderTarget;
+namespace gpu {
 
 struct RenderSize {
   int32_t width = 0;
@@ -37,7 +34,8 @@ class RenderTexture {
   RenderTexture& operator=(const RenderTexture&) = delete;
 
   // Makes the GL objects of the current layout; leaves `framebuffer` (or the
-  // multisampled framebuffer's sibling) bound.
+  // multisampled framebuffer's sibling) bound, the texture and renderbuffer
+  // bindings as they were.
   void create();
   // Deletes every GL object of the current layout.
   void release();
@@ -45,8 +43,9 @@ class RenderTexture {
   void setSamples(int32_t samples, bool linear);
   // Makes this texture the drawing target with a viewport of its size.
   void bind();
-  // Ends drawing into it: resolves the multisampled buffers into the textures,
-  // then rebinds the active output so drawing continues there.
+  // Ends drawing into it: resolves the multisampled buffers into the textures.
+  // The framebuffer bindings are as before; whoever bound this texture binds
+  // the previous output again (gpu::TextureOutputScope does).
   void resolve();
 
   // Whether this texture draws through the multisampled renderbuffers.
@@ -80,49 +79,44 @@ class RenderTexturePool {
  public:
   static RenderTexturePool& instance();
 
-  // The first free texture of exactly this size (whatever its depth setting),
-  // now held once more; otherwise a new one, held once, appended to the pool.
+  // The first free texture of exactly this size and depth setting, now held
+  // once more; otherwise a new one, held once, appended to the pool. (A
+  // target that draws a scene needs depth: lending it a texture without one
+  // would draw the scene untested and hand 0 to the depth effects.)
   RenderTexture* acquire(RenderSize size, bool hasDepth);
   // The holder lets go: the use count drops and the holder's pointer is
   // cleared. The texture stays in the pool with its GL objects.
   static void giveBack(RenderTexture*& held);
 
   size_t size() const { return textures_.size(); }
+  // Deletes every texture's GL objects and empties the pool: only when the
+  // context goes away and no operator holds a texture any more.
+  void releaseAll();
   const RenderTexture* at(size_t i) const { return textures_[i].get(); }
 
  private:
   std::vector<std::unique_ptr<RenderTexture>> textures_;
 };
 
-// Keeps `held` at the wanted size: a texture of another size is given back,
-// and when none is held one of the wanted size is acquired.
+// Keeps `held` at the wanted size and depth setting: a texture that differs
+// in either is given back, and when none is held a fitting one is acquired.
 void refreshTexture(RenderTexture*& held, RenderSize wanted, bool hasDepth);
-
-class ActiveTarget {
- public:
-  static ActiveTarget& instance();
-
-  // Finishes the current target (while it is still the active one), then
-  // makes `target` the current output; null means the window's framebuffer.
-  void setActive(RenderTarget* target);
-  // Binds the current output again: the active target, or framebuffer 0
-  // (viewport unchanged) when there is none.
-  void bindActiveOutput();
-  // The active target's size, or (0, 0) when there is none.
-  RenderSize activeOutputSize() const;
-  RenderTarget* current() const { return target_; }
-  // A target that goes away stops being the output without being finished.
-  void forget(const RenderTarget* target) {
-    if (target_ == target) target_ = nullptr;
-  }
-
- private:
-  RenderTarget* target_ = nullptr;
-};
 
 // Largest side of a render texture the context can make (the smaller of the
 // texture and renderbuffer limits), and the largest multisample count.
 int32_t maxRenderTextureSide();
 int32_t maxRenderSamples();
+
+}  // namespace gpu
+
+// The render family and the scene family name these without the prefix.
+using gpu::RenderSize;
+using gpu::RenderTexture;
+using gpu::RenderTexturePool;
+using gpu::refreshTexture;
+using gpu::maxRenderTextureSide;
+using gpu::maxRenderSamples;
+using gpu::MultisampleSupport;
+using gpu::multisampleSupport;
 
 }  // namespace pelmar

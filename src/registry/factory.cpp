@@ -1,13 +1,12 @@
 // The factory: one constructor per type id, expanded from the class list.
 // A class whose header is not included by its family's *_classes.h is seen
 // as incomplete here and yields null, so families can be added one by one.
-#include "graph/factory.h"
-
 #include <iterator>
 #include <type_traits>
 
 #include "bitmap/bitmap_classes.h"
 #include "graph/float_ops.h"
+#include "graph/factory.h"
 #include "mesh/mesh_classes.h"
 #include "render/render_classes.h"
 #include "scene/scene_classes.h"

@@ -1,12 +1,11 @@
-// Render textures, their pool, the active output and the GL size limits.
+// Render textures, their pool and the GL size limits.
 //
-// [render texture layouts] [bind and resolve] [pool] [active target] [limits]
-#include "render/render_texture.h"
+// [render texture layouts] [bind and resolve] [pool] [limits]
+#include "gpu/render_texture.h"
 
 #include "base/gl_entry.h"
-#include "render/render_target.h"
 
-namespace pelmar {
+namespace pelmar::gpu {
 
 namespace {
 // One sized depth format for the multisampled renderbuffer and the depth
@@ -42,10 +41,17 @@ bool RenderTexture::multisampled() const {
 }
 
 void RenderTexture::create() {
+  // Making the objects binds them; the texture and renderbuffer bindings are
+  // put back, the new framebuffer stays bound.
+  GLint texture = 0, renderbuffer = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  glGetIntegerv(GL_RENDERBUFFER_BINDING_EXT, &renderbuffer);
   if (multisampled())
     createMultisample();
   else
     createSingleSample();
+  glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+  gl().glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, GLuint(renderbuffer));
 }
 
 void RenderTexture::createSingleSample() {
@@ -167,13 +173,17 @@ void RenderTexture::resolve() {
   if (multisampled()) {
     glDisable(GL_MULTISAMPLE);
     if (g.glIsFramebufferEXT(framebuffer) && g.glIsFramebufferEXT(msFramebuffer)) {
+      GLint read = 0, draw = 0;
+      glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &read);
+      glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &draw);
       g.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, msFramebuffer);
       g.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, framebuffer);
       const GLbitfield mask = GL_COLOR_BUFFER_BIT | (hasDepth ? GL_DEPTH_BUFFER_BIT : 0);
       g.glBlitFramebufferEXT(0, 0, width, height, 0, 0, width, height, mask, GL_NEAREST);
+      g.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, GLuint(read));
+      g.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, GLuint(draw));
     }
   }
-  ActiveTarget::instance().bindActiveOutput();
 }
 
 // ---------------------------------------------------------------------------
@@ -186,7 +196,8 @@ RenderTexturePool& RenderTexturePool::instance() {
 
 RenderTexture* RenderTexturePool::acquire(RenderSize size, bool hasDepth) {
   for (auto& t : textures_) {
-    if (t->useCount == 0 && t->width == size.width && t->height == size.height) {
+    if (t->useCount == 0 && t->width == size.width && t->height == size.height &&
+        t->hasDepth == hasDepth) {
       t->useCount += 1;
       return t.get();
     }
@@ -201,34 +212,16 @@ void RenderTexturePool::giveBack(RenderTexture*& held) {
   held = nullptr;
 }
 
+void RenderTexturePool::releaseAll() {
+  for (auto& t : textures_) t->release();
+  textures_.clear();
+}
+
 void refreshTexture(RenderTexture*& held, RenderSize wanted, bool hasDepth) {
-  if (held && (held->width != wanted.width || held->height != wanted.height))
+  if (held && (held->width != wanted.width || held->height != wanted.height ||
+               held->hasDepth != hasDepth))
     RenderTexturePool::giveBack(held);
   if (!held) held = RenderTexturePool::instance().acquire(wanted, hasDepth);
-}
-
-// ---------------------------------------------------------------------------
-// [active target]
-
-ActiveTarget& ActiveTarget::instance() {
-  static ActiveTarget active;
-  return active;
-}
-
-void ActiveTarget::setActive(RenderTarget* target) {
-  if (target_) target_->finish();
-  target_ = target;
-}
-
-void ActiveTarget::bindActiveOutput() {
-  if (target_)
-    target_->bind();
-  else
-    gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-}
-
-RenderSize ActiveTarget::activeOutputSize() const {
-  return target_ ? target_->targetSize() : RenderSize{};
 }
 
 // ---------------------------------------------------------------------------
@@ -257,4 +250,4 @@ int32_t maxRenderSamples() {
   return samples;
 }
 
-}  // namespace pelmar
+}  // namespace pelmar::gpu

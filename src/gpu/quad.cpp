@@ -1,0 +1,20 @@
+#include "gpu/quad.h"
+
+#include "base/gl.h"
+
+namespace pelmar::gpu {
+
+void drawTexturedQuad() {
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex2f(-1, -1);
+  glTexCoord2f(1, 0);
+  glVertex2f(1, -1);
+  glTexCoord2f(1, 1);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, 1);
+  glVertex2f(-1, 1);
+  glEnd();
+}
+
+}  // namespace pelmar::gpu
