@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -98,7 +99,12 @@ struct FontMatch {
 
 // fontconfig's best match for the family with the weight and slant asked for.
 bool matchFont(FontSystem& fs, const std::string& family, int32_t style, FontMatch& out) {
-  if (!fs.fontconfigReady) fs.fontconfigReady = FcInit() == FcTrue;
+  if (!fs.fontconfigReady) {
+    fs.fontconfigReady = FcInit() == FcTrue;
+    // fontconfig holds its configuration through encoded offsets that leak
+    // checkers cannot follow; releasing it at exit keeps their reports clean.
+    if (fs.fontconfigReady) std::atexit(FcFini);
+  }
   if (!fs.fontconfigReady) return false;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;

@@ -327,7 +327,7 @@ class Checker {
     const SourceValue* extra = nullptr;
     for (const auto& [name, v] : s->members) {
       auto it = std::find_if(std::begin(kSettingNames), std::end(kSettingNames),
-                             [&](const char* n) { return name == n; });
+                             [&name = name](const char* n) { return name == n; });
       if (it != std::end(kSettingNames)) given[size_t(it - std::begin(kSettingNames))] = &v;
       else if (name == "extra") extra = &v;
       else st_.error(v.line, "settings", "unknown setting " + quoteString(name));

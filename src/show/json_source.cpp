@@ -19,6 +19,8 @@ namespace pelmar::show {
 // ---------------------------------------------------------------------------
 // SourceValue
 
+SourceValue::SourceValue() = default;
+
 const SourceValue* SourceValue::find(std::string_view key) const {
   for (const auto& m : members)
     if (m.first == key) return &m.second;

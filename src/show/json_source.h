@@ -21,6 +21,10 @@ namespace pelmar::show {
 struct SourceValue {
   enum class Type { Null, Bool, Int, Float, String, Array, Object };
 
+  // Defined out of line: clang 14 cannot instantiate the implicit one while
+  // std::pair<std::string, SourceValue> (in `members`) is still incomplete.
+  SourceValue();
+
   Type type = Type::Null;
   bool boolean = false;
   int64_t integer = 0;  // Int

@@ -5,18 +5,18 @@
 //   [TextBlend]         rolling character codes
 //   [TextFromFloat]     format check and formatting
 //   [TextSub]           substring
-//   [TextSubLine]       regular-expression split (Boost Xpressive, ECMAScript)
+//   [TextSubLine]       regular-expression split (bounded, signal/regex_guard.h)
 //   [TextLineScroller]  line history with resets
 //
 // Every update: return when clean, otherwise mark clean first and recompute.
 #include "signal/text.h"
 
 #include <algorithm>
-#include <boost/xpressive/xpressive.hpp>
 #include <cstdio>
 #include <cstring>
 
 #include "base/convert.h"
+#include "signal/regex_guard.h"
 
 namespace pelmar {
 
@@ -155,23 +155,17 @@ void TextSubLine::update() {
   text_ = SimpleString("");
   const std::vector<StringOperator*> texts = textInputs();
   if (texts.size() != 1) return;
-  namespace xp = boost::xpressive;
   const std::string input = texts[0]->getText();
   const std::string separator = getString(kSeparator);
   const int32_t index = getInt(kIndex);
-  // The library reports a bad expression by throwing; that is the one place
-  // this operator has to catch.
-  try {
-    const xp::sregex re = xp::sregex::compile(separator);
-    std::vector<std::string> tokens;
-    if (index >= 0) {
-      xp::sregex_token_iterator it(input.begin(), input.end(), re, -1), end;
-      for (; it != end && int64_t(tokens.size()) < int64_t(index) + 1; ++it) tokens.push_back(it->str());
-    }
-    if (!tokens.empty()) text_ = SimpleString(tokens[size_t(index) % tokens.size()].c_str());
-  } catch (const std::exception&) {
+  // The separator comes from the show: a pattern that does not compile, or
+  // whose split passes the bounds of splitByRegex, fails the split.
+  std::vector<std::string> tokens;
+  if (splitByRegex(input, separator, index >= 0 ? size_t(index) + 1 : 0, tokens) != RegexSplitStatus::Ok) {
     text_ = SimpleString("failed to split");
+    return;
   }
+  if (!tokens.empty()) text_ = SimpleString(tokens[size_t(index) % tokens.size()].c_str());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,93 @@
+#include "common/fuzz_graph.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bitmap/bitmap_operator.h"
+#include "bitmap/simd.h"
+#include "graph/demo_context.h"
+#include "platform/font.h"
+
+namespace pelmar::fuzz {
+
+namespace {
+
+void chooseVectorLevel() {
+  static const bool chosen = [] {
+    const char* level = std::getenv("FUZZ_VECTOR_LEVEL");
+    if (!level) return false;
+    const std::string name = level;
+    setVectorLevel(name == "scalar" ? VectorLevel::Scalar : name == "sse2" ? VectorLevel::SSE2 : VectorLevel::AVX2);
+    return true;
+  }();
+  (void)chosen;
+}
+
+}  // namespace
+
+std::unique_ptr<Graph> loadGraph(const uint8_t* data, size_t size, bool precalc) {
+  chooseVectorLevel();
+  const int32_t width = DemoContext::instance().screenWidth(), height = DemoContext::instance().screenHeight();
+  DemoContext::reset();
+  DemoContext::instance().setScreenSize(width, height);
+  GraphLoader loader;
+  if (!loader.openData(std::vector<uint8_t>(data, data + size)) || !loader.loadMain(precalc)) return nullptr;
+  return loader.takeGraph();
+}
+
+bool cpuFamily(Family family) { return family != Family::Scene && family != Family::Render; }
+
+uint64_t bitmapPixels(const Graph& graph) {
+  uint64_t total = 0;
+  for (const auto& op : graph.owned)
+    if (auto* bitmap = dynamic_cast<BitmapOperator*>(op.get())) total += bitmap->peekBitmap().count();
+  return total;
+}
+
+void updateCpuOperators(const Graph& graph, float t) {
+  DemoContext::instance().setTime(t);
+  for (const auto& op : graph.owned) {
+    const ClassInfo* info = classInfo(op->typeId());
+    if (info && cpuFamily(info->family)) op->update();
+  }
+}
+
+int32_t InputFields::i32() {
+  uint32_t v = 0;
+  for (int k = 0; k < 4; ++k) v |= uint32_t(byte()) << (8 * k);
+  return int32_t(v);
+}
+
+float InputFields::f32() {
+  const uint32_t bits = uint32_t(i32());
+  float v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+std::string InputFields::text() {
+  std::string s;
+  while (pos_ < size_ && data_[pos_] != 0) s += char(data_[pos_++]);
+  if (pos_ < size_) ++pos_;
+  return s;
+}
+
+std::string InputFields::rest() {
+  std::string s(reinterpret_cast<const char*>(data_) + pos_, size_ - pos_);
+  pos_ = size_;
+  return s;
+}
+
+}  // namespace pelmar::fuzz
+
+// Libraries that set themselves up on first use and keep that for the whole
+// process are set up here, before the first input, so that libFuzzer's leak
+// check (run after any input that allocated more than it freed) sees only
+// what an input leaves behind. fontconfig is the one the operators reach
+// (RenderText2), and resolving one font sets it up as the player does
+// (which also releases it at exit).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  pelmar::resolveFontFile("Arial", 0);
+  return 0;
+}

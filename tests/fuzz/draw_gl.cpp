@@ -1,0 +1,67 @@
+// Fuzz target of the whole player on any decompressed show data: load with
+// precalculation (every root updated, GL families included), then draw the
+// timeline at two show times into a 32 x 32 headless target, as --shot does.
+// Needs an EGL context (Mesa's llvmpipe), so it is slower than the CPU
+// targets; without one it only loads.
+//
+// The corpus (corpus/draw_gl/) starts from every show in the repository.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/frame.h"
+#include "base/gl.h"
+#include "base/gl_entry.h"
+#include "common/fuzz_graph.h"
+#include "graph/demo_context.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int kSize = 32;
+
+pelmar::HeadlessWindow* context() {
+  static std::unique_ptr<pelmar::HeadlessWindow> window = [] {
+    std::string error;
+    auto w = pelmar::createHeadless(kSize, kSize, error);
+    std::vector<std::string> missing;
+    if (w && !pelmar::loadGLEntryPoints(missing, w->procAddress())) w.reset();
+    if (!w) std::fprintf(stderr, "draw_gl: no headless GL context (%s); loading only\n", error.c_str());
+    return w;
+  }();
+  return window.get();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pelmar;
+  pelmar::HeadlessWindow* window = context();
+  DemoContext::instance().setScreenSize(kSize, kSize);
+  {
+    // Precalculation runs inside the loader, so the size bound is checked on
+    // a plain load first.
+    std::unique_ptr<Graph> plain = fuzz::loadGraph(data, size);
+    if (!plain || fuzz::bitmapPixels(*plain) > fuzz::kMaxFuzzPixels || !window) {
+      DemoContext::reset();
+      return 0;
+    }
+  }
+  {
+    std::unique_ptr<Graph> graph = fuzz::loadGraph(data, size, true);
+    if (graph) {
+      setFrameLoopState();
+      std::vector<TimelineClip*> clips;
+      for (float t : fuzz::kShowTimes) {
+        glViewport(0, 0, kSize, kSize);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawShowFrame(t, clips);
+      }
+      glFinish();
+    }
+  }
+  DemoContext::reset();
+  return 0;
+}
