@@ -12,6 +12,7 @@
 #include "app/frame_loop.h"
 #include "base/gl.h"
 #include "base/gl_entry.h"
+#include "gpu/program.h"
 #include "graph/array_base.h"
 #include "graph/loader.h"
 #include "platform/audio.h"
@@ -197,7 +198,19 @@ int runPlayer(const Options& o) {
     music.reset();
   }
 
-  if (!o.shotTimes.empty()) return renderShots(o, *window, music.get(), handOver);
+  // The graph's operators hold pooled textures: they go first, then the
+  // programs and textures shared per context, while the context is current.
+  auto releaseGraph = [&] {
+    music.reset();
+    graph.reset();
+    gpu::releaseContextObjects();
+  };
+
+  if (!o.shotTimes.empty()) {
+    const int rc = renderShots(o, *window, music.get(), handOver);
+    if (rc == 0) releaseGraph();  // on failure the window, and its context, are already gone
+    return rc;
+  }
 
   // 11-12. Rewind (or start later) and install a sync point every 20 ms.
   if (music) {
@@ -208,6 +221,7 @@ int runPlayer(const Options& o) {
 
   // 13. The frame loop, then 14. the music stops and the process ends.
   runFrameLoop(*window, music.get(), handOver, o.start, counterClockLimit(music.get()));
+  releaseGraph();
   return 0;
 }
 
