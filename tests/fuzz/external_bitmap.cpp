@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bitmap.load(reader);
   if (reader.failed()) return 0;
   bitmap.update();
-  const PixelBuffer& pixels = bitmap.peekBitmap();
+  const PixelBuffer& pixels = bitmap.getBitmap();
   if (reader.cursor() > size || pixels.width < 0 || pixels.height < 0 || pixels.width > kMaxBitmapSide ||
       pixels.height > kMaxBitmapSide || (pixels.count() > 0) != (pixels.pixels != nullptr)) {
     std::fprintf(stderr, "external_bitmap: %dx%d image, cursor %zu of %zu\n", pixels.width, pixels.height,

@@ -41,7 +41,7 @@ bool cpuFamily(Family family) { return family != Family::Scene && family != Fami
 uint64_t bitmapPixels(const Graph& graph) {
   uint64_t total = 0;
   for (const auto& op : graph.owned)
-    if (auto* bitmap = dynamic_cast<BitmapOperator*>(op.get())) total += bitmap->peekBitmap().count();
+    if (auto* bitmap = dynamic_cast<BitmapOperator*>(op.get())) total += bitmap->getBitmap().count();
   return total;
 }
 
