@@ -37,13 +37,21 @@ std::vector<uint8_t> dumpAndRebuild(const std::vector<uint8_t>& stream, const Sc
   return rebuilt.show ? encodeShow(*rebuilt.show) : std::vector<uint8_t>{};
 }
 
-// Every show source under demo/ and tests/ (an object with a "graph").
+// Every show source under demo/ and tests/ (an object with a "graph"). The
+// fuzz corpora hold copies of these sources without their asset folders:
+// they are inputs for the fuzz targets, not shows.
 std::vector<std::string> repositoryShows() {
   std::vector<std::string> found;
+  const auto corpora = std::filesystem::path(testing::sourceDir()) / "tests" / "fuzz";
   for (const char* top : {"demo", "tests"}) {
     const auto root = std::filesystem::path(testing::sourceDir()) / top;
     if (!std::filesystem::exists(root)) continue;
-    for (auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    for (auto it = std::filesystem::recursive_directory_iterator(root); it != decltype(it){}; ++it) {
+      const auto& e = *it;
+      if (e.path() == corpora) {
+        it.disable_recursion_pending();
+        continue;
+      }
       if (e.path().extension() != ".json" || e.path().string().find(".mesh.json") != std::string::npos) continue;
       ParseResult p = parseSource(testing::readText(e.path().string()));
       if (p.value && p.value->isObject() && p.value->find("graph")) found.push_back(e.path().string());
