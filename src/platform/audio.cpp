@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -25,11 +26,31 @@ struct OutputDevice {
   MusicStream* current = nullptr;  // changed only with the device locked
 };
 OutputDevice device;
+// Set when SDL reports the open device removed (on whichever thread SDL
+// reports it); cleared when the device is closed.
+std::atomic<bool> deviceRemoved{false};
+bool subsystemsUp = false;  // initAudio started SDL's audio and events
+
+// Sees every event as it is pushed, so the removal is noticed even when the
+// window's event pump, or nobody, drains the queue.
+int SDLCALL watchDeviceEvents(void*, SDL_Event* e) {
+  if (e->type == SDL_AUDIODEVICEREMOVED && e->adevice.iscapture == 0 && device.id != 0 &&
+      e->adevice.which == device.id)
+    deviceRemoved.store(true);
+  return 0;
+}
+
+// The device no longer plays: removed, or stopped by SDL after a failure.
+bool deviceGone() {
+  return device.id != 0 &&
+         (deviceRemoved.load() || SDL_GetAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED);
+}
 
 void SDLCALL deviceCallback(void*, Uint8* stream, int len) {
   float* out = reinterpret_cast<float*>(stream);
   const int frames = len / MusicStream::kBytesPerFrame;
-  if (device.current != nullptr)
+  // Once SDL reported the device removed, nothing more counts as heard.
+  if (device.current != nullptr && !deviceRemoved.load())
     device.current->render(out, frames);
   else
     std::memset(stream, 0, static_cast<size_t>(len));
@@ -50,9 +71,13 @@ void detach(MusicStream* stream) {
 
 AudioInit MusicStream::initAudio(std::string* detail) {
   if (device.id != 0) return AudioInit::Ok;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    if (detail) *detail = SDL_GetError();
-    return AudioInit::Failed;
+  // Events too: SDL reports a removed device as an event.
+  if (!subsystemsUp) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
+      if (detail) *detail = SDL_GetError();
+      return AudioInit::Failed;
+    }
+    subsystemsUp = true;
   }
   SDL_AudioSpec want{};
   want.freq = kMusicRate;
@@ -67,16 +92,23 @@ AudioInit MusicStream::initAudio(std::string* detail) {
     if (detail) *detail = SDL_GetError();
     return AudioInit::NoDevice;
   }
+  deviceRemoved.store(false);
+  SDL_AddEventWatch(watchDeviceEvents, nullptr);
   return AudioInit::Ok;
 }
 
 void MusicStream::closeAudio() {
   if (device.id != 0) {
+    SDL_DelEventWatch(watchDeviceEvents, nullptr);
     SDL_CloseAudioDevice(device.id);
     device = OutputDevice{};
+    deviceRemoved.store(false);
   }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (subsystemsUp) SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
+  subsystemsUp = false;
 }
+
+uint32_t MusicStream::outputDeviceId() { return device.id; }
 
 // ---- open and conversions -------------------------------------------------
 
@@ -225,8 +257,13 @@ int MusicStream::isActive() const {
   std::lock_guard lock(mutex_);
   if (!open_) return 0;
   if (decodeOnly_) return cursor_ < frames() ? 1 : 0;
-  if (!playing_) return 0;
+  if (!playing_ || deviceGone()) return 0;
   return heardFramesLocked(clock().seconds()) < static_cast<double>(frames()) ? 1 : 0;
+}
+
+bool MusicStream::outputLost() const {
+  std::lock_guard lock(mutex_);
+  return playing_ && deviceGone();
 }
 
 uint64_t MusicStream::position() const {

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -50,7 +51,7 @@ void writeWav(const fs::path& path, int rate, int frames,
 
 // MP3 files shared by the tests of this file, made once with lame.
 struct Mp3Files {
-  fs::path dir, stereo, mono22050, text, empty;
+  fs::path dir, stereo, mono22050, text, empty, noise, wav, png;
   std::string skipReason;
 };
 
@@ -86,6 +87,22 @@ const Mp3Files& files() {
     std::ofstream(m.text) << "these are not the droids you are looking for\n";
     m.empty = m.dir / "empty.mp3";
     std::ofstream{m.empty};
+    // Files that are not MP3s under an MP3's name: bytes from a fixed
+    // generator, a PCM WAV, and a PNG signature followed by PNG-like chunks.
+    m.noise = m.dir / "noise.mp3";
+    {
+      std::ofstream f(m.noise, std::ios::binary);
+      uint32_t x = 12345;
+      for (int i = 0; i < 200000; ++i) f.put(char((x = x * 1664525u + 1013904223u) >> 24));
+    }
+    m.wav = m.dir / "wave.mp3";
+    fs::copy_file(m.dir / "stereo.wav", m.wav);
+    m.png = m.dir / "picture.mp3";
+    {
+      std::ofstream f(m.png, std::ios::binary);
+      f.write("\x89PNG\r\n\x1a\n", 8);
+      for (int i = 0; i < 4000; ++i) f.put(char(i * 7 + (i >> 5)));
+    }
     return m;
   }();
   return made;
@@ -168,7 +185,8 @@ TEST_F(MusicStreamTest, MonoFileAt22050HzBecomesStereoAt44100WithItsLengthAndPit
 }
 
 TEST_F(MusicStreamTest, OpenFailsWithAMessageNamingTheFile) {
-  const fs::path paths[] = {files().dir / "absent.mp3", files().text, files().empty, files().dir};
+  const fs::path paths[] = {files().dir / "absent.mp3", files().text, files().empty, files().dir,
+                            files().noise, files().wav, files().png};
   for (const auto& p : paths) {
     MusicStream s;
     std::string error;
@@ -326,6 +344,58 @@ TEST_F(AudioDeviceTest, PlayingOnTheDummyDeviceAdvancesToTheEndFiringSyncsInOrde
   // A sync fires when its frames go to the device, before they are heard.
   for (size_t i = 0; i < heardAtSync.size(); ++i)
     EXPECT_LE(heardAtSync[i], s.secondsToBytes(at[order[i]])) << i;
+}
+
+// Pushes the event SDL sends when an audio device goes away.
+void pushDeviceRemoved(uint32_t which, bool capture) {
+  SDL_Event e{};
+  e.type = SDL_AUDIODEVICEREMOVED;
+  e.adevice.which = which;
+  e.adevice.iscapture = capture ? 1 : 0;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(AudioDeviceTest, RemovedOutputDeviceFreezesTheHeardPositionAndEndsPlayback) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string detail;
+  ASSERT_EQ(MusicStream::initAudio(&detail), AudioInit::Ok) << detail;
+  MusicStream s;
+  openStereo(s, false);
+  std::atomic<int> fired{0};
+  s.setSync(s.secondsToBytes(1.4), [&] { ++fired; });
+  ASSERT_TRUE(s.play());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (s.position() < s.secondsToBytes(0.2) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(s.position(), s.secondsToBytes(0.2)) << "the dummy device did not play";
+
+  // Removals of a capture device or of another output leave playback alone.
+  const uint32_t id = MusicStream::outputDeviceId();
+  pushDeviceRemoved(id, true);
+  pushDeviceRemoved(id + 1, false);
+  EXPECT_EQ(s.isActive(), 1);
+  EXPECT_FALSE(s.outputLost());
+
+  pushDeviceRemoved(id, false);
+  EXPECT_TRUE(s.outputLost());
+  EXPECT_EQ(s.isActive(), 0);
+  // At most the buffer handed over last is still counted as heard.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  const uint64_t frozen = s.position();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(s.position(), frozen);
+  EXPECT_LT(frozen, s.secondsToBytes(1.0));
+  EXPECT_EQ(fired.load(), 0) << "a sync fired after the device was removed";
+  s.stop();
+  EXPECT_FALSE(s.outputLost());
+  EXPECT_EQ(s.position(), frozen);
+
+  // Closing forgets the removal: a device opened afterwards plays again.
+  MusicStream::closeAudio();
+  ASSERT_EQ(MusicStream::initAudio(&detail), AudioInit::Ok) << detail;
+  ASSERT_TRUE(s.play());
+  EXPECT_FALSE(s.outputLost());
+  EXPECT_EQ(s.isActive(), 1);
 }
 
 }  // namespace
