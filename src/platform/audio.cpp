@@ -117,9 +117,11 @@ MusicStream::~MusicStream() { stop(); }
 bool MusicStream::open(const std::string& path, bool decodeOnly, std::string& error) {
   stop();
   std::vector<float> pcm;
-  if (!decodeMp3File(path, pcm, error)) return false;
+  uint64_t declared = 0;
+  if (!decodeMp3File(path, pcm, error, &declared)) return false;
   std::lock_guard lock(mutex_);
   pcm_.swap(pcm);
+  frames_ = std::max(declared, pcmFrames());
   open_ = true;
   decodeOnly_ = decodeOnly;
   cursor_ = heardBase_ = heardSpan_ = 0;
@@ -218,7 +220,7 @@ void MusicStream::render(float* out, int frames) {
     std::lock_guard lock(mutex_);
     const uint64_t want = frames > 0 ? static_cast<uint64_t>(frames) : 0;
     const uint64_t n = decodeOnly_ ? 0 : std::min(want, this->frames() - cursor_);
-    if (n > 0) std::memcpy(out, pcm_.data() + cursor_ * 2, n * 2 * sizeof(float));
+    copyFrames(cursor_, n, out);
     std::memset(out + n * 2, 0, (want - n) * 2 * sizeof(float));
     if (n > 0) {
       // This buffer starts to be heard as the one handed over before it ends,
@@ -293,21 +295,28 @@ uint32_t MusicStream::getData(float* out, uint32_t bytes) {
     n = std::min(want, end);
     first = end - n;
   }
-  if (n > 0) std::memcpy(out, pcm_.data() + first * 2, n * 2 * sizeof(float));
+  copyFrames(first, n, out);
   return static_cast<uint32_t>(n * kBytesPerFrame);
 }
 
 bool MusicStream::framesEndingAt(uint64_t endFrame, float* out, int frames) const {
   if (frames <= 0 || endFrame > this->frames() || endFrame < uint64_t(frames)) return false;
-  std::memcpy(out, pcm_.data() + (endFrame - uint64_t(frames)) * 2, size_t(frames) * 2 * sizeof(float));
+  copyFrames(endFrame - uint64_t(frames), uint64_t(frames), out);
   return true;
+}
+
+void MusicStream::copyFrames(uint64_t first, uint64_t n, float* out) const {
+  const uint64_t decoded = pcmFrames();
+  const uint64_t inside = first < decoded ? std::min(n, decoded - first) : 0;
+  if (inside > 0) std::memcpy(out, pcm_.data() + first * 2, inside * 2 * sizeof(float));
+  if (n > inside) std::memset(out + inside * 2, 0, (n - inside) * 2 * sizeof(float));
 }
 
 void MusicStream::samplesAt(double seconds, float* out, int frames) const {
   if (frames <= 0) return;
   if (!std::isfinite(seconds)) seconds = 0.0;  // silence rather than an undefined frame index
   const int64_t end = std::llround(seconds * kMusicRate);
-  const int64_t total = static_cast<int64_t>(this->frames());
+  const int64_t total = static_cast<int64_t>(pcmFrames());  // silence after it
   for (int i = 0; i < frames; ++i) {
     const int64_t f = end - frames + i;
     const bool inside = f >= 0 && f < total;

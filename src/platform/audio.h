@@ -51,6 +51,9 @@ class MusicStream {
   static uint64_t secondsToBytes(double seconds);
   static double bytesToSeconds(uint64_t bytes);
   uint64_t length() const { return frames() * kBytesPerFrame; }
+  // Bytes of decoded music. Less than length() for a file cut short: its
+  // tag declares the longer length, and the rest plays as silence.
+  uint64_t audibleLength() const { return pcmFrames() * kBytesPerFrame; }
 
   // Moves the playback/decoding cursor (rounded down to a frame). False when
   // past the end.
@@ -113,12 +116,16 @@ class MusicStream {
     uint64_t position;
     std::function<void()> callback;
   };
-  uint64_t frames() const { return pcm_.size() / 2; }
+  uint64_t frames() const { return frames_; }
+  uint64_t pcmFrames() const { return pcm_.size() / 2; }
+  // Copies `n` frames from `first` on, silence past the decoded music.
+  void copyFrames(uint64_t first, uint64_t n, float* out) const;
   double heardFramesLocked(double now) const;
   uint64_t heardBytesLocked() const;
   void seekSyncsLocked();
 
   std::vector<float> pcm_;  // immutable after open
+  uint64_t frames_ = 0;     // the music's length: pcm_ and any silence after it
   bool open_ = false;
   bool decodeOnly_ = false;
 

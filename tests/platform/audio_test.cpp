@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -194,6 +195,42 @@ TEST_F(MusicStreamTest, OpenFailsWithAMessageNamingTheFile) {
     EXPECT_NE(error.find(p.string()), std::string::npos) << error;
     EXPECT_FALSE(s.isOpen());
     EXPECT_EQ(s.length(), 0u);
+  }
+}
+
+// A file cut short (at a frame boundary, inside a frame, near its end) plays
+// what it holds, in time as the whole file would, and then silence up to the
+// length its tag declares, so the show it accompanies runs its full length.
+TEST_F(MusicStreamTest, FileCutShortPlaysWhatItHoldsThenSilenceToItsDeclaredLength) {
+  ManualClock manual;
+  setClock(&manual);
+  const uintmax_t size = fs::file_size(files().stereo);
+  for (double fraction : {0.5, 0.5 + 301.0 / double(size), 0.9}) {
+    const fs::path cut = files().dir / ("cut" + std::to_string(fraction) + ".mp3");
+    fs::copy_file(files().stereo, cut, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut, uintmax_t(double(size) * fraction));
+    MusicStream s;
+    std::string error;
+    ASSERT_TRUE(s.open(cut.string(), false, error)) << fraction << ": " << error;
+    EXPECT_EQ(s.length(), kBytes) << fraction;
+    // At 192 kbit/s a frame holds 1152 samples; the cut loses at most two of them.
+    const int audible = int(s.audibleLength() / 8);
+    EXPECT_NEAR(double(audible) / 44100, 1.5 * fraction, 2 * 1152.0 / 44100 + 0.01) << fraction;
+    // Not shifted by the encoder's delay: the tone lines up early and late.
+    std::vector<float> out(2 * 256);
+    for (int end : {2048, audible - 2048}) {
+      s.samplesAt(double(end) / 44100, out.data(), 256);
+      EXPECT_LT(toneError(out, end, 256, leftTone, rightTone), 0.03) << fraction << " at " << end;
+    }
+    // The device gets the last music and then silence, up to the length.
+    ASSERT_TRUE(s.setPosition(uint64_t(audible - 512) * 8));
+    std::vector<float> buffer(2 * 1024, 1.0f), expect(2 * 512);
+    s.render(buffer.data(), 1024);
+    s.samplesAt(double(audible) / 44100, expect.data(), 512);
+    EXPECT_TRUE(std::equal(expect.begin(), expect.end(), buffer.begin())) << fraction;
+    EXPECT_TRUE(std::all_of(buffer.begin() + 1024, buffer.end(), [](float v) { return v == 0.0f; })) << fraction;
+    manual.advance(1.0);
+    EXPECT_EQ(s.position(), uint64_t(audible + 512) * 8);
   }
 }
 
