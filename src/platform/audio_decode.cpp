@@ -81,11 +81,14 @@ bool decodeMp3File(const std::string& path, std::vector<float>& pcm, std::string
   }
   const off_t expected = mpg123_length(mh.get());
   if (expected > 0) pcm.reserve(static_cast<size_t>(expected) * 2);
-  // A file shorter than its tag declares makes the decoder drop gapless
-  // decoding altogether, so the encoder's delay (and the decoder's own 529
-  // samples) come out in front of the music and would shift it late. They
-  // are removed here instead; the end is where the file was cut.
-  const bool cutShort = encoderDelay >= 0 && declared > 0 && expected >= 0 && expected < declared;
+  // A file that ends before its tag's music (and the decoder delay after
+  // it) makes the decoder drop gapless decoding altogether: the length
+  // found then differs from the declared one, and the encoder's delay (and
+  // the decoder's own 529 samples) come out in front of the music and would
+  // shift it late. They are removed here instead; the end is where the file
+  // was cut. (A file longer than its tag keeps gapless decoding and the
+  // declared length.)
+  const bool cutShort = encoderDelay >= 0 && declared > 0 && expected >= 0 && expected != declared;
   const size_t leading = cutShort ? size_t(encoderDelay + kDecoderDelay) * 2 : 0;
 
   std::vector<unsigned char> buffer(1 << 16);

@@ -198,14 +198,16 @@ TEST_F(MusicStreamTest, OpenFailsWithAMessageNamingTheFile) {
   }
 }
 
-// A file cut short (at a frame boundary, inside a frame, near its end) plays
+// A file cut short plays
 // what it holds, in time as the whole file would, and then silence up to the
 // length its tag declares, so the show it accompanies runs its full length.
 TEST_F(MusicStreamTest, FileCutShortPlaysWhatItHoldsThenSilenceToItsDeclaredLength) {
   ManualClock manual;
   setClock(&manual);
   const uintmax_t size = fs::file_size(files().stereo);
-  for (double fraction : {0.5, 0.5 + 301.0 / double(size), 0.9}) {
+  // Half, half and part of a frame, nine tenths, and inside the last frame
+  // (the decoded frames then still outlast the declared length).
+  for (double fraction : {0.5, 0.5 + 301.0 / double(size), 0.9, 1.0 - 200.0 / double(size)}) {
     const fs::path cut = files().dir / ("cut" + std::to_string(fraction) + ".mp3");
     fs::copy_file(files().stereo, cut, fs::copy_options::overwrite_existing);
     fs::resize_file(cut, uintmax_t(double(size) * fraction));
@@ -230,7 +232,7 @@ TEST_F(MusicStreamTest, FileCutShortPlaysWhatItHoldsThenSilenceToItsDeclaredLeng
     EXPECT_TRUE(std::equal(expect.begin(), expect.end(), buffer.begin())) << fraction;
     EXPECT_TRUE(std::all_of(buffer.begin() + 1024, buffer.end(), [](float v) { return v == 0.0f; })) << fraction;
     manual.advance(1.0);
-    EXPECT_EQ(s.position(), uint64_t(audible + 512) * 8);
+    EXPECT_EQ(s.position(), uint64_t(std::min(audible + 512, kFrames)) * 8);
   }
 }
 
