@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "platform/audio.h"
@@ -96,18 +97,32 @@ FrameLoopResult runFrameLoop(GLWindow& window, MusicStream* music, SampleHandOve
   setFrameLoopState();
   const bool playing = music && music->play();
   if (playing)
-    for (int waited = 0; music->isActive() != 1 && waited < kStartWaitMs; ++waited) sleepMilliseconds(1);
-  const double startCount = clock().seconds() - start;
+    for (int waited = 0; music->isActive() != 1 && !music->outputLost() && waited < kStartWaitMs; ++waited)
+      sleepMilliseconds(1);
+  double startCount = clock().seconds() - start;
 
   FrameLoopResult result;
   std::vector<TimelineClip*> clips;
   clips.reserve(16);
   CounterClockFeed feed(music, handOver);
+  bool heard = music != nullptr;  // the music's heard position is the show time (once positive)
   for (;;) {
-    if (music && music->isActive() != 1) break;
+    if (heard && music->isActive() != 1) {
+      if (!music->outputLost()) break;
+      // The output device went away: the music is no longer heard, so the
+      // counter clock takes over from the time the show had reached (never
+      // behind the last frame) and runs to the music's end.
+      const double reached = std::max(double(result.lastTime), music->bytesToSeconds(music->position()));
+      music->stop();
+      heard = false;
+      startCount = clock().seconds() - reached;
+      result.outputLostAt = reached;
+      std::fprintf(stderr, "pelmar: the sound output went away at %.3f s; the show goes on on the counter clock\n",
+                   reached);
+    }
     window.pumpMessages();
     handOver.apply();
-    float t = music ? float(music->bytesToSeconds(music->position())) : 0.0f;
+    float t = heard ? float(music->bytesToSeconds(music->position())) : 0.0f;
     result.counterClock = !(t > 0);
     if (result.counterClock) {
       t = float(clock().seconds() - startCount);

@@ -38,6 +38,7 @@ struct FrameLoopResult {
   int64_t frames = 0;
   float lastTime = 0;     // show time of the last frame drawn
   bool counterClock = false;  // the last frame's time came from the counter clock
+  double outputLostAt = -1;   // show time at which the output device went away (-1: it did not)
 };
 
 // Sets the fixed GL state, starts the music at its cursor and draws frames
@@ -47,7 +48,8 @@ struct FrameLoopResult {
 // stream at all) the counter clock stands in, started at `start` when the
 // stream was first seen playing. On the counter clock the music's samples at
 // that time are handed over every 20 ms, as the sync points do while the
-// music plays.
+// music plays. When the output device goes away during playback, the show
+// goes on on the counter clock from the time it had reached, up to `limit`.
 FrameLoopResult runFrameLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, double start,
                              double limit);
 

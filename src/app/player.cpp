@@ -196,6 +196,10 @@ int runPlayer(const Options& o) {
   if (!haveMusic) {
     std::fprintf(stderr, "pelmar: %s; playing without music\n", error.c_str());
     music.reset();
+  } else if (music->audibleLength() < music->length()) {
+    std::fprintf(stderr, "pelmar: %s: cut short: %.3f s of the %.3f s it declares; the rest plays in silence\n",
+                 o.musicPath.c_str(), music->bytesToSeconds(music->audibleLength()),
+                 music->bytesToSeconds(music->length()));
   }
 
   // The graph's operators hold pooled textures: they go first, then the

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -25,11 +26,31 @@ struct OutputDevice {
   MusicStream* current = nullptr;  // changed only with the device locked
 };
 OutputDevice device;
+// Set when SDL reports the open device removed (on whichever thread SDL
+// reports it); cleared when the device is closed.
+std::atomic<bool> deviceRemoved{false};
+bool subsystemsUp = false;  // initAudio started SDL's audio and events
+
+// Sees every event as it is pushed, so the removal is noticed even when the
+// window's event pump, or nobody, drains the queue.
+int SDLCALL watchDeviceEvents(void*, SDL_Event* e) {
+  if (e->type == SDL_AUDIODEVICEREMOVED && e->adevice.iscapture == 0 && device.id != 0 &&
+      e->adevice.which == device.id)
+    deviceRemoved.store(true);
+  return 0;
+}
+
+// The device no longer plays: removed, or stopped by SDL after a failure.
+bool deviceGone() {
+  return device.id != 0 &&
+         (deviceRemoved.load() || SDL_GetAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED);
+}
 
 void SDLCALL deviceCallback(void*, Uint8* stream, int len) {
   float* out = reinterpret_cast<float*>(stream);
   const int frames = len / MusicStream::kBytesPerFrame;
-  if (device.current != nullptr)
+  // Once SDL reported the device removed, nothing more counts as heard.
+  if (device.current != nullptr && !deviceRemoved.load())
     device.current->render(out, frames);
   else
     std::memset(stream, 0, static_cast<size_t>(len));
@@ -50,9 +71,13 @@ void detach(MusicStream* stream) {
 
 AudioInit MusicStream::initAudio(std::string* detail) {
   if (device.id != 0) return AudioInit::Ok;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    if (detail) *detail = SDL_GetError();
-    return AudioInit::Failed;
+  // Events too: SDL reports a removed device as an event.
+  if (!subsystemsUp) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
+      if (detail) *detail = SDL_GetError();
+      return AudioInit::Failed;
+    }
+    subsystemsUp = true;
   }
   SDL_AudioSpec want{};
   want.freq = kMusicRate;
@@ -67,16 +92,23 @@ AudioInit MusicStream::initAudio(std::string* detail) {
     if (detail) *detail = SDL_GetError();
     return AudioInit::NoDevice;
   }
+  deviceRemoved.store(false);
+  SDL_AddEventWatch(watchDeviceEvents, nullptr);
   return AudioInit::Ok;
 }
 
 void MusicStream::closeAudio() {
   if (device.id != 0) {
+    SDL_DelEventWatch(watchDeviceEvents, nullptr);
     SDL_CloseAudioDevice(device.id);
     device = OutputDevice{};
+    deviceRemoved.store(false);
   }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (subsystemsUp) SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
+  subsystemsUp = false;
 }
+
+uint32_t MusicStream::outputDeviceId() { return device.id; }
 
 // ---- open and conversions -------------------------------------------------
 
@@ -85,9 +117,11 @@ MusicStream::~MusicStream() { stop(); }
 bool MusicStream::open(const std::string& path, bool decodeOnly, std::string& error) {
   stop();
   std::vector<float> pcm;
-  if (!decodeMp3File(path, pcm, error)) return false;
+  uint64_t declared = 0;
+  if (!decodeMp3File(path, pcm, error, &declared)) return false;
   std::lock_guard lock(mutex_);
   pcm_.swap(pcm);
+  frames_ = std::max(declared, pcmFrames());
   open_ = true;
   decodeOnly_ = decodeOnly;
   cursor_ = heardBase_ = heardSpan_ = 0;
@@ -186,7 +220,7 @@ void MusicStream::render(float* out, int frames) {
     std::lock_guard lock(mutex_);
     const uint64_t want = frames > 0 ? static_cast<uint64_t>(frames) : 0;
     const uint64_t n = decodeOnly_ ? 0 : std::min(want, this->frames() - cursor_);
-    if (n > 0) std::memcpy(out, pcm_.data() + cursor_ * 2, n * 2 * sizeof(float));
+    copyFrames(cursor_, n, out);
     std::memset(out + n * 2, 0, (want - n) * 2 * sizeof(float));
     if (n > 0) {
       // This buffer starts to be heard as the one handed over before it ends,
@@ -225,8 +259,13 @@ int MusicStream::isActive() const {
   std::lock_guard lock(mutex_);
   if (!open_) return 0;
   if (decodeOnly_) return cursor_ < frames() ? 1 : 0;
-  if (!playing_) return 0;
+  if (!playing_ || deviceGone()) return 0;
   return heardFramesLocked(clock().seconds()) < static_cast<double>(frames()) ? 1 : 0;
+}
+
+bool MusicStream::outputLost() const {
+  std::lock_guard lock(mutex_);
+  return playing_ && deviceGone();
 }
 
 uint64_t MusicStream::position() const {
@@ -256,21 +295,28 @@ uint32_t MusicStream::getData(float* out, uint32_t bytes) {
     n = std::min(want, end);
     first = end - n;
   }
-  if (n > 0) std::memcpy(out, pcm_.data() + first * 2, n * 2 * sizeof(float));
+  copyFrames(first, n, out);
   return static_cast<uint32_t>(n * kBytesPerFrame);
 }
 
 bool MusicStream::framesEndingAt(uint64_t endFrame, float* out, int frames) const {
   if (frames <= 0 || endFrame > this->frames() || endFrame < uint64_t(frames)) return false;
-  std::memcpy(out, pcm_.data() + (endFrame - uint64_t(frames)) * 2, size_t(frames) * 2 * sizeof(float));
+  copyFrames(endFrame - uint64_t(frames), uint64_t(frames), out);
   return true;
+}
+
+void MusicStream::copyFrames(uint64_t first, uint64_t n, float* out) const {
+  const uint64_t decoded = pcmFrames();
+  const uint64_t inside = first < decoded ? std::min(n, decoded - first) : 0;
+  if (inside > 0) std::memcpy(out, pcm_.data() + first * 2, inside * 2 * sizeof(float));
+  if (n > inside) std::memset(out + inside * 2, 0, (n - inside) * 2 * sizeof(float));
 }
 
 void MusicStream::samplesAt(double seconds, float* out, int frames) const {
   if (frames <= 0) return;
   if (!std::isfinite(seconds)) seconds = 0.0;  // silence rather than an undefined frame index
   const int64_t end = std::llround(seconds * kMusicRate);
-  const int64_t total = static_cast<int64_t>(this->frames());
+  const int64_t total = static_cast<int64_t>(pcmFrames());  // silence after it
   for (int i = 0; i < frames; ++i) {
     const int64_t f = end - frames + i;
     const bool inside = f >= 0 && f < total;

@@ -32,6 +32,9 @@ class MusicStream {
   static AudioInit initAudio(std::string* detail = nullptr);
   // Closes the device and the audio system (streams stop playing).
   static void closeAudio();
+  // SDL's id of the open output device (0 when none), as SDL's device events
+  // name it.
+  static uint32_t outputDeviceId();
 
   MusicStream() = default;
   ~MusicStream();
@@ -48,6 +51,9 @@ class MusicStream {
   static uint64_t secondsToBytes(double seconds);
   static double bytesToSeconds(uint64_t bytes);
   uint64_t length() const { return frames() * kBytesPerFrame; }
+  // Bytes of decoded music. Less than length() for a file cut short: its
+  // tag declares the longer length, and the rest plays as silence.
+  uint64_t audibleLength() const { return pcmFrames() * kBytesPerFrame; }
 
   // Moves the playback/decoding cursor (rounded down to a frame). False when
   // past the end.
@@ -65,7 +71,8 @@ class MusicStream {
   // Starts or resumes playback from the cursor. False for a decode-only
   // stream, an unopened one, or when no output device is open.
   bool play();
-  // 1 while playing and the heard position has not reached the end; for a
+  // 1 while playing on a working device and the heard position has not
+  // reached the end; for a
   // decode-only stream 1 while data remains; 0 otherwise.
   int isActive() const;
   // Bytes of what is heard now: the frames handed to the device before its
@@ -73,6 +80,11 @@ class MusicStream {
   // length), minus the audio offset; whole frames within [0, length()].
   // Stopped, it stays where playback was. Always 0 for a decode-only stream.
   uint64_t position() const;
+  // True while this stream plays on an output device that went away (SDL
+  // reported it removed, or stopped it): nothing more is handed over, so the
+  // heard position stays where it was and isActive() gives 0. The caller
+  // decides how the show goes on; stop() ends the state.
+  bool outputLost() const;
   // Positive: the output has that much more latency than the device buffer.
   void setAudioOffsetMs(double ms);
 
@@ -104,12 +116,16 @@ class MusicStream {
     uint64_t position;
     std::function<void()> callback;
   };
-  uint64_t frames() const { return pcm_.size() / 2; }
+  uint64_t frames() const { return frames_; }
+  uint64_t pcmFrames() const { return pcm_.size() / 2; }
+  // Copies `n` frames from `first` on, silence past the decoded music.
+  void copyFrames(uint64_t first, uint64_t n, float* out) const;
   double heardFramesLocked(double now) const;
   uint64_t heardBytesLocked() const;
   void seekSyncsLocked();
 
   std::vector<float> pcm_;  // immutable after open
+  uint64_t frames_ = 0;     // the music's length: pcm_ and any silence after it
   bool open_ = false;
   bool decodeOnly_ = false;
 

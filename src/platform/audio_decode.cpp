@@ -23,10 +23,16 @@ struct HandleDeleter {
 };
 using Mpg123 = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
+// Samples a layer III decoder delays its output by, on top of the encoder's
+// delay; gapless decoding removes both.
+constexpr long kDecoderDelay = 529;
+
 }  // namespace
 
-bool decodeMp3File(const std::string& path, std::vector<float>& pcm, std::string& error) {
+bool decodeMp3File(const std::string& path, std::vector<float>& pcm, std::string& error,
+                   uint64_t* declaredFrames) {
   pcm.clear();
+  if (declaredFrames) *declaredFrames = 0;
   // A plain open first, so a missing or unreadable file is named as such
   // rather than as a decoder failure.
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -54,7 +60,17 @@ bool decodeMp3File(const std::string& path, std::vector<float>& pcm, std::string
 
   long rate = 0;
   int channels = 0, encoding = 0;
-  if (mpg123_open(mh.get(), path.c_str()) != MPG123_OK || mpg123_scan(mh.get()) != MPG123_OK ||
+  if (mpg123_open(mh.get(), path.c_str()) != MPG123_OK) {
+    error = path + ": not an MP3 file (" + mpg123_strerror(mh.get()) + ")";
+    return false;
+  }
+  // Before the scan the length is the one the LAME tag declares (the
+  // encoder's delay is known only with that tag); after it, the one found.
+  const off_t declared = mpg123_length(mh.get());
+  long encoderDelay = -1;
+  double unused = 0;
+  if (mpg123_getstate(mh.get(), MPG123_ENC_DELAY, &encoderDelay, &unused) != MPG123_OK) encoderDelay = -1;
+  if (mpg123_scan(mh.get()) != MPG123_OK ||
       mpg123_getformat(mh.get(), &rate, &channels, &encoding) != MPG123_OK) {
     error = path + ": not an MP3 file (" + mpg123_strerror(mh.get()) + ")";
     return false;
@@ -65,6 +81,15 @@ bool decodeMp3File(const std::string& path, std::vector<float>& pcm, std::string
   }
   const off_t expected = mpg123_length(mh.get());
   if (expected > 0) pcm.reserve(static_cast<size_t>(expected) * 2);
+  // A file that ends before its tag's music (and the decoder delay after
+  // it) makes the decoder drop gapless decoding altogether: the length
+  // found then differs from the declared one, and the encoder's delay (and
+  // the decoder's own 529 samples) come out in front of the music and would
+  // shift it late. They are removed here instead; the end is where the file
+  // was cut. (A file longer than its tag keeps gapless decoding and the
+  // declared length.)
+  const bool cutShort = encoderDelay >= 0 && declared > 0 && expected >= 0 && expected != declared;
+  const size_t leading = cutShort ? size_t(encoderDelay + kDecoderDelay) * 2 : 0;
 
   std::vector<unsigned char> buffer(1 << 16);
   for (;;) {
@@ -80,11 +105,22 @@ bool decodeMp3File(const std::string& path, std::vector<float>& pcm, std::string
     }
   }
   pcm.resize(pcm.size() / 2 * 2);
+  pcm.erase(pcm.begin(), pcm.begin() + std::ptrdiff_t(std::min(leading, pcm.size())));
   if (pcm.empty()) {
     error = path + ": no MPEG audio in the file";
     return false;
   }
-  return rate == kMusicRate || resampleStereo(pcm, rate, error);
+  if (rate != kMusicRate && !resampleStereo(pcm, rate, error)) return false;
+  if (declaredFrames) {
+    const uint64_t decoded = pcm.size() / 2;
+    uint64_t total = decoded;
+    if (cutShort && rate > 0) {
+      const double atRate = double(declared) * kMusicRate / double(rate);
+      total = uint64_t(std::llround(std::min(atRate, double(kMaxDeclaredFrames))));
+    }
+    *declaredFrames = std::max(total, decoded);
+  }
+  return true;
 }
 
 bool resampleStereo(std::vector<float>& pcm, long rate, std::string& error) {

@@ -3,9 +3,13 @@
 // counter clock with a stream that is only decoded.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +22,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "signal/array.h"
+#include "platform/window.h"
 #include "support/gl_fixture.h"
 
 namespace pelmar::testing {
@@ -302,6 +307,112 @@ TEST_F(MusicGLTest, DecodedOnlyMusicPlaysOnTheCounterClockUntilItsEndWithItsSamp
   EXPECT_EQ(r.frames, 24);  // 0.05 ... 1.2 s; 1.25 s is past the 1.234 s of music
   EXPECT_NEAR(r.lastTime, 1.2f, 1e-5);
   EXPECT_EQ(source.values(), summedSamples(music, double(r.lastTime), 128));
+}
+
+// The steady clock plus an offset the test can move forward at once.
+class JumpingClock final : public Clock {
+ public:
+  double seconds() override { return real_.seconds() + offset_.load(); }
+  void sleep(double s) override { real_.sleep(s); }
+  void jump(double s) { offset_.store(offset_.load() + s); }
+
+ private:
+  SteadyClock real_;
+  std::atomic<double> offset_{0.0};
+};
+
+// Draws into the test context and notes the show time of every frame. Once a
+// frame at or after `removeAt` was shown, its event pump reports the output
+// device removed, as SDL does when a sound card is unplugged, and the clock
+// jumps ahead 10 s (a long stall while the device went away).
+class DeviceLossWindow final : public GLWindow {
+ public:
+  DeviceLossWindow(GLWindow& real, JumpingClock& clock, float removeAt)
+      : real_(real), clock_(clock), removeAt_(removeAt) {}
+  void pumpMessages() override {
+    if (removed_ || times.empty() || times.back() < removeAt_) return;
+    removed_ = true;
+    clock_.jump(10.0);
+    SDL_Event e{};
+    e.type = SDL_AUDIODEVICEREMOVED;
+    e.adevice.which = MusicStream::outputDeviceId();
+    SDL_PushEvent(&e);
+  }
+  void swapBuffers() override {
+    times.push_back(DemoContext::instance().time());
+    real_.swapBuffers();
+  }
+  void close() override {}
+  int width() override { return real_.width(); }
+  int height() override { return real_.height(); }
+  bool headless() override { return true; }
+  void* (*procAddress())(const char*) override { return real_.procAddress(); }
+  int samples() override { return real_.samples(); }
+  std::vector<float> times;
+
+ private:
+  GLWindow& real_;
+  JumpingClock& clock_;
+  float removeAt_;
+  bool removed_ = false;
+};
+
+TEST_F(MusicGLTest, OutputDeviceRemovedDuringPlaybackLeavesTheShowOnTheCounterClockFromTheSameTime) {
+  ScratchDir dir;
+  const std::string mp3 = encodeToneMp3(dir, "tone", 54419);  // 1.234 s
+  if (mp3.empty()) GTEST_SKIP() << "the MP3 encoder 'lame' is not installed or failed";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  struct CloseAudio {
+    ~CloseAudio() {
+      MusicStream::closeAudio();
+      unsetenv("SDL_AUDIODRIVER");
+    }
+  } closeAudio;
+  std::string detail;
+  ASSERT_EQ(MusicStream::initAudio(&detail), AudioInit::Ok) << detail;
+  MusicStream music;
+  std::string error;
+  ASSERT_TRUE(music.open(mp3, false, error)) << error;
+  DemoContext::reset();
+  Source source(128);
+  SampleHandOver handOver;
+  handOver.setSource(&source.array);
+  installSyncPoints(music, handOver);
+
+  JumpingClock clock;
+  setClock(&clock);
+  DeviceLossWindow w(*window(), clock, 0.4f);
+  const FrameLoopResult r = runFrameLoop(w, &music, handOver, 0.0, counterClockLimit(&music));
+  setClock(nullptr);
+
+  ASSERT_GE(r.outputLostAt, 0.4) << "the removal was not noticed";
+  EXPECT_LT(r.outputLostAt, 1.2);
+  // The show went on to the music's end, on the counter clock, with the
+  // music's samples still handed over.
+  EXPECT_TRUE(r.counterClock);
+  EXPECT_GT(r.lastTime, 1.234f - 0.15f);
+  EXPECT_LE(r.lastTime, 1.234f);
+  // The last block handed over is the one of the first frame in the last
+  // 20 ms step.
+  const float lastStep = std::floor(r.lastTime / kSyncInterval);
+  float fed = r.lastTime;
+  for (float t : w.times)
+    if (std::floor(t / kSyncInterval) == lastStep) {
+      fed = t;
+      break;
+    }
+  EXPECT_EQ(source.values(), summedSamples(music, double(fed), 128));
+  // Once the music was heard, no frame went back in time, and the clock's
+  // jump did not carry the show forward: the frame after the removal
+  // continues from the time reached. (The very first frames, on the counter
+  // clock until the music is heard, may lead it by the device's latency.)
+  ASSERT_GE(w.times.size(), 3u);
+  for (size_t i = 1; i < w.times.size(); ++i) {
+    if (w.times[i - 1] < 0.1f) continue;
+    EXPECT_GE(w.times[i], w.times[i - 1]) << "frame " << i;
+    EXPECT_LT(w.times[i] - w.times[i - 1], 0.25f) << "frame " << i << " of " << w.times.size() << " after "
+                                                  << w.times[i - 1] << " lost at " << r.outputLostAt;
+  }
 }
 
 }  // namespace

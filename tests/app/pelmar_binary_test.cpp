@@ -121,5 +121,37 @@ TEST_F(PelmarBinaryTest, UsageErrorsEndWithExitCodeTwoAndTheUsage) {
   }
 }
 
+// Music files that are broken: each is reported naming the file, and the
+// show plays on (here the last 0.2 s of it, headless, on the counter clock).
+TEST_F(PelmarBinaryTest, BrokenMusicIsReportedAndTheShowPlaysOn) {
+  const std::string tone = encodeToneMp3(dir_, "tone", 66150);  // 1.5 s
+  if (tone.empty()) GTEST_SKIP() << "the MP3 encoder 'lame' is not installed or failed";
+  dir_.write("data.bin", compress(greenShow().bytes));
+  std::string bytes;
+  {
+    std::ifstream f(tone, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(f), {});
+  }
+  dir_.write("cut.mp3", std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)));
+  const std::string text = "not music at all\n";
+  dir_.write("notes.mp3", std::vector<uint8_t>(text.begin(), text.end()));
+  struct Case {
+    const char* music;
+    const char* start;    // 0.2 s before the show's end
+    const char* message;  // after the file's name
+    const char* also;     // further on
+  };
+  for (const Case& c : {Case{"absent.mp3", "283.8", ": cannot open", "playing without music"},
+                        Case{"notes.mp3", "283.8", ": not an MP3 file", "playing without music"},
+                        Case{"cut.mp3", "1.3", ": cut short: ", "of the 1.500 s it declares"}}) {
+    const ProcessResult r = runPelmar(std::string("--headless --size 32x16 --data data.bin --music ") + c.music +
+                                          " --start " + c.start,
+                                      dir_.path().string());
+    EXPECT_EQ(r.code, 0) << c.music << ":\n" << r.output;
+    EXPECT_NE(r.output.find(std::string(c.music) + c.message), std::string::npos) << c.music << ":\n" << r.output;
+    EXPECT_NE(r.output.find(c.also), std::string::npos) << c.music << ":\n" << r.output;
+  }
+}
+
 }  // namespace
 }  // namespace pelmar::testing

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -50,7 +52,7 @@ void writeWav(const fs::path& path, int rate, int frames,
 
 // MP3 files shared by the tests of this file, made once with lame.
 struct Mp3Files {
-  fs::path dir, stereo, mono22050, text, empty;
+  fs::path dir, stereo, mono22050, text, empty, noise, wav, png;
   std::string skipReason;
 };
 
@@ -86,6 +88,22 @@ const Mp3Files& files() {
     std::ofstream(m.text) << "these are not the droids you are looking for\n";
     m.empty = m.dir / "empty.mp3";
     std::ofstream{m.empty};
+    // Files that are not MP3s under an MP3's name: bytes from a fixed
+    // generator, a PCM WAV, and a PNG signature followed by PNG-like chunks.
+    m.noise = m.dir / "noise.mp3";
+    {
+      std::ofstream f(m.noise, std::ios::binary);
+      uint32_t x = 12345;
+      for (int i = 0; i < 200000; ++i) f.put(char((x = x * 1664525u + 1013904223u) >> 24));
+    }
+    m.wav = m.dir / "wave.mp3";
+    fs::copy_file(m.dir / "stereo.wav", m.wav);
+    m.png = m.dir / "picture.mp3";
+    {
+      std::ofstream f(m.png, std::ios::binary);
+      f.write("\x89PNG\r\n\x1a\n", 8);
+      for (int i = 0; i < 4000; ++i) f.put(char(i * 7 + (i >> 5)));
+    }
     return m;
   }();
   return made;
@@ -168,7 +186,8 @@ TEST_F(MusicStreamTest, MonoFileAt22050HzBecomesStereoAt44100WithItsLengthAndPit
 }
 
 TEST_F(MusicStreamTest, OpenFailsWithAMessageNamingTheFile) {
-  const fs::path paths[] = {files().dir / "absent.mp3", files().text, files().empty, files().dir};
+  const fs::path paths[] = {files().dir / "absent.mp3", files().text, files().empty, files().dir,
+                            files().noise, files().wav, files().png};
   for (const auto& p : paths) {
     MusicStream s;
     std::string error;
@@ -176,6 +195,44 @@ TEST_F(MusicStreamTest, OpenFailsWithAMessageNamingTheFile) {
     EXPECT_NE(error.find(p.string()), std::string::npos) << error;
     EXPECT_FALSE(s.isOpen());
     EXPECT_EQ(s.length(), 0u);
+  }
+}
+
+// A file cut short plays
+// what it holds, in time as the whole file would, and then silence up to the
+// length its tag declares, so the show it accompanies runs its full length.
+TEST_F(MusicStreamTest, FileCutShortPlaysWhatItHoldsThenSilenceToItsDeclaredLength) {
+  ManualClock manual;
+  setClock(&manual);
+  const uintmax_t size = fs::file_size(files().stereo);
+  // Half, half and part of a frame, nine tenths, and inside the last frame
+  // (the decoded frames then still outlast the declared length).
+  for (double fraction : {0.5, 0.5 + 301.0 / double(size), 0.9, 1.0 - 200.0 / double(size)}) {
+    const fs::path cut = files().dir / ("cut" + std::to_string(fraction) + ".mp3");
+    fs::copy_file(files().stereo, cut, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut, uintmax_t(double(size) * fraction));
+    MusicStream s;
+    std::string error;
+    ASSERT_TRUE(s.open(cut.string(), false, error)) << fraction << ": " << error;
+    EXPECT_EQ(s.length(), kBytes) << fraction;
+    // At 192 kbit/s a frame holds 1152 samples; the cut loses at most two of them.
+    const int audible = int(s.audibleLength() / 8);
+    EXPECT_NEAR(double(audible) / 44100, 1.5 * fraction, 2 * 1152.0 / 44100 + 0.01) << fraction;
+    // Not shifted by the encoder's delay: the tone lines up early and late.
+    std::vector<float> out(2 * 256);
+    for (int end : {2048, audible - 2048}) {
+      s.samplesAt(double(end) / 44100, out.data(), 256);
+      EXPECT_LT(toneError(out, end, 256, leftTone, rightTone), 0.03) << fraction << " at " << end;
+    }
+    // The device gets the last music and then silence, up to the length.
+    ASSERT_TRUE(s.setPosition(uint64_t(audible - 512) * 8));
+    std::vector<float> buffer(2 * 1024, 1.0f), expect(2 * 512);
+    s.render(buffer.data(), 1024);
+    s.samplesAt(double(audible) / 44100, expect.data(), 512);
+    EXPECT_TRUE(std::equal(expect.begin(), expect.end(), buffer.begin())) << fraction;
+    EXPECT_TRUE(std::all_of(buffer.begin() + 1024, buffer.end(), [](float v) { return v == 0.0f; })) << fraction;
+    manual.advance(1.0);
+    EXPECT_EQ(s.position(), uint64_t(std::min(audible + 512, kFrames)) * 8);
   }
 }
 
@@ -326,6 +383,58 @@ TEST_F(AudioDeviceTest, PlayingOnTheDummyDeviceAdvancesToTheEndFiringSyncsInOrde
   // A sync fires when its frames go to the device, before they are heard.
   for (size_t i = 0; i < heardAtSync.size(); ++i)
     EXPECT_LE(heardAtSync[i], s.secondsToBytes(at[order[i]])) << i;
+}
+
+// Pushes the event SDL sends when an audio device goes away.
+void pushDeviceRemoved(uint32_t which, bool capture) {
+  SDL_Event e{};
+  e.type = SDL_AUDIODEVICEREMOVED;
+  e.adevice.which = which;
+  e.adevice.iscapture = capture ? 1 : 0;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(AudioDeviceTest, RemovedOutputDeviceFreezesTheHeardPositionAndEndsPlayback) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string detail;
+  ASSERT_EQ(MusicStream::initAudio(&detail), AudioInit::Ok) << detail;
+  MusicStream s;
+  openStereo(s, false);
+  std::atomic<int> fired{0};
+  s.setSync(s.secondsToBytes(1.4), [&] { ++fired; });
+  ASSERT_TRUE(s.play());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (s.position() < s.secondsToBytes(0.2) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(s.position(), s.secondsToBytes(0.2)) << "the dummy device did not play";
+
+  // Removals of a capture device or of another output leave playback alone.
+  const uint32_t id = MusicStream::outputDeviceId();
+  pushDeviceRemoved(id, true);
+  pushDeviceRemoved(id + 1, false);
+  EXPECT_EQ(s.isActive(), 1);
+  EXPECT_FALSE(s.outputLost());
+
+  pushDeviceRemoved(id, false);
+  EXPECT_TRUE(s.outputLost());
+  EXPECT_EQ(s.isActive(), 0);
+  // At most the buffer handed over last is still counted as heard.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  const uint64_t frozen = s.position();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(s.position(), frozen);
+  EXPECT_LT(frozen, s.secondsToBytes(1.0));
+  EXPECT_EQ(fired.load(), 0) << "a sync fired after the device was removed";
+  s.stop();
+  EXPECT_FALSE(s.outputLost());
+  EXPECT_EQ(s.position(), frozen);
+
+  // Closing forgets the removal: a device opened afterwards plays again.
+  MusicStream::closeAudio();
+  ASSERT_EQ(MusicStream::initAudio(&detail), AudioInit::Ok) << detail;
+  ASSERT_TRUE(s.play());
+  EXPECT_FALSE(s.outputLost());
+  EXPECT_EQ(s.isActive(), 1);
 }
 
 }  // namespace
