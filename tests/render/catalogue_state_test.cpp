@@ -18,6 +18,7 @@
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/mesh_to_scene.h"
+#include "scene/normal_mapper.h"
 #include "scene/scene_state.h"
 #include "scene/scene_structure.h"
 #include "support/gl_state_capture.h"
@@ -216,6 +217,16 @@ const std::map<TypeId, Row>& rows() {
                                  },
                                  false,
                                  {"GL_LIGHTING", "GL_LIGHT0"}}},
+      {TypeIds::SceneNormalMapper, {[](Operator& op, Stage& s) {
+                                      setFloat(op, SceneNormalMapper::kParallax, 0.05f);
+                                      setFloat(op, SceneNormalMapper::kVertexColorIntensity, 1);
+                                      op.addInput(&s.quad());
+                                      auto& base = s.upload();
+                                      op.addInput(&base);
+                                      op.addInput(&s.upload());
+                                      base.update();
+                                      return base.colorTexture();
+                                    }}},
       {TypeIds::MeshToScene, {[](Operator& op, Stage& s) {
                                 auto& mesh = s.make<TestMesh>();
                                 const uint8_t red[4] = {255, 0, 0, 255};

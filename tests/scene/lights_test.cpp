@@ -1,113 +1,16 @@
 // Point and spot lights: what they light, the slot rules, the depth map and
-// its shadow pass. Scenes look at a tessellated plane (z = 0, facing +z)
-// from (0, 0, 3); lights hang above it.
-#include <cmath>
+// its shadow pass.
 #include <functional>
-#include <memory>
 
-#include "../render/render_test_support.h"
 #include "gpu/gl_state.h"
+#include "lit_scene.h"
 #include "render/render_layers.h"
 #include "render/render_target.h"
-#include "scene/camera.h"
 #include "scene/lights.h"
-#include "scene/mesh_to_scene.h"
-#include "scene/scene_structure.h"
 #include "support/gl_state_capture.h"
 
 namespace pelmar::testing {
 namespace {
-
-// A camera over a SceneAdd of lights, then geometry; owns every operator.
-class LitScene {
- public:
-  LitScene() : camera_(make<Camera>()), world_(make<SceneAdd>()) {
-    setVec3(camera_, Camera::kPosition, 0, 0, 3);
-    setFloat(camera_, Camera::kFieldOfView, 60);
-    setFloat(camera_, Camera::kAspect, 1);
-    setFloat(camera_, Camera::kNear, 0.5f);
-    setFloat(camera_, Camera::kFar, 20);
-    camera_.addInput(&world_);
-  }
-
-  template <class T>
-  T& make() {
-    owned_.push_back(std::make_unique<T>());
-    return static_cast<T&>(*owned_.back());
-  }
-
-  // A light at `position`; `lookDown` turns a spot to look along -z.
-  template <class Light>
-  Light& addLight(Vec3 position, bool lookDown = false) {
-    auto& place = make<SceneTransform>();
-    setVec3(place, SceneTransform::kTranslation, position.x, position.y, position.z);
-    if (lookDown) setVec3(place, SceneTransform::kScale, 1, 1, -1);
-    auto& light = make<Light>();
-    place.addInput(&light);
-    world_.addInput(&place);
-    return light;
-  }
-
-  // A square of cells x cells quads, side 2 * half, at height z, facing +z.
-  void addGrid(float half, int cells, float z) {
-    auto& mesh = make<TestMesh>();
-    const uint8_t white[4] = {255, 255, 255, 255};
-    const float step = 2 * half / cells;
-    for (int j = 0; j < cells; ++j)
-      for (int i = 0; i < cells; ++i)
-        mesh.addQuad(-half + i * step, -half + j * step, -half + (i + 1) * step,
-                     -half + (j + 1) * step, z, white);
-    auto& leaf = make<MeshToScene>();
-    leaf.addInput(&mesh);
-    world_.addInput(&leaf);
-  }
-  // The plane the probes look at: 16 x 16 cells over [-1.5, 1.5], a vertex at
-  // the centre.
-  void addPlane() { addGrid(1.5f, 16, 0); }
-
-  // Records every render of the world and lets a test look at GL state in a pass.
-  ProbeScene& addProbe() {
-    auto& probe = make<ProbeScene>();
-    world_.addInput(&probe);
-    return probe;
-  }
-
-  Camera& root() { return camera_; }
-  SceneAdd& world() { return world_; }
-
- private:
-  std::vector<std::unique_ptr<Operator>> owned_;
-  Camera& camera_;
-  SceneAdd& world_;
-};
-
-// Pixel column (or row) of a point of the plane z = 0 seen by the camera of
-// LitScene on the 64 x 64 window: half the view is 3 * tan(60°) / 2 wide.
-int pixelOf(float world) { return int(std::lround(31.5f + 32 * world / (1.5f * std::sqrt(3.0f)))); }
-
-// Expected 8-bit value of GL's lighting of the default material (ambient
-// 0.2, diffuse 0.8) under the default light-model ambient (0.2).
-int litValue(float diffuseTerm) { return int(std::lround(255 * (0.04f + 0.8f * diffuseTerm))); }
-
-// The RGB channels within `tolerance`; the window's alpha is not looked at.
-::testing::AssertionResult nearRGB(RGBA got, RGBA want, int tolerance) {
-  got.a = want.a = 255;
-  return near(got, want, tolerance);
-}
-RGBA grey(int v) { return {v, v, v, 255}; }
-
-// Writes `img` to $PELMAR_TEST_PICTURES/<name>.png when that is set, so the
-// frames can be looked at.
-void savePicture(const std::string& name, const Image& img) {
-  const char* dir = std::getenv("PELMAR_TEST_PICTURES");
-  if (!dir) return;
-  std::vector<uint8_t> rows(img.rgba.size());
-  const size_t stride = size_t(img.width) * 4;
-  for (int y = 0; y < img.height; ++y)
-    std::copy_n(&img.rgba[size_t(img.height - 1 - y) * stride], stride, &rows[size_t(y) * stride]);
-  std::string error;
-  EXPECT_TRUE(writePng(std::string(dir) + "/" + name + ".png", img.width, img.height, rows, error)) << error;
-}
 
 struct LightCase {
   const char* picture;
