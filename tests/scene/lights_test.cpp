@@ -140,6 +140,19 @@ TEST_F(LightsGLTest, LightsTakeSlotsInOrderAndTheFirstEightOnly) {
          EXPECT_EQ(r.lightCount, 1);
          EXPECT_EQ(r.shadowPasses, 1);
        }},
+      {"three shadow-casting spots and a point light: three shadow passes",
+       [](LitScene& s) {
+         for (int i = 0; i < 3; ++i) {
+           auto& spot = s.addLight<SceneSpotLight>({0.5f * float(i), 0, 2}, true);
+           setInt(spot, SceneSpotLight::kCastShadow, 1);
+           setInt(spot, SceneSpotLight::kShadowMapSize, 16);
+         }
+         s.addLight<PointLight>({0, 0, 1});
+       },
+       [](const SlotRecord& r) {
+         EXPECT_EQ(r.lightCount, 4);
+         EXPECT_EQ(r.shadowPasses, 3);
+       }},
       {"a ninth light is ignored even when GL lights are free",
        [](LitScene& s) {
          for (int i = 0; i < 8; ++i) setInt(s.addLight<PointLight>({0, 0, 1}), PointLight::kEnabled, 0);
