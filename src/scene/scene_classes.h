@@ -2,6 +2,8 @@
 // factory can create every class that is built.
 #pragma once
 #include "scene/camera.h"
+#include "scene/lights.h"
 #include "scene/mesh_to_scene.h"
+#include "scene/normal_mapper.h"
 #include "scene/scene_state.h"
 #include "scene/scene_structure.h"

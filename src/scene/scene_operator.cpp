@@ -2,6 +2,7 @@
 // the shadow-map pass.
 #include "scene/scene_operator.h"
 
+#include <cmath>
 #include <optional>
 
 #include "gpu/gl_state.h"
@@ -73,14 +74,20 @@ void SceneOperator::renderShadowMap(SceneRenderContext& context, int32_t index) 
     // output, framebuffer and viewport are back, neither cleared nor drawn
     // again, so what was drawn there earlier in the frame survives.
     gpu::TargetScope output(*slot.shadowTarget);
-    glClear(GL_DEPTH_BUFFER_BIT);
     gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1);
+    glClear(GL_DEPTH_BUFFER_BIT);
     gpu::MatrixScope projection(GL_PROJECTION, true);
     gluPerspective(2.0 * cutoff, 1.0, 0.1, 1000.0);
     const Matrix4 lightProjection = readMatrix(GL_PROJECTION_MATRIX);
     gpu::MatrixScope textureMatrix(GL_TEXTURE, true);
     gpu::MatrixScope modelview(GL_MODELVIEW, true);
-    gluLookAt(p.x, p.y, p.z, look.x, look.y, look.z, 0, 1, 0);
+    // Up is +y, unless the light looks (almost) straight up or down, where
+    // +y would leave the view matrix without a sideways axis: +z then.
+    const float dLength = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const bool vertical = std::fabs(d.y) > 0.999f * dLength;
+    gluLookAt(p.x, p.y, p.z, look.x, look.y, look.z, 0, vertical ? 0 : 1, vertical ? 1 : 0);
     const Matrix4 lightView = readMatrix(GL_MODELVIEW_MATRIX);
     slot.shadowMatrix = lightProjection * lightView;
 
@@ -89,6 +96,13 @@ void SceneOperator::renderShadowMap(SceneRenderContext& context, int32_t index) 
     context.cameraToWorld = lightView;
     invertRigid(context.cameraToWorld);
 
+    // Depth only, tested and written, pushed back by the light's own offset
+    // (every frame, not only the one in which its map was made). Colour
+    // writes are masked: nothing reads the map's colour texture.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glPolygonOffset(slot.offsetFactor, slot.offsetUnits);
     glEnable(GL_POLYGON_OFFSET_FILL);
     context.shadowLightIndex = index;
     render(context);

@@ -30,6 +30,9 @@ struct LightSlot {
   int32_t shadowMapSize = 1024;
   gpu::OutputTarget* shadowTarget = nullptr;  // not owned
   Matrix4 shadowMatrix = kIdentity;      // light projection x light view
+  // Polygon offset of the light's depth pass.
+  float offsetFactor = 0;
+  float offsetUnits = 0;
 };
 
 struct TextureUnitState {

@@ -3,8 +3,9 @@
 // three passes (scene classes), must leave the GL state as it found it and
 // raise no GL error. A RenderTarget changes the output by design (binding,
 // viewport, clear colour); those entries are exempt for the rows that draw
-// one. A built class without a row fails the test, so a new class brings
-// its row.
+// one. Lights enable GL lights for the rest of the frame by design (the
+// scene's draw brackets the frame); those entries are exempt for their rows.
+// A built class without a row fails the test, so a new class brings its row.
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,7 +16,9 @@
 #include "render/render_target.h"
 #include "render_test_support.h"
 #include "scene/camera.h"
+#include "scene/lights.h"
 #include "scene/mesh_to_scene.h"
+#include "scene/normal_mapper.h"
 #include "scene/scene_state.h"
 #include "scene/scene_structure.h"
 #include "support/gl_state_capture.h"
@@ -67,6 +70,8 @@ struct Row {
   // whose parameters must come back unchanged, or 0.
   std::function<GLuint(Operator& op, Stage& stage)> wire;
   bool drawsATarget = false;
+  // State the class changes for the rest of the frame by design.
+  std::vector<std::string> frameState = {};
 };
 
 const std::map<TypeId, Row>& rows() {
@@ -197,6 +202,31 @@ const std::map<TypeId, Row>& rows() {
                             op.addInput(&s.quad());
                             return GLuint(0);
                           }}},
+      {TypeIds::PointLight, {[](Operator& op, Stage& s) {
+                               setVec3(op, PointLight::kAttenuation, 1, 0.5f, 0.1f);
+                               op.addInput(&s.quad());
+                               return GLuint(0);
+                             },
+                             false,
+                             {"GL_LIGHTING", "GL_LIGHT0"}}},
+      {TypeIds::SceneSpotLight, {[](Operator& op, Stage& s) {
+                                   setInt(op, SceneSpotLight::kCastShadow, 1);
+                                   setInt(op, SceneSpotLight::kShadowMapSize, 16);
+                                   op.addInput(&s.quad());
+                                   return GLuint(0);
+                                 },
+                                 false,
+                                 {"GL_LIGHTING", "GL_LIGHT0"}}},
+      {TypeIds::SceneNormalMapper, {[](Operator& op, Stage& s) {
+                                      setFloat(op, SceneNormalMapper::kParallax, 0.05f);
+                                      setFloat(op, SceneNormalMapper::kVertexColorIntensity, 1);
+                                      op.addInput(&s.quad());
+                                      auto& base = s.upload();
+                                      op.addInput(&base);
+                                      op.addInput(&s.upload());
+                                      base.update();
+                                      return base.colorTexture();
+                                    }}},
       {TypeIds::MeshToScene, {[](Operator& op, Stage& s) {
                                 auto& mesh = s.make<TestMesh>();
                                 const uint8_t red[4] = {255, 0, 0, 255};
@@ -252,13 +282,19 @@ TEST_F(CatalogueStateGLTest, EveryRenderAndSceneClassLeavesTheGLStateAsItFoundIt
         context.pass = pass;
         scene->render(context);
         checkGLErrors();
-        const std::vector<std::string> changed = captureGLState().differences(before);
+        const std::vector<std::string> changed =
+            captureGLState().differences(before, row->second.frameState);
         EXPECT_TRUE(changed.empty()) << changed.size() << " changes, first " << changed.front();
       }
     }
     const std::vector<std::string> params =
         captureTextureParams(input, "input").differences(paramsBefore);
     EXPECT_TRUE(params.empty()) << params.front();
+    // What the frame's bracket undoes after a light.
+    if (!row->second.frameState.empty()) {
+      glDisable(GL_LIGHTING);
+      glDisable(GL_LIGHT0);
+    }
     ActiveTarget::instance().setActive(nullptr);
     // The stand-ins go before the operator that reads them.
     for (Operator* in : op->inputs) std::erase(in->dependents, op.get());

@@ -1,0 +1,176 @@
+// Point and spot lights, and the spot light's depth map.
+//
+// [free light] [shadow map] [light base] [point light] [spot light]
+#include "scene/lights.h"
+
+#include <algorithm>
+
+#include "graph/params.h"
+
+namespace pelmar {
+
+// ---------------------------------------------------------------------------
+// [free light]
+
+GLenum findFreeLight() {
+  for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + kMaxSceneLights; ++light)
+    if (!glIsEnabled(light)) return light;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// [shadow map]
+
+ShadowMap::~ShadowMap() { release(); }
+
+void ShadowMap::make(int32_t size) {
+  // Making the texture's framebuffer binds it; the output stays as it was.
+  gpu::FramebufferScope output;
+  refreshTexture(texture_, {size, size}, true);
+  // Single-sample with nearest filtering; the pool lends the same texture
+  // back when only the offsets changed.
+  texture_->setSamples(0, false);
+}
+
+void ShadowMap::release() {
+  ActiveTarget::instance().forget(this);
+  if (texture_) RenderTexturePool::giveBack(texture_);
+}
+
+void ShadowMap::bind() {
+  if (texture_)
+    texture_->bind();
+  else
+    gpu::bindDiscardOutput();
+}
+
+RenderSize ShadowMap::targetSize() {
+  return texture_ ? RenderSize{texture_->width, texture_->height} : RenderSize{};
+}
+
+GLuint ShadowMap::depthTexture() { return texture_ ? texture_->depthTexture : 0; }
+
+// ---------------------------------------------------------------------------
+// [light base]
+
+namespace {
+
+// Colour byte / 255 times the intensity for red, green and blue; alpha is
+// not scaled.
+void lightColor(ColorOperator* param, float intensity, float out[4]) {
+  uint8_t c[4];
+  param->getColor(c);
+  for (int i = 0; i < 3; ++i) out[i] = c[i] / 255.0f * intensity;
+  out[3] = c[3] / 255.0f;
+}
+
+}  // namespace
+
+void LightOperator::update() {
+  markClean();
+  updateDirtyInputs();
+}
+
+void LightOperator::render(SceneRenderContext& context) {
+  // Only the first eight lights of a scene are set up and counted; a disabled
+  // light counts too, so it keeps its slot.
+  if (context.pass == PassLights && context.lightCount < kMaxSceneLights) {
+    applyLight();
+    LightSlot& slot = context.lights[context.lightCount];
+    fillSlot(slot);
+    context.lightCount += 1;
+  }
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    SceneOperator* in = sceneInput(i);
+    if (!in) continue;
+    updateIfDirty(in);
+    in->render(context);
+  }
+}
+
+GLenum LightOperator::setUpLight() {
+  // Parameters 0 to 4 are the same in both light classes.
+  static_assert(PointLight::kAttenuation == SceneSpotLight::kAttenuation);
+  const GLenum light = findFreeLight();
+  if (light == 0) return 0;
+  // At the origin of the current model-view frame; GL keeps it in eye space.
+  const float origin[4] = {0, 0, 0, 1};
+  glLightfv(light, GL_POSITION, origin);
+  const Vec3 intensity = param<Vector3FloatOperator>(PointLight::kIntensity)->get();
+  float c[4];
+  lightColor(param<ColorOperator>(PointLight::kAmbient), intensity.x, c);
+  glLightfv(light, GL_AMBIENT, c);
+  lightColor(param<ColorOperator>(PointLight::kDiffuse), intensity.y, c);
+  glLightfv(light, GL_DIFFUSE, c);
+  lightColor(param<ColorOperator>(PointLight::kSpecular), intensity.z, c);
+  glLightfv(light, GL_SPECULAR, c);
+  const Vec3 attenuation = param<Vector3FloatOperator>(PointLight::kAttenuation)->get();
+  glLightf(light, GL_CONSTANT_ATTENUATION, attenuation.x);
+  glLightf(light, GL_LINEAR_ATTENUATION, attenuation.y);
+  glLightf(light, GL_QUADRATIC_ATTENUATION, attenuation.z);
+  return light;
+}
+
+// ---------------------------------------------------------------------------
+// [point light]
+
+void PointLight::applyLight() {
+  if (param<IntOperator>(kEnabled)->getValue() == 0) return;
+  const GLenum light = setUpLight();
+  if (light == 0) return;
+  // No cone, whatever the GL light held before.
+  glLightf(light, GL_SPOT_CUTOFF, 180);
+  glEnable(GL_LIGHTING);
+  glEnable(light);
+}
+
+// ---------------------------------------------------------------------------
+// [spot light]
+
+SceneSpotLight::~SceneSpotLight() { shadowMap_.release(); }
+
+int32_t SceneSpotLight::mapSize() {
+  const int32_t size = param<IntOperator>(kShadowMapSize)->getValue();
+  // Within the context's limit, and never beyond the largest image side a
+  // show may ask for: the size comes from the file.
+  constexpr int32_t kLargestSide = 8192;
+  return std::min({size, maxRenderTextureSide(), kLargestSide});
+}
+
+void SceneSpotLight::applyLight() {
+  if (param<IntOperator>(kEnabled)->getValue() == 0) return;
+  const GLenum light = setUpLight();
+  if (light == 0) return;
+  glLightf(light, GL_SPOT_CUTOFF, param<FloatOperator>(kCutoff)->getValue());
+  glLightf(light, GL_SPOT_EXPONENT, param<FloatOperator>(kExponent)->getValue());
+  const float alongZ[4] = {0, 0, 1, 0};
+  glLightfv(light, GL_SPOT_DIRECTION, alongZ);
+  glEnable(GL_LIGHTING);
+  glEnable(light);
+
+  // The depth map is made at the first lights pass in which the light is
+  // enabled and again when its size or offsets were changed (castShadow
+  // alone keeps it). Making it binds nothing and changes no GL state: the
+  // shadow pass sets up depth testing and the offsets each time it runs.
+  const int32_t revisions[3] = {param<IntOperator>(kShadowMapSize)->revision(),
+                                param<FloatOperator>(kOffsetFactor)->revision(),
+                                param<FloatOperator>(kOffsetUnits)->revision()};
+  if (shadowMapsMade_ > 0 && std::equal(revisions, revisions + 3, madeRevisions_)) return;
+  std::copy(revisions, revisions + 3, madeRevisions_);
+  shadowMapsMade_ += 1;
+  const int32_t size = mapSize();
+  if (size > 0)
+    shadowMap_.make(size);
+  else
+    shadowMap_.release();
+}
+
+void SceneSpotLight::fillSlot(LightSlot& slot) {
+  slot.shadowTarget = shadowMap();
+  slot.shadowEnabled = param<IntOperator>(kCastShadow)->getValue() != 0 && slot.shadowTarget;
+  slot.shadowMapSize = mapSize();
+  slot.offsetFactor = param<FloatOperator>(kOffsetFactor)->getValue();
+  slot.offsetUnits = param<FloatOperator>(kOffsetUnits)->getValue();
+}
+
+}  // namespace pelmar

@@ -1,0 +1,122 @@
+// Fixed-function lights placed by the scene graph.
+//
+//   findFreeLight   - the lowest GL light not yet enabled
+//   ShadowMap       - a spot light's depth-only output (a pooled render
+//                     texture with depth), drawn in the shadow pass
+//   PointLight      - a positional GL light at the origin of its frame
+//   SceneSpotLight  - a spot light looking along +z of its frame, which can
+//                     cast shadows through its ShadowMap
+//
+// In the lights pass each light takes the next slot of the context (the first
+// eight lights only) and, when enabled, the lowest free GL light; a disabled
+// light takes its slot but no GL light, so later slots and GL light indices
+// differ from there on. The GL light state lives inside the attribute
+// bracket of the scene's draw and is undone at its end.
+#pragma once
+#include "gpu/output.h"
+#include "scene/scene_operator.h"
+#include "scene/scene_params.h"
+
+namespace pelmar {
+
+// GL_LIGHT0 .. GL_LIGHT7, the first that is not enabled; 0 when all are.
+GLenum findFreeLight();
+
+class ShadowMap : public gpu::OutputTarget {
+ public:
+  ShadowMap() = default;
+  ~ShadowMap() override;
+  ShadowMap(const ShadowMap&) = delete;
+  ShadowMap& operator=(const ShadowMap&) = delete;
+
+  // Holds a square single-sample texture with depth of this edge (nearest
+  // filtering: the lookups filter by their own taps).
+  void make(int32_t size);
+  void release();
+  bool exists() const { return texture_ != nullptr; }
+
+  void bind() override;
+  void begin() override { bind(); }  // clears nothing: the shadow pass clears depth
+  void finish() override {}
+  RenderSize targetSize() override;
+  GLuint depthTexture() override;
+
+ private:
+  RenderTexture* texture_ = nullptr;
+};
+
+// What PointLight and SceneSpotLight share: the colours, the slot rule and
+// the container walk.
+class LightOperator : public SceneOperator {
+ public:
+  void update() override;
+  void render(SceneRenderContext& context) final;
+
+ protected:
+  // Sets up a GL light when enabled; called once per lights pass.
+  virtual void applyLight() = 0;
+  // Fills the light's slot (the point light leaves the initial values).
+  virtual void fillSlot(LightSlot&) {}
+  // Position, colours and attenuation of `light` from parameters 0 to 4;
+  // returns the GL light or 0 when none is free.
+  GLenum setUpLight();
+};
+
+class PointLight : public LightOperator {
+  PELMAR_OPERATOR(PointLight)
+ public:
+  static constexpr int kAmbient = paramIndex(kParams_PointLight, "ambient");
+  static constexpr int kDiffuse = paramIndex(kParams_PointLight, "diffuse");
+  static constexpr int kSpecular = paramIndex(kParams_PointLight, "specular");
+  static constexpr int kIntensity = paramIndex(kParams_PointLight, "intensity");
+  static constexpr int kAttenuation = paramIndex(kParams_PointLight, "attenuation");
+  static constexpr int kEnabled = paramIndex(kParams_PointLight, "enabled");
+
+  PointLight() { initParams(kParams); }
+
+ protected:
+  void applyLight() override;
+};
+
+class SceneSpotLight : public LightOperator {
+  PELMAR_OPERATOR(SceneSpotLight)
+ public:
+  static constexpr int kAmbient = paramIndex(kParams_SceneSpotLight, "ambient");
+  static constexpr int kDiffuse = paramIndex(kParams_SceneSpotLight, "diffuse");
+  static constexpr int kSpecular = paramIndex(kParams_SceneSpotLight, "specular");
+  static constexpr int kIntensity = paramIndex(kParams_SceneSpotLight, "intensity");
+  static constexpr int kAttenuation = paramIndex(kParams_SceneSpotLight, "attenuation");
+  static constexpr int kCutoff = paramIndex(kParams_SceneSpotLight, "cutoff");
+  static constexpr int kExponent = paramIndex(kParams_SceneSpotLight, "exponent");
+  static constexpr int kEnabled = paramIndex(kParams_SceneSpotLight, "enabled");
+  static constexpr int kCastShadow = paramIndex(kParams_SceneSpotLight, "castShadow");
+  static constexpr int kShadowMapSize = paramIndex(kParams_SceneSpotLight, "shadowMapSize");
+  static constexpr int kOffsetFactor = paramIndex(kParams_SceneSpotLight, "offsetFactor");
+  static constexpr int kOffsetUnits = paramIndex(kParams_SceneSpotLight, "offsetUnits");
+
+  SceneSpotLight() { initParams(kParams); }
+  ~SceneSpotLight() override;
+
+  // The depth map; null until the light was first enabled, and while its
+  // size is not positive.
+  ShadowMap* shadowMap() { return shadowMap_.exists() ? &shadowMap_ : nullptr; }
+  // How often the depth map has been made or dropped (for tests).
+  int32_t shadowMapsMade() const { return shadowMapsMade_; }
+
+ protected:
+  void applyLight() override;
+  void fillSlot(LightSlot& slot) override;
+
+ private:
+  // The edge the depth map is made with: shadowMapSize within the context's
+  // limit; 0 or less means no shadow.
+  int32_t mapSize();
+
+  ShadowMap shadowMap_;
+  int32_t shadowMapsMade_ = 0;
+  // Revisions of shadowMapSize, offsetFactor and offsetUnits when the depth
+  // map was last made.
+  int32_t madeRevisions_[3] = {-1, -1, -1};
+};
+
+}  // namespace pelmar
