@@ -69,6 +69,20 @@ struct Row {
   bool drawsATarget = false;
 };
 
+// An effect over one uploaded bitmap (the texture whose parameters are checked).
+GLuint oneInput(Operator& op, Stage& s) {
+  auto& up = s.upload();
+  op.addInput(&up);
+  up.update();
+  return up.colorTexture();
+}
+
+// An effect over an image and a map; the map's parameters are checked.
+GLuint twoInputs(Operator& op, Stage& s) {
+  op.addInput(&s.upload());
+  return oneInput(op, s);
+}
+
 const std::map<TypeId, Row>& rows() {
   static const std::map<TypeId, Row> table = {
       // ---- render ----
@@ -112,6 +126,16 @@ const std::map<TypeId, Row>& rows() {
                                     up.update();
                                     return up.colorTexture();
                                   }}},
+      // ---- effects: one input, or an image and a map ----
+      {TypeIds::fxPS2Blur, {oneInput}},
+      {TypeIds::RenderDirectionalBlur, {oneInput}},
+      {TypeIds::RenderRadialBlur, {oneInput}},
+      {TypeIds::RenderHalfRadialBlur, {oneInput}},
+      {TypeIds::fxResize, {oneInput}},
+      {TypeIds::ChannelMixer, {oneInput}},
+      {TypeIds::fxContrast, {oneInput}},
+      {TypeIds::fxDisplace2D, {twoInputs}},
+      {TypeIds::RenderDisplace2DHeight, {twoInputs}},
       // ---- scene ----
       {TypeIds::Camera, {[](Operator& op, Stage& s) {
                            setInt(op, Camera::kClearFlags, 3);
