@@ -83,6 +83,22 @@ GLuint twoInputs(Operator& op, Stage& s) {
   return oneInput(op, s);
 }
 
+// An effect over a drawn texture target, which has depth.
+GLuint depthInputs(Operator& op, Stage& s) {
+  auto& target = s.textureTarget();
+  op.addInput(&target);
+  return GLuint(0);
+}
+
+// A target with depth, then an uploaded image (whose parameters are checked).
+GLuint depthAndImage(Operator& op, Stage& s) {
+  op.addInput(&s.textureTarget());
+  auto& up = s.upload();
+  op.addInput(&up);
+  up.update();
+  return up.colorTexture();
+}
+
 const std::map<TypeId, Row>& rows() {
   static const std::map<TypeId, Row> table = {
       // ---- render ----
@@ -136,6 +152,10 @@ const std::map<TypeId, Row>& rows() {
       {TypeIds::fxContrast, {oneInput}},
       {TypeIds::fxDisplace2D, {twoInputs}},
       {TypeIds::RenderDisplace2DHeight, {twoInputs}},
+      {TypeIds::RenderDepthToColor, {depthInputs}},
+      {TypeIds::RenderMotionBlur, {depthInputs}},
+      {TypeIds::DepthOfField, {depthAndImage}},
+      {TypeIds::RenderSSAO, {depthAndImage}},
       // ---- scene ----
       {TypeIds::Camera, {[](Operator& op, Stage& s) {
                            setInt(op, Camera::kClearFlags, 3);

@@ -11,6 +11,7 @@
 #include "effect_stand_ins.h"
 #include "render/effects_blur.h"
 #include "render/effects_color.h"
+#include "render/effects_depth.h"
 #include "render_test_support.h"
 
 namespace pelmar::testing {
@@ -65,6 +66,13 @@ std::function<RGBA(int, int)> halves(int w, RGBA left, RGBA right) {
 // A black 17 x 17 image with a white centre pixel.
 std::function<RGBA(int, int)> dot() {
   return [](int x, int y) { return x == 8 && y == 8 ? RGBA{255, 255, 255, 255} : RGBA{0, 0, 0, 255}; };
+}
+
+// Eye distance 2, 5 or 8 (near 1, far 10) by thirds of a 6-wide image
+// (wider images repeat the pattern).
+float columnDepths(int x, int) {
+  const float z[3] = {2, 5, 8};
+  return depthOfDistance(z[(x / 2) % 3], 1, 10);
 }
 
 const RGBA kOrange{200, 100, 50, 255}, kTeal{10, 20, 30, 128};
@@ -191,6 +199,87 @@ const std::vector<Row>& rows() {
        },
        // One-sided weights: N * (1 + 4.53) = 0.55 of the colour, plus 51.
        {{4, 4, {192, 51, 51, 255}}, {3, 4, {51, 51, 192, 255}}}},
+      // ---- depth: near 1, far 10; columns at eye distances 2, 5 and 8 ----
+      {"RenderDepthToColor maps begin to black and end to white",
+       [](Bench& b) {
+         return effect<RenderDepthToColor>({&b.image(6, 2, halves(6, kOrange, kTeal), columnDepths)},
+                                           [](RenderDepthToColor& d) {
+                                             setFloat(d, RenderDepthToColor::kNearClip, 1);
+                                             setFloat(d, RenderDepthToColor::kFarClip, 10);
+                                             setFloat(d, RenderDepthToColor::kBegin, 2);
+                                             setFloat(d, RenderDepthToColor::kEnd, 8);
+                                           });
+       },
+       {{0, 0, {0, 0, 0, 255}}, {2, 1, {128, 128, 128, 255}}, {5, 0, {255, 255, 255, 255}}},
+       2},
+      {"RenderDepthToColor with begin = end is a step there",
+       [](Bench& b) {
+         return effect<RenderDepthToColor>({&b.image(6, 2, halves(6, kOrange, kTeal), columnDepths)},
+                                           [](RenderDepthToColor& d) {
+                                             setFloat(d, RenderDepthToColor::kNearClip, 1);
+                                             setFloat(d, RenderDepthToColor::kFarClip, 10);
+                                             setFloat(d, RenderDepthToColor::kBegin, 5);
+                                             setFloat(d, RenderDepthToColor::kEnd, 5);
+                                           });
+       },
+       {{0, 0, {0, 0, 0, 255}}, {5, 0, {255, 255, 255, 255}}}},
+      {"DepthOfField is sharp at the focus and blurred a range away",
+       [](Bench& b) {
+         return effect<DepthOfField>({&b.image(6, 2, halves(6, {255, 0, 0, 128}, {255, 0, 0, 128}),
+                                               columnDepths),
+                                      &b.uniform(6, 2, {0, 0, 255, 255})},
+                                     [](DepthOfField& d) {
+                                       setFloat(d, DepthOfField::kFocusDistance, 5);
+                                       setFloat(d, DepthOfField::kFocusRange, 1.5f);
+                                       setVec2(d, DepthOfField::kClipRange, 1, 10);
+                                     });
+       },
+       {{2, 0, {255, 0, 0, 255}}, {0, 1, {0, 0, 255, 255}}, {5, 1, {0, 0, 255, 255}}}},
+      {"DepthOfField with focusRange 0 is blurred away from the focus, finite",
+       [](Bench& b) {
+         return effect<DepthOfField>(
+             {&b.image(6, 2, halves(6, {255, 0, 0, 128}, {255, 0, 0, 128}), columnDepths),
+              &b.uniform(6, 2, {0, 0, 255, 255})},
+             [](DepthOfField& d) {
+               setFloat(d, DepthOfField::kFocusDistance, 5);
+               setFloat(d, DepthOfField::kFocusRange, 0);
+               setVec2(d, DepthOfField::kClipRange, 1, 10);
+             });
+       },
+       {{0, 1, {0, 0, 255, 255}}, {5, 1, {0, 0, 255, 255}}}},
+      {"RenderSSAO with 0 passes outputs initSum clamped",
+       [](Bench& b) {
+         return effect<RenderSSAO>({&b.image(6, 2, halves(6, kOrange, kTeal), columnDepths),
+                                    &b.image(6, 2, halves(6, {20, 200, 90, 255}, {240, 10, 160, 255}))},
+                                   [](RenderSSAO& o) {
+                                     setInt(o, RenderSSAO::kPasses, 0);
+                                     setFloat(o, RenderSSAO::kInitSum, 0.25f);
+                                     setVec2(o, RenderSSAO::kClipRange, 1, 10);
+                                   });
+       },
+       {{0, 0, {64, 64, 64, 255}}, {5, 1, {64, 64, 64, 255}}}},
+      {"RenderSSAO over a flat depth adds no occlusion; initSum above 1 clamps",
+       [](Bench& b) {
+         return effect<RenderSSAO>({&b.image(8, 8, halves(8, kOrange, kTeal), [](int, int) {
+                                      return depthOfDistance(5, 1, 10);
+                                    }),
+                                    &b.image(8, 8, [](int x, int y) {
+                                      return RGBA{x * 30, y * 30, 128, 255};
+                                    })},
+                                   [](RenderSSAO& o) {
+                                     setInt(o, RenderSSAO::kPasses, 4);
+                                     setFloat(o, RenderSSAO::kInitSum, 0.3f);
+                                     setVec2(o, RenderSSAO::kClipRange, 1, 10);
+                                   });
+       },
+       {{0, 0, {77, 77, 77, 255}}, {4, 4, {77, 77, 77, 255}}, {7, 7, {77, 77, 77, 255}}}},
+      {"RenderMotionBlur without a camera (identity matrices) returns the input",
+       [](Bench& b) {
+         return effect<RenderMotionBlur>(
+             {&b.image(8, 8, halves(8, kOrange, kTeal), columnDepths)},
+             [](RenderMotionBlur& m) { setFloat(m, RenderMotionBlur::kStrength, 4); });
+       },
+       {{0, 0, kOrange}, {3, 5, kOrange}, {4, 2, kTeal}, {7, 7, kTeal}}},
   };
   return table;
 }
