@@ -4,6 +4,7 @@
 #include "render/effects_blur.h"
 #include "render/effects_color.h"
 #include "render/effects_depth.h"
+#include "render/effects_flood.h"
 #include "render/render_layers.h"
 #include "render/render_sources.h"
 #include "render/render_target.h"

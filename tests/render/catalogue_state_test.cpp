@@ -156,6 +156,10 @@ const std::map<TypeId, Row>& rows() {
       {TypeIds::RenderMotionBlur, {depthInputs}},
       {TypeIds::DepthOfField, {depthAndImage}},
       {TypeIds::RenderSSAO, {depthAndImage}},
+      {TypeIds::RenderFloodFill, {[](Operator& op, Stage& s) {
+                                    op.addInput(&s.upload());
+                                    return twoInputs(op, s);
+                                  }}},
       // ---- scene ----
       {TypeIds::Camera, {[](Operator& op, Stage& s) {
                            setInt(op, Camera::kClearFlags, 3);
