@@ -60,12 +60,15 @@ void DemoContext::setCameraMatrices(int32_t id, const Matrix4& first, const Matr
   currentCameraId_ = id;
   auto it = cameras_.find(id);
   if (it == cameras_.end()) {
-    cameras_.emplace(id, CameraRecord{first, second, kIdentity, kIdentity});
+    cameras_.emplace(id, CameraRecord{first, second, kIdentity, kIdentity, frame_});
     return;
   }
   CameraRecord& r = it->second;
-  r.previousFirst = r.first;
-  r.previousSecond = r.second;
+  if (r.frame != frame_) {
+    r.previousFirst = r.first;
+    r.previousSecond = r.second;
+    r.frame = frame_;
+  }
   r.first = first;
   r.second = second;
 }

@@ -63,6 +63,11 @@ class DemoContext {
   void removeTimeOperator(FloatOperator* op);
   std::vector<TimelineTrack>& timeline() { return timeline_; }
 
+  // The camera registry keeps, per camera, the matrices of the current frame
+  // and of the last earlier frame that registered it. A camera registered
+  // more than once in a frame (two scenes, or one drawn twice) replaces only
+  // the current pair, so the previous pair stays the last frame's.
+  void beginFrame() { ++frame_; }
   void setCameraMatrices(int32_t id, const Matrix4& first, const Matrix4& second);
   void cameraMatrices(int32_t id, Matrix4& first, Matrix4& second) const;
   void previousCameraMatrices(int32_t id, Matrix4& first, Matrix4& second) const;
@@ -71,7 +76,9 @@ class DemoContext {
  private:
   struct CameraRecord {
     Matrix4 first, second, previousFirst, previousSecond;
+    uint64_t frame = 0;  // the frame of the current pair
   };
+  uint64_t frame_ = 0;
 
   std::vector<FloatOperator*> globalTimes_;
   std::vector<FloatOperator*> localTimes_;

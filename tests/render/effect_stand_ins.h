@@ -15,7 +15,7 @@ class StandInImage : public RenderOperator {
   // from `depth(x, y)` when given. `filter` is the texture's min and mag filter.
   StandInImage(int w, int h, std::function<RGBA(int, int)> color,
                std::function<float(int, int)> depth = nullptr, GLint filter = GL_NEAREST)
-      : w_(w), h_(h) {
+      : w_(w), h_(h), color_fn_(color) {
     std::vector<uint8_t> rgba(size_t(w) * h * 4);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
@@ -57,9 +57,12 @@ class StandInImage : public RenderOperator {
   GLuint colorTexture() override { return color_; }
   GLuint depthTexture() override { return depth_; }
   RenderSize outputSize() override { return {w_, h_}; }
+  // The colour the image was made with at column x, row 0.
+  RGBA at(int x) const { return color_fn_(x, 0); }
 
  private:
   int w_, h_;
+  std::function<RGBA(int, int)> color_fn_;
   GLuint color_ = 0, depth_ = 0;
 };
 

@@ -354,6 +354,43 @@ TEST_F(EffectsGLTest, ResizeMagnifiesLinearlyMinifiesThroughMipmapsAndKeepsTheIn
   checkGLErrors();
 }
 
+TEST_F(EffectsGLTest, MotionBlurIsZeroForAnUnmovingCameraDrawnTwiceAFrameAndBlursAMovingOne) {
+  // Columns of three colours, so that a horizontal shift changes pixels.
+  StandInImage image(12, 4, [](int x, int) {
+    const RGBA c[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    return c[(x / 4) % 3];
+  }, [](int, int) { return 0.5f; });
+  RenderMotionBlur blur;
+  blur.addInput(&image);
+  DemoContext& ctx = DemoContext::instance();
+  Matrix4 viewProjection = kIdentity, inverse = kIdentity, moved = kIdentity;
+  for (int i : {0, 5, 10}) viewProjection.m[i] = 2, inverse.m[i] = 0.5f;
+  moved = viewProjection;
+  moved.m[12] = 0.5f;  // the previous frame saw everything shifted right
+
+  // Two frames of one camera, registered twice in each (two scenes).
+  for (int frame = 0; frame < 2; ++frame) {
+    ctx.beginFrame();
+    ctx.setCameraMatrices(3, viewProjection, inverse);
+    ctx.setCameraMatrices(3, viewProjection, inverse);
+  }
+  blur.update();
+  Image img = readTexture(blur.colorTexture());
+  for (int x = 0; x < 12; ++x) EXPECT_TRUE(near(img.at(x, 1), image.at(x), 1)) << x;
+
+  ctx.beginFrame();
+  ctx.setCameraMatrices(3, moved, inverse);
+  ctx.beginFrame();
+  ctx.setCameraMatrices(3, viewProjection, inverse);
+  ctx.setCameraMatrices(3, viewProjection, inverse);
+  blur.update();
+  img = readTexture(blur.colorTexture());
+  // Colours now mix across the column borders.
+  const RGBA mixed = img.at(3, 1);
+  EXPECT_GT(mixed.g + mixed.b, 20);
+  checkGLErrors();
+}
+
 TEST_F(EffectsGLTest, EffectsGiveTheirTexturesBackWhenDestroyedAndBorrowBetweenPassesOnly) {
   StandInImage image(24, 8, halves(24, kOrange, kTeal));
   RenderTexturePool& pool = RenderTexturePool::instance();
