@@ -20,6 +20,7 @@ void setFrameLoopState() {
 
 void drawShowFrame(float t, std::vector<TimelineClip*>& clips) {
   DemoContext& ctx = DemoContext::instance();
+  ctx.beginFrame();
   ctx.setTime(t);
   glEnable(GL_NORMALIZE);
   glCullFace(GL_BACK);

@@ -61,12 +61,15 @@ void DemoContext::setCameraMatrices(int32_t id, const Matrix4& viewProjection,
   currentCameraId_ = id;
   auto it = cameras_.find(id);
   if (it == cameras_.end()) {
-    cameras_.emplace(id, CameraRecord{viewProjection, inverseViewProjection, kIdentity, kIdentity});
+    cameras_.emplace(id, CameraRecord{viewProjection, inverseViewProjection, kIdentity, kIdentity, frame_});
     return;
   }
   CameraRecord& r = it->second;
-  r.previousViewProjection = r.viewProjection;
-  r.previousInverseViewProjection = r.inverseViewProjection;
+  if (r.frame != frame_) {
+    r.previousViewProjection = r.viewProjection;
+    r.previousInverseViewProjection = r.inverseViewProjection;
+    r.frame = frame_;
+  }
   r.viewProjection = viewProjection;
   r.inverseViewProjection = inverseViewProjection;
 }

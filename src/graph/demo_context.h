@@ -64,8 +64,12 @@ class DemoContext {
   std::vector<TimelineTrack>& timeline() { return timeline_; }
 
   // Camera registry: per camera id, the view-projection matrix of its latest
-  // draw pass and the inverse of it (screen back to world), plus the pair
-  // before that (for motion blur). An unknown id gives identities.
+  // draw pass in the current frame and the inverse of it (screen back to
+  // world), plus the pair of the last earlier frame that registered it (for
+  // motion blur). A camera registered more than once in a frame (two scenes,
+  // or one drawn twice) replaces only the current pair. An unknown id gives
+  // identities.
+  void beginFrame() { ++frame_; }
   void setCameraMatrices(int32_t id, const Matrix4& viewProjection, const Matrix4& inverseViewProjection);
   void cameraMatrices(int32_t id, Matrix4& viewProjection, Matrix4& inverseViewProjection) const;
   void previousCameraMatrices(int32_t id, Matrix4& viewProjection, Matrix4& inverseViewProjection) const;
@@ -74,7 +78,9 @@ class DemoContext {
  private:
   struct CameraRecord {
     Matrix4 viewProjection, inverseViewProjection, previousViewProjection, previousInverseViewProjection;
+    uint64_t frame = 0;  // the frame of the current pair
   };
+  uint64_t frame_ = 0;
 
   std::vector<FloatOperator*> globalTimes_;
   std::vector<FloatOperator*> localTimes_;

@@ -77,15 +77,26 @@ TEST_F(GraphTest, CameraRegistryKeepsThePreviousPair) {
   a.m[12] = 1;
   b.m[12] = 2;
   ctx.setCameraMatrices(42, a, b);
-  Matrix4 c = kIdentity;
+  Matrix4 c = kIdentity, d = kIdentity;
   c.m[12] = 3;
+  d.m[12] = 4;
+  ctx.beginFrame();
   ctx.setCameraMatrices(42, c, c);
+  ctx.setCameraMatrices(7, d, d);  // another camera in the same frame
+  ctx.setCameraMatrices(42, d, d);  // the first one registered again
   ctx.previousCameraMatrices(42, viewProjection, inverse);
-  EXPECT_FLOAT_EQ(viewProjection.m[12], 1);
+  EXPECT_FLOAT_EQ(viewProjection.m[12], 1);  // still the last frame's
   EXPECT_FLOAT_EQ(inverse.m[12], 2);
   ctx.cameraMatrices(42, viewProjection, inverse);
-  EXPECT_FLOAT_EQ(viewProjection.m[12], 3);
+  EXPECT_FLOAT_EQ(viewProjection.m[12], 4);
   EXPECT_EQ(ctx.currentCameraId(), 42);
+  ctx.previousCameraMatrices(7, viewProjection, inverse);
+  EXPECT_FLOAT_EQ(viewProjection.m[12], 0);  // new this frame: identity
+
+  ctx.beginFrame();
+  ctx.setCameraMatrices(42, c, c);
+  ctx.previousCameraMatrices(42, viewProjection, inverse);
+  EXPECT_FLOAT_EQ(viewProjection.m[12], 4);  // the last pair of the frame before
 }
 
 TEST(ProgressValue, ReadingFillsThirtyAndPrecalculationSeventyPercent) {

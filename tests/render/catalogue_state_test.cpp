@@ -74,6 +74,36 @@ struct Row {
   std::vector<std::string> frameState = {};
 };
 
+// An effect over one uploaded bitmap (the texture whose parameters are checked).
+GLuint oneInput(Operator& op, Stage& s) {
+  auto& up = s.upload();
+  op.addInput(&up);
+  up.update();
+  return up.colorTexture();
+}
+
+// An effect over an image and a map; the map's parameters are checked.
+GLuint twoInputs(Operator& op, Stage& s) {
+  op.addInput(&s.upload());
+  return oneInput(op, s);
+}
+
+// An effect over a drawn texture target, which has depth.
+GLuint depthInputs(Operator& op, Stage& s) {
+  auto& target = s.textureTarget();
+  op.addInput(&target);
+  return GLuint(0);
+}
+
+// A target with depth, then an uploaded image (whose parameters are checked).
+GLuint depthAndImage(Operator& op, Stage& s) {
+  op.addInput(&s.textureTarget());
+  auto& up = s.upload();
+  op.addInput(&up);
+  up.update();
+  return up.colorTexture();
+}
+
 const std::map<TypeId, Row>& rows() {
   static const std::map<TypeId, Row> table = {
       // ---- render ----
@@ -116,6 +146,24 @@ const std::map<TypeId, Row>& rows() {
                                     op.addInput(&up);
                                     up.update();
                                     return up.colorTexture();
+                                  }}},
+      // ---- effects: one input, or an image and a map ----
+      {TypeIds::fxPS2Blur, {oneInput}},
+      {TypeIds::RenderDirectionalBlur, {oneInput}},
+      {TypeIds::RenderRadialBlur, {oneInput}},
+      {TypeIds::RenderHalfRadialBlur, {oneInput}},
+      {TypeIds::fxResize, {oneInput}},
+      {TypeIds::ChannelMixer, {oneInput}},
+      {TypeIds::fxContrast, {oneInput}},
+      {TypeIds::fxDisplace2D, {twoInputs}},
+      {TypeIds::RenderDisplace2DHeight, {twoInputs}},
+      {TypeIds::RenderDepthToColor, {depthInputs}},
+      {TypeIds::RenderMotionBlur, {depthInputs}},
+      {TypeIds::DepthOfField, {depthAndImage}},
+      {TypeIds::RenderSSAO, {depthAndImage}},
+      {TypeIds::RenderFloodFill, {[](Operator& op, Stage& s) {
+                                    op.addInput(&s.upload());
+                                    return twoInputs(op, s);
                                   }}},
       // ---- scene ----
       {TypeIds::Camera, {[](Operator& op, Stage& s) {

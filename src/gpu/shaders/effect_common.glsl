@@ -29,3 +29,17 @@ float decodeDepth(vec4 texel) {
 float linearDepth(float depth, float n, float w) {
   return (-n * w) / (depth - w);
 }
+
+// linearDepth that stays finite: a depth equal to w (near 0, or near = far)
+// would divide by zero, so the denominator keeps a small magnitude.
+float safeLinearDepth(float depth, float n, float w) {
+  float d = depth - w;
+  if (abs(d) < 1e-6) d = -1e-6;
+  return (-n * w) / d;
+}
+
+// normalize() of a vector that may be zero: zero stays zero instead of NaN.
+vec3 safeNormalize(vec3 v) {
+  float l = length(v);
+  return l > 1e-12 ? v / l : vec3(0.0);
+}

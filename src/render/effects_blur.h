@@ -1,0 +1,85 @@
+// Blur effects and the rescale.
+//
+//   fxPS2Blur             - two-pass glow blur along the texture axes
+//   RenderDirectionalBlur - two-pass blur along a rotated pair of axes
+//   RenderRadialBlur      - zoom blur away from a centre
+//   RenderHalfRadialBlur  - its one-sided variant
+//   fxResize              - mipmapped rescale to a fixed size
+//
+// The two-pass blurs borrow the texture between their passes from the pool
+// for the length of one update only.
+#pragma once
+#include "render/effects_common.h"
+
+namespace pelmar {
+
+class fxPS2Blur : public EffectOperator {
+  PELMAR_OPERATOR(fxPS2Blur)
+ public:
+  static constexpr int kGlowFactor = paramIndex(kParams_fxPS2Blur, "glowFactor");
+  static constexpr int kStepDivisor = paramIndex(kParams_fxPS2Blur, "stepDivisor");
+  static constexpr int kOffset = paramIndex(kParams_fxPS2Blur, "offset");
+
+  fxPS2Blur() { initParams(kParams); }
+  void update() override;
+};
+
+class RenderDirectionalBlur : public EffectOperator {
+  PELMAR_OPERATOR(RenderDirectionalBlur)
+ public:
+  static constexpr int kDirection = paramIndex(kParams_RenderDirectionalBlur, "direction");
+  static constexpr int kAngle = paramIndex(kParams_RenderDirectionalBlur, "angle");
+  static constexpr int kScale = paramIndex(kParams_RenderDirectionalBlur, "scale");
+  static constexpr int kOffset = paramIndex(kParams_RenderDirectionalBlur, "offset");
+
+  RenderDirectionalBlur() { initParams(kParams); }
+  void update() override;
+};
+
+// The radial blurs share their pass; the half variant reads referenceDir
+// too and uses its own program.
+class RenderRadialBlur : public EffectOperator {
+  PELMAR_OPERATOR(RenderRadialBlur)
+ public:
+  static constexpr int kGlowFactor = paramIndex(kParams_RenderRadialBlur, "glowFactor");
+  static constexpr int kOffset = paramIndex(kParams_RenderRadialBlur, "offset");
+  static constexpr int kStepDivisor = paramIndex(kParams_RenderRadialBlur, "stepDivisor");
+  static constexpr int kCenter = paramIndex(kParams_RenderRadialBlur, "center");
+  static constexpr int kScale = paramIndex(kParams_RenderRadialBlur, "scale");
+  static constexpr int kBias = paramIndex(kParams_RenderRadialBlur, "bias");
+
+  RenderRadialBlur() { initParams(kParams); }
+  void update() override;
+};
+
+class RenderHalfRadialBlur : public EffectOperator {
+  PELMAR_OPERATOR(RenderHalfRadialBlur)
+ public:
+  static constexpr int kGlowFactor = paramIndex(kParams_RenderHalfRadialBlur, "glowFactor");
+  static constexpr int kOffset = paramIndex(kParams_RenderHalfRadialBlur, "offset");
+  static constexpr int kStepDivisor = paramIndex(kParams_RenderHalfRadialBlur, "stepDivisor");
+  static constexpr int kCenter = paramIndex(kParams_RenderHalfRadialBlur, "center");
+  static constexpr int kReferenceDir = paramIndex(kParams_RenderHalfRadialBlur, "referenceDir");
+  static constexpr int kScale = paramIndex(kParams_RenderHalfRadialBlur, "scale");
+  static constexpr int kBias = paramIndex(kParams_RenderHalfRadialBlur, "bias");
+
+  RenderHalfRadialBlur() { initParams(kParams); }
+  void update() override;
+};
+
+class fxResize : public EffectOperator {
+  PELMAR_OPERATOR(fxResize)
+ public:
+  static constexpr int kWidth = paramIndex(kParams_fxResize, "width");
+  static constexpr int kHeight = paramIndex(kParams_fxResize, "height");
+
+  fxResize() { initParams(kParams); }
+  // Takes width and height (bounded by what GL can make), then apply().
+  void update() override;
+  // Draws the input with trilinear minification (bilinear magnification)
+  // into a texture of the current size; no program.
+  void apply();
+  RenderSize outputSize() override { return size_; }
+};
+
+}  // namespace pelmar

@@ -1,0 +1,46 @@
+// What the post-processing operators share.
+//
+//   EffectOperator  - a render operator whose output texture goes back to the
+//                     pool when it is destroyed
+//   renderInputs    - all inputs as render operators, when there are exactly n
+//   safeStep        - 1 / divisor, or 0 for a divisor of 0
+//   safeClipW       - far / (far - near) for the depth linearisation, finite
+#pragma once
+#include <cmath>
+#include <cstddef>
+
+#include "render/effect_pass.h"
+#include "render/render_operator.h"
+#include "render/render_params.h"
+
+namespace pelmar {
+
+class EffectOperator : public RenderOperator {
+ public:
+  ~EffectOperator() override { RenderTexturePool::giveBack(texture_); }
+
+ protected:
+  // Fills out[0..n-1] when the operator has exactly n inputs and each is a
+  // render operator; otherwise false (the effect then keeps its last output).
+  bool renderInputs(size_t n, RenderOperator** out) const {
+    if (inputs.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (!(out[i] = renderInput(i))) return false;
+    return true;
+  }
+};
+
+// The tap step of a blur: a divisor of 0 would make it infinite, so it gives
+// no step at all (every tap reads the centre).
+inline float safeStep(int32_t divisor) { return divisor == 0 ? 0.0f : 1.0f / float(divisor); }
+
+// w = far / (far - near) of the depth linearisation. Equal clip distances
+// would make it infinite; a large finite w keeps the shader's result finite.
+inline float safeClipW(float nearClip, float farClip) {
+  const float range = farClip - nearClip;
+  if (std::fabs(range) < 1e-6f) return 1e6f;
+  const float w = farClip / range;
+  return std::isfinite(w) ? w : 1e6f;
+}
+
+}  // namespace pelmar
