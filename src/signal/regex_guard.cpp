@@ -7,6 +7,7 @@
 #include <boost/xpressive/xpressive.hpp>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace pelmar {
 namespace {
@@ -75,6 +76,28 @@ class CountingIterator {
   Budget* budget_ = nullptr;
 };
 
+// Whether the pattern holds a modifier group ("(?i)", "(?-m:...)"), outside
+// escapes and bracket expressions. ECMAScript has none; Xpressive reads them
+// as an extension and computes flag values outside its enumeration's range
+// for them (undefined behaviour), so they are refused as a bad pattern.
+bool hasModifierGroup(const std::string& pattern) {
+  bool inBrackets = false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\') {
+      ++i;
+    } else if (inBrackets) {
+      if (c == ']') inBrackets = false;
+    } else if (c == '[') {
+      inBrackets = true;
+    } else if (c == '(' && i + 2 < pattern.size() && pattern[i + 1] == '?' &&
+               std::string_view("imsx-").find(pattern[i + 2]) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 RegexSplitStatus splitByRegex(const std::string& text, const std::string& pattern, size_t maxTokens,
@@ -84,6 +107,7 @@ RegexSplitStatus splitByRegex(const std::string& text, const std::string& patter
   using TokenIterator = xp::regex_token_iterator<CountingIterator>;
   tokens.clear();
   if (pattern.size() > kMaxRegexPatternLength) return RegexSplitStatus::PatternTooLong;
+  if (hasModifierGroup(pattern)) return RegexSplitStatus::BadPattern;
   CountingIterator::Budget budget{0, stepBudget, stackPosition()};
   try {
     const Regex re = Regex::compile(pattern);

@@ -84,7 +84,9 @@ def seed_shows(pelmar_show):
     with tempfile.TemporaryDirectory() as tmp:
         for path, show in show_sources():
             name = path.stem
-            put("show_source", name + ".json", path.read_bytes())
+            # No .json extension: the round-trip tests take every .json under tests/
+            # with a graph for a show of the repository, assets beside it.
+            put("show_source", "show_" + name, path.read_bytes())
             out = pathlib.Path(tmp) / (name + ".bin")
             subprocess.run([pelmar_show, "build", str(path), "-o", str(out)], check=True,
                            stdout=subprocess.DEVNULL)

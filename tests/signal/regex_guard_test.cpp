@@ -41,6 +41,10 @@ TEST(RegexGuard, BoundsEndHardPatternsWithAStatus) {
       {"group repeat over a long text", aaa + ",", "(?:a|b(c))+,", RegexSplitStatus::TooDeep},
       {"pattern too long", "a,b", std::string(kMaxRegexPatternLength + 1, 'x'), RegexSplitStatus::PatternTooLong},
       {"does not compile", "a,b", "(", RegexSplitStatus::BadPattern},
+      // Modifier groups are no ECMAScript; the library's own reading of
+      // them is undefined behaviour.
+      {"modifier group", "a,b", "(?m:,)", RegexSplitStatus::BadPattern},
+      {"negated modifier", "a,b", "(?-i),", RegexSplitStatus::BadPattern},
       {"unbalanced at depth", "a,b", std::string(kMaxRegexPatternLength, '('), RegexSplitStatus::BadPattern},
   };
   for (const Case& c : cases) {
@@ -72,6 +76,14 @@ TEST(RegexGuard, OrdinarySeparatorsSplitLongTexts) {
     ASSERT_GE(tokens.size(), kLongText / 10) << pattern;
     EXPECT_EQ(tokens[0], "aaaaaaaaa") << pattern;
     EXPECT_EQ(tokens[999], "lllllllll") << pattern;
+  }
+}
+
+TEST(RegexGuard, LookaroundAndEscapedParenthesesAreNoModifierGroups) {
+  std::vector<std::string> tokens;
+  for (const char* pattern : {"(?=b)", "(?:,)", "\\(?i", "[(?i]"}) {
+    EXPECT_EQ(splitByRegex("a,bi(", pattern, 10, tokens), RegexSplitStatus::Ok) << pattern;
+    EXPECT_GE(tokens.size(), 2u) << pattern;
   }
 }
 
