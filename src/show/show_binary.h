@@ -40,8 +40,10 @@ size_t pngLength(const uint8_t* data, size_t size);
 // 30 %: a total equal to the stream's size fills that part evenly to its end.
 int32_t progressTotalFor(size_t streamSize, bool hasLoading);
 
-// What the player would refuse in a mesh record (an index outside its table,
-// a face of more than four corners, too many vertices), or "".
+// What the player would refuse in an authored mesh record (an index outside
+// its table, a face of more than four corners, too many vertices), or "",
+// worded for the source file that gave it; records read from a stream are
+// checked by records::readMeshRecord instead.
 std::string describeMeshProblem(const MeshRecord& mesh);
 
 }  // namespace pelmar::show

@@ -1,11 +1,12 @@
 // Show stream -> show model: every count and index is checked against the
 // bytes that remain, through the player's own checked Reader; the fixed-size
-// records (curve keys, links, clips) are read by graph/records.h, as the
-// player reads them.
+// records (curve keys, links, clips) are read by graph/records.h and the
+// external mesh record by mesh/mesh_file_record.h, as the player reads them.
 #include <cstring>
 
 #include "graph/reader.h"
 #include "graph/records.h"
+#include "mesh/mesh_file_record.h"
 #include "show/show_binary.h"
 
 namespace pelmar::show {
@@ -30,16 +31,6 @@ class Decoder {
     if (r_.checkCount(n, unit, what, r_.cursor() - 4)) return true;
     ok();  // takes the reader's message
     return false;
-  }
-
-  // Reads an element count for v, checks it against the bytes that remain
-  // and resizes v to it.
-  template <class V>
-  bool sized(V& v, size_t unit, const char* what) {
-    const int32_t n = r_.i32();
-    if (!ok() || !count(n, unit, what)) return false;
-    v.resize(size_t(n));
-    return true;
   }
 
   bool curve(Curve& c) {
@@ -84,41 +75,8 @@ class Decoder {
   }
 
   bool mesh(MeshRecord& m) {
-    auto vec3s = [&](std::vector<std::array<float, 3>>& t, const char* what) {
-      if (!sized(t, 12, what)) return false;
-      for (auto& e : t)
-        for (float& f : e) f = r_.f32();
-      return ok();
-    };
-    if (!vec3s(m.positions, "mesh position") || !vec3s(m.normals, "mesh normal") ||
-        !vec3s(m.tangents, "mesh tangent") || !vec3s(m.binormals, "mesh binormal"))
-      return false;
-    if (!sized(m.colors, 4, "mesh colour")) return false;
-    for (auto& c : m.colors)
-      for (uint8_t& b : c) b = r_.u8();
-    if (!sized(m.uvs, 8, "mesh texture coordinate")) return false;
-    for (auto& uv : m.uvs) {
-      uv[0] = r_.f32();
-      uv[1] = r_.f32();
-    }
-    if (!sized(m.refs, 24, "mesh vertex reference")) return false;
-    for (MeshRef& ref : m.refs) {
-      ref.position = r_.i32();
-      ref.normal = r_.i32();
-      ref.tangent = r_.i32();
-      ref.binormal = r_.i32();
-      ref.color = r_.i32();
-      if (!sized(ref.uvs, 4, "texture coordinate index")) return false;
-      for (int32_t& i : ref.uvs) i = r_.i32();
-    }
-    if (!sized(m.faces, 4, "mesh face")) return false;
-    for (auto& f : m.faces) {
-      if (!sized(f, 4, "face corner")) return false;
-      for (int32_t& i : f) i = r_.i32();
-    }
-    if (!ok()) return false;
-    const std::string problem = describeMeshProblem(m);
-    return problem.empty() || fail("ExternalMesh: " + problem);
+    records::readMeshRecord(r_, m);
+    return ok();
   }
 
   bool tree(std::vector<std::unique_ptr<OpNode>>& out, int32_t& negativeCount, int depth, int& counter) {

@@ -1,10 +1,12 @@
 // Show model -> show stream: the little-endian writer and the encoder of
 // values, own records, trees, links, timeline and settings. The fixed-size
-// records (curve keys, links, clips) are written by graph/records.h, the
-// same place the player reads them from.
+// records (curve keys, links, clips) are written by graph/records.h and the
+// external mesh record by mesh/mesh_file_record.h, the same places the player
+// reads them from.
 #include <cstring>
 
 #include "graph/records.h"
+#include "mesh/mesh_file_record.h"
 #include "show/show_binary.h"
 
 namespace pelmar::show {
@@ -61,41 +63,6 @@ void encodeValue(Writer& w, ParamKind kind, const Value& v) {
   }
 }
 
-void encodeMesh(Writer& w, const MeshRecord& m) {
-  auto vec3s = [&](const std::vector<std::array<float, 3>>& t) {
-    w.i32(int32_t(t.size()));
-    for (auto& e : t)
-      for (float f : e) w.f32(f);
-  };
-  vec3s(m.positions);
-  vec3s(m.normals);
-  vec3s(m.tangents);
-  vec3s(m.binormals);
-  w.i32(int32_t(m.colors.size()));
-  for (auto& c : m.colors)
-    for (uint8_t b : c) w.u8(b);
-  w.i32(int32_t(m.uvs.size()));
-  for (auto& uv : m.uvs) {
-    w.f32(uv[0]);
-    w.f32(uv[1]);
-  }
-  w.i32(int32_t(m.refs.size()));
-  for (const MeshRef& r : m.refs) {
-    w.i32(r.position);
-    w.i32(r.normal);
-    w.i32(r.tangent);
-    w.i32(r.binormal);
-    w.i32(r.color);
-    w.i32(int32_t(r.uvs.size()));
-    for (int32_t i : r.uvs) w.i32(i);
-  }
-  w.i32(int32_t(m.faces.size()));
-  for (auto& f : m.faces) {
-    w.i32(int32_t(f.size()));
-    for (int32_t i : f) w.i32(i);
-  }
-}
-
 void encodeTree(Writer& w, const std::vector<std::unique_ptr<OpNode>>& ops, int32_t negativeCount);
 
 void encodeOperator(Writer& w, const OpNode& op) {
@@ -107,7 +74,7 @@ void encodeOperator(Writer& w, const OpNode& op) {
       w.i32(op.size[1]);
       break;
     case OwnRecord::Png: w.bytes(op.png); break;
-    case OwnRecord::Mesh: encodeMesh(w, op.mesh); break;
+    case OwnRecord::Mesh: records::writeMeshRecord(w, op.mesh); break;
     case OwnRecord::TaggedFloat: encodeValue(w, ParamKind::Float, op.value); break;
     case OwnRecord::String: encodeValue(w, ParamKind::String, op.value); break;
   }

@@ -3,7 +3,7 @@
 //
 //   Key, Curve        - an animation record (one per animated component)
 //   Value             - a tagged parameter value: constant, curves or link
-//   MeshRecord        - the external mesh record
+//   MeshRecord        - the external mesh record (shared with the player)
 //   OpNode            - one operator: class, own record, parameters, inputs
 //   GraphModel        - an operator tree with its link table
 //   Track, Clip       - the timeline
@@ -22,6 +22,7 @@
 
 #include "graph/catalogue.h"
 #include "graph/loader.h"
+#include "mesh/mesh_file_record.h"
 
 namespace pelmar::show {
 
@@ -57,18 +58,9 @@ struct Value {
   int line = 0;
 };
 
-struct MeshRef {
-  int32_t position = 0, normal = 0, tangent = -1, binormal = -1, color = 0;
-  std::vector<int32_t> uvs;
-};
-
-struct MeshRecord {
-  std::vector<std::array<float, 3>> positions, normals, tangents, binormals;
-  std::vector<std::array<uint8_t, 4>> colors;
-  std::vector<std::array<float, 2>> uvs;
-  std::vector<MeshRef> refs;
-  std::vector<std::vector<int32_t>> faces;
-};
+// The external mesh record, as the player reads it (mesh/mesh_file_record.h).
+using MeshRef = records::MeshRef;
+using MeshRecord = records::MeshRecord;
 
 struct OpNode {
   const ClassInfo* cls = nullptr;
