@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "graph/memory_estimate.h"
+
 namespace pelmar {
 
 const char* usageText() {
@@ -28,6 +30,8 @@ const char* usageText() {
          "  --out DIR             folder for --shot frames (frame_<milliseconds>.png)\n"
          "  --start T             start playing at T seconds\n"
          "  --audio-offset MS     shift the music clock by MS milliseconds (output latency)\n"
+         "  --memory-limit SIZE   refuse shows whose buffers need more than SIZE, e.g. 512M or 4G\n"
+         "                        (default: half of the physical memory)\n"
          "  --help, --version\n"
          "\n"
          "Escape or closing the window ends the show. Exit codes: 0 success, 1 start-up or\n"
@@ -149,6 +153,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "--audio-offset wants milliseconds (got \"" + v + "\")";
         return false;
       }
+    } else if (a == "--memory-limit") {
+      if (!need(i, "--memory-limit", v)) return false;
+      uint64_t bytes;
+      if (!parseMemorySize(v, bytes)) {
+        error = "--memory-limit wants a size such as 512M or 4G (got \"" + v + "\")";
+        return false;
+      }
+      o.memoryLimit = bytes;
     } else if (a == "--capture" || a == "--video" || a == "--fps" || a == "--from" || a == "--to") {
       error = a + " is not available in this version";
       return false;

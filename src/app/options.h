@@ -1,6 +1,8 @@
 // Command line of the player: what to play, how to show it, and the headless
 // frame rendering used by tests and authors.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ struct Options {
   std::string outDir;             // --out
   double start = 0;               // --start
   double audioOffsetMs = 0;       // --audio-offset
+  std::optional<uint64_t> memoryLimit;  // --memory-limit; half the physical memory without it
   bool help = false;
   bool version = false;
 };

@@ -1,5 +1,6 @@
 // pelmar: plays a show in step with its music.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "app/options.h"
@@ -20,5 +21,12 @@ int main(int argc, char** argv) {
     std::printf("pelmar %s\n", PELMAR_VERSION);
     return 0;
   }
-  return pelmar::runPlayer(options);
+  // The player reports running out of memory where it knows what it was
+  // building; this is the last stop before an abort.
+  try {
+    return pelmar::runPlayer(options);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "pelmar: out of memory\n");
+    return 1;
+  }
 }

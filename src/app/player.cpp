@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "app/frame.h"
 #include "app/frame_loop.h"
@@ -171,9 +172,20 @@ int runPlayer(const Options& o) {
   // 9. The graph, behind the loading screen.
   WindowProgress progress(*window, window->width(), window->height());
   GraphLoader loader(&settings, &progress);
-  // openFile's messages name the file; loadMain's name the byte offset.
-  const bool opened = loader.openFile(o.dataPath);
-  if (!opened || !loader.loadMain()) {
+  loader.setMemoryBudget(o.memoryLimit ? *o.memoryLimit : defaultMemoryBudget());
+  // openFile's messages name the file; loadMain's name the byte offset. The
+  // loader reports running out of memory in an operator itself; anything
+  // else that runs out while loading ends here.
+  bool opened = false, loaded = false;
+  try {
+    opened = loader.openFile(o.dataPath);
+    loaded = opened && loader.loadMain();
+  } catch (const std::bad_alloc&) {
+    window->close();
+    showError(o.dataPath + ": out of memory while loading the show", windowSystem);
+    return 1;
+  }
+  if (!loaded) {
     window->close();
     showError(opened ? o.dataPath + ": " + loader.error() : loader.error(), windowSystem);
     return 1;
@@ -210,22 +222,34 @@ int runPlayer(const Options& o) {
     gpu::releaseContextObjects();
   };
 
-  if (!o.shotTimes.empty()) {
-    const int rc = renderShots(o, *window, music.get(), handOver);
-    if (rc == 0) releaseGraph();  // on failure the window, and its context, are already gone
-    return rc;
-  }
+  // Running out of memory while drawing (a count animated beyond what the
+  // estimate saw, a driver's own allocation) ends the show like any other
+  // error: the window leaves full screen first, then the message.
+  try {
+    if (!o.shotTimes.empty()) {
+      const int rc = renderShots(o, *window, music.get(), handOver);
+      if (rc == 0) releaseGraph();  // on failure the window, and its context, are already gone
+      return rc;
+    }
 
-  // 11-12. Rewind (or start later) and install a sync point every 20 ms.
-  if (music) {
-    music->setAudioOffsetMs(o.audioOffsetMs);
-    music->setPosition(music->secondsToBytes(o.start));
-    installSyncPoints(*music, handOver);
-  }
+    // 11-12. Rewind (or start later) and install a sync point every 20 ms.
+    if (music) {
+      music->setAudioOffsetMs(o.audioOffsetMs);
+      music->setPosition(music->secondsToBytes(o.start));
+      installSyncPoints(*music, handOver);
+    }
 
-  // 13. The frame loop, then 14. the music stops and the process ends.
-  runFrameLoop(*window, music.get(), handOver, o.start, counterClockLimit(music.get()));
-  releaseGraph();
+    // 13. The frame loop, then 14. the music stops and the process ends.
+    runFrameLoop(*window, music.get(), handOver, o.start, counterClockLimit(music.get()));
+    releaseGraph();
+  } catch (const std::bad_alloc&) {
+    if (music) music->stop();
+    window->close();
+    char at[64];
+    std::snprintf(at, sizeof at, "%.3f", double(DemoContext::instance().time()));
+    showError(std::string("out of memory while drawing the show at ") + at + " s", windowSystem);
+    return 1;
+  }
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace pelmar {
 
@@ -25,6 +26,16 @@ char* duplicate(const char* s, size_t len) {
     copyBytes(block, s, static_cast<int64_t>(len));
     block[len] = 0;
     return block;
+}
+
+// Storage of a float array: n floats (zeroed when `zero`). Running out of
+// memory throws, so a caller that writes every element never writes through
+// null; the player reports it with what it was building.
+float* floatStorage(int32_t n, bool zero) {
+    void* p = zero ? std::calloc(static_cast<size_t>(n), sizeof(float))
+                   : std::malloc(static_cast<size_t>(n) * sizeof(float));
+    if (!p) throw std::bad_alloc();
+    return static_cast<float*>(p);
 }
 
 }  // namespace
@@ -255,14 +266,13 @@ SimpleString SimpleString::fromInt(int32_t v) {
 
 FloatArray::FloatArray(int32_t n) {
     if (n <= 0) return;
-    values = static_cast<float*>(std::calloc(static_cast<size_t>(n), sizeof(float)));
-    if (values) count = n;
+    values = floatStorage(n, true);
+    count = n;
 }
 
 FloatArray::FloatArray(const FloatArray& other) {
     if (other.count <= 0 || !other.values) return;
-    values = static_cast<float*>(std::malloc(static_cast<size_t>(other.count) * sizeof(float)));
-    if (!values) return;
+    values = floatStorage(other.count, false);
     count = other.count;
     copyBytes(values, other.values, static_cast<int64_t>(count) * sizeof(float));
 }
@@ -278,8 +288,7 @@ FloatArray& FloatArray::operator=(const FloatArray& other) {
     values = nullptr;
     count = 0;
     if (other.count <= 0 || !other.values) return *this;
-    values = static_cast<float*>(std::malloc(static_cast<size_t>(other.count) * sizeof(float)));
-    if (!values) return *this;
+    values = floatStorage(other.count, false);
     count = other.count;
     copyBytes(values, other.values, static_cast<int64_t>(count) * sizeof(float));
     return *this;
@@ -303,8 +312,8 @@ void FloatArray::resize(int32_t n) {
     values = nullptr;
     count = 0;
     if (n == 0) return;
-    values = static_cast<float*>(std::malloc(static_cast<size_t>(n) * sizeof(float)));
-    if (values) count = n;
+    values = floatStorage(n, false);
+    count = n;
 }
 
 // ---- numeric conversions ----------------------------------------------------

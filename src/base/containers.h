@@ -115,7 +115,8 @@ public:
 
     // Same count: nothing. Otherwise the storage is replaced by n floats that
     // are NOT initialised (callers write every element); null for n == 0.
-    // Negative n does nothing.
+    // Negative n does nothing. Running out of memory throws std::bad_alloc
+    // and leaves the array empty (as do the constructors and assignment).
     void resize(int32_t n);
 
     int32_t count = 0;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "bitmap/simd.h"
@@ -23,9 +25,19 @@ void PixelBuffer::resize(int32_t w, int32_t h) {
   width = w;
   height = h;
   const size_t n = count();
-  storage_.reset(n ? new uint32_t[n]() : nullptr);
+  storage_.reset();
+  if (n) {
+    storage_.reset(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t))));
+    if (!storage_) {
+      width = height = 0;
+      pixels = nullptr;
+      throw std::bad_alloc();
+    }
+  }
   pixels = storage_.get();
 }
+
+void PixelBuffer::Free::operator()(uint32_t* p) const { std::free(p); }
 
 void PixelBuffer::fill(uint32_t value) { std::fill_n(pixels, count(), value); }
 

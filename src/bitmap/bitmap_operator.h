@@ -53,7 +53,13 @@ struct PixelBuffer {
   uint32_t* pixels = nullptr;  // points into storage_; null when empty
 
  private:
-  std::unique_ptr<uint32_t[]> storage_;
+  // calloc: large buffers come as zero pages from the system, so a buffer
+  // costs memory only once it is written (the loader estimates what a show
+  // will hold before anything is computed).
+  struct Free {
+    void operator()(uint32_t* p) const;
+  };
+  std::unique_ptr<uint32_t, Free> storage_;
 };
 
 class BitmapOperator : public Operator {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "graph/array_base.h"
@@ -13,6 +14,13 @@
 #include "graph/records.h"
 
 namespace pelmar {
+
+namespace {
+const char* className(const Operator* op) {
+  const ClassInfo* info = classInfo(op->typeId());
+  return info ? info->name : "?";
+}
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // GraphLoader
@@ -116,6 +124,7 @@ bool GraphLoader::loadMain(bool precalc) {
   progressStep();
   if (!readTimeline()) return false;
   if (!readSettingsBinding()) return false;
+  if (!checkMemory()) return false;
   progressStep();
 
   graph_->table = table_;
@@ -129,13 +138,43 @@ bool GraphLoader::loadMain(bool precalc) {
     for (size_t i = 0; i < roots_.size(); ++i) {
       progress_.precalcIndex = int32_t(i);
       progressStep();
-      roots_[i]->update();
+      try {
+        roots_[i]->update();
+      } catch (const std::bad_alloc&) {
+        // The estimate did not foresee it (an animated count, a driver's
+        // own allocation): end with a message, not an abort.
+        return fail("out of memory while precalculating top-level operator " + std::to_string(i + 1) + " (" +
+                    className(roots_[i]) + ") and its inputs");
+      }
     }
   }
   progress_.loading = false;
   progress_.finished = true;
   progressStep();
   return true;
+}
+
+// An image is decoded while it is read, so its buffer counts against the
+// budget from its header, before the decoder allocates it.
+bool GraphLoader::checkImageHeader(TypeId id) {
+  if (id != TypeIds::ExternalBitmap || memoryBudget_ == UINT64_MAX) return true;
+  const size_t at = reader_->cursor();
+  int32_t w = 0, h = 0;
+  const uint64_t bytes = pngImageBytes(data_.data() + at, data_.size() - at, &w, &h);
+  if (bytes == 0) return true;  // the decoder reports what is wrong with it
+  images_.add("ExternalBitmap of " + std::to_string(w) + " \u00d7 " + std::to_string(h), bytes);
+  if (images_.total <= memoryBudget_) return true;
+  images_.sort();
+  return failAt(at, memoryRefusal(images_, memoryBudget_));
+}
+
+bool GraphLoader::checkMemory() {
+  std::vector<Operator*> all;
+  all.reserve(graph_->owned.size());
+  for (const auto& op : graph_->owned) all.push_back(op.get());
+  const DemoContext& ctx = DemoContext::instance();
+  estimate_ = estimateMemory(all, ctx.screenWidth(), ctx.screenHeight());
+  return estimate_.total <= memoryBudget_ || fail(memoryRefusal(estimate_, memoryBudget_));
 }
 
 Operator* GraphLoader::numbered(int32_t number, const char* what, size_t at) {
@@ -169,7 +208,13 @@ bool GraphLoader::readTree(Operator* parent, int depth) {
     Operator* raw = op.get();
     graph_->owned.push_back(std::move(op));
     table_[size_t(++lastNumber_)] = raw;
-    raw->load(r);
+    if (!checkImageHeader(id)) return false;
+    try {
+      raw->load(r);
+    } catch (const std::bad_alloc&) {
+      return failAt(at, "out of memory while loading operator " + std::to_string(lastNumber_) + " (" +
+                            className(raw) + ")");
+    }
     if (r.failed()) {
       const ClassInfo* info = classInfo(id);
       return fail("operator " + std::to_string(lastNumber_) + " (" + (info ? info->name : "?") + "): " + r.error());

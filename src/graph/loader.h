@@ -20,6 +20,7 @@
 #include "graph/container.h"
 #include "graph/demo_context.h"
 #include "graph/graph_shape.h"
+#include "graph/memory_estimate.h"
 #include "graph/operator.h"
 
 namespace pelmar {
@@ -63,6 +64,13 @@ class GraphLoader {
   // show time to 0 and updates every root.
   bool loadMain(bool precalc = true);
 
+  // Before precalculation loadMain estimates the memory the graph will hold
+  // (graph/memory_estimate.h) and refuses a show above `bytes`; images are
+  // counted from their headers as they are read, before they are decoded.
+  // Without a call nothing is refused.
+  void setMemoryBudget(uint64_t bytes) { memoryBudget_ = bytes; }
+  const MemoryEstimate& memoryEstimate() const { return estimate_; }
+
   const std::string& error() const { return error_; }
   float progress() const;
   const Graph& graph() const { return *graph_; }
@@ -78,6 +86,8 @@ class GraphLoader {
   bool readTimeline();
   bool readSettingsBinding();
   bool checkShape();
+  bool checkImageHeader(TypeId id);
+  bool checkMemory();
   Operator* numbered(int32_t number, const char* what, size_t at);
   void progressStep();
   void resetNumbering();
@@ -92,6 +102,9 @@ class GraphLoader {
   int32_t lastNumber_ = 0;
   LoadProgress progress_;
   std::string error_;
+  uint64_t memoryBudget_ = UINT64_MAX;
+  MemoryEstimate images_;  // images decoded so far, by their headers
+  MemoryEstimate estimate_;
 };
 
 }  // namespace pelmar

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "graph/loader.h"
+#include "graph/memory_estimate.h"
 #include "show/assets.h"
 #include "show/compiler.h"
 #include "show/decompiler.h"
@@ -124,16 +126,42 @@ int dump(const std::string& dataPath, const std::string& srcPath, std::ostream& 
   return 0;
 }
 
+// Above this a show still plays where the machine has twice the memory (the
+// player's default limit is half of it), but not on a small one.
+constexpr uint64_t kMemoryWarning = uint64_t(1) << 30;
+
+// The player's memory estimate of the show, at the player's default window
+// size: the graph is loaded as the player loads it, without precalculation.
+void reportMemory(const std::string& src, std::vector<uint8_t> stream, std::ostream& out, std::ostream& err) {
+  DemoContext::reset();
+  const DisplaySettings settings;
+  DemoContext::instance().setScreenSize(settings.width, settings.height);
+  GraphLoader loader(&settings);
+  if (!loader.openData(std::move(stream)) || !loader.loadMain(false)) {
+    err << src << ": warning: no memory estimate: " << loader.error() << "\n";
+  } else {
+    const MemoryEstimate& e = loader.memoryEstimate();
+    out << src << ": the show needs " << e.describe() << "\n";
+    if (e.total > kMemoryWarning)
+      err << src << ": warning: the show needs more than " << formatBytes(kMemoryWarning)
+          << " of memory; the player refuses it on machines with less than " << formatBytes(2 * e.total)
+          << " (its default limit is half the physical memory)\n";
+  }
+  DemoContext::reset();
+}
+
 int check(const std::string& src, std::ostream& out, std::ostream& err) {
   CompileResult r = compileFile(src);
   if (!r.show) return report(r, err);
-  const size_t size = encodeShow(*r.show).size();
+  std::vector<uint8_t> stream = encodeShow(*r.show);
+  const size_t size = stream.size();
   if (size > kDecompressedCapacity) {
     err << src << ": the show is " << size << " bytes decompressed; the player reads at most "
         << kDecompressedCapacity << "\n";
     return 1;
   }
   out << src << ": fine\n";
+  reportMemory(src, std::move(stream), out, err);
   return 0;
 }
 

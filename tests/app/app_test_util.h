@@ -149,10 +149,12 @@ struct ProcessResult {
   std::string output;  // stdout and stderr together
 };
 
-// Runs pelmar with `args` (already quoted where needed) in `workDir`.
-inline ProcessResult runPelmar(const std::string& args, const std::string& workDir) {
+// Runs pelmar with `args` (already quoted where needed) in `workDir`, after
+// the shell command `before` when one is given (e.g. a ulimit).
+inline ProcessResult runPelmar(const std::string& args, const std::string& workDir, const std::string& before = "") {
   const std::string binary = std::string(PELMAR_BINARY_DIR) + "/pelmar";
-  const std::string cmd = "cd '" + workDir + "' && '" + binary + "' " + args + " 2>&1";
+  const std::string cmd =
+      "cd '" + workDir + "' && " + (before.empty() ? "" : before + " && ") + "'" + binary + "' " + args + " 2>&1";
   ProcessResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

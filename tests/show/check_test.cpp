@@ -210,3 +210,36 @@ TEST(ShowCheck, ExitCodesSayFineProblemsOrUsage) {
 
 }  // namespace
 }  // namespace pelmar::show
+
+namespace pelmar::show {
+namespace {
+
+// check prints the player's memory estimate and warns above 1 GB without
+// failing: such a show still plays on a machine with enough memory.
+TEST(ShowCheck, ReportsThePlayersMemoryEstimateAndWarnsAboveOneGigabyte) {
+  ScratchDir dir;
+  auto canvases = [&](int n) {
+    std::string s = "{\"graph\": [";
+    for (int i = 0; i < n; ++i) s += std::string(i ? "," : "") + "{\"type\": \"Canvas\", \"size\": [8192, 8192]}";
+    return dir.write("show.json", s + "]}");
+  };
+  struct Row {
+    int canvases;
+    const char* estimate;
+    bool warns;
+  };
+  for (const Row& row : {Row{2, "needs 512 MB", false}, Row{5, "needs 1.2 GB", true}}) {
+    auto r = runTool({"check", canvases(row.canvases)});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(row.estimate), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::to_string(row.canvases) + " Canvas of 8192 \u00d7 8192"), std::string::npos) << r.out;
+    if (row.warns) {
+      EXPECT_NE(r.err.find("warning: the show needs more than 1.0 GB"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelmar::show
