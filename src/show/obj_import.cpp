@@ -57,6 +57,8 @@ bool importObj(const std::string& path, MeshRecord& out, std::string& error) {
       // The polygon's own normal (Newell's method) for corners without one.
       int faceNormal = -1;
       std::vector<int32_t> face;
+      // Every corner's position is checked before any is used: the face
+      // normal below reads all corners of the polygon.
       for (size_t k = 0; k < n; ++k) {
         const tinyobj::index_t& idx = shape.mesh.indices[at + k];
         if (idx.vertex_index < 0 || size_t(idx.vertex_index) >= out.positions.size()) {
@@ -64,6 +66,9 @@ bool importObj(const std::string& path, MeshRecord& out, std::string& error) {
                   std::to_string(idx.vertex_index + 1) + ", which does not exist";
           return false;
         }
+      }
+      for (size_t k = 0; k < n; ++k) {
+        const tinyobj::index_t& idx = shape.mesh.indices[at + k];
         if (idx.normal_index >= int(out.normals.size()) || idx.texcoord_index >= int(out.uvs.size())) {
           error = path + ": face " + std::to_string(f) + " names a normal or texture coordinate that does not exist";
           return false;
