@@ -9,7 +9,7 @@
 //   ProgramScope     - the program in use
 //
 // GL's own stacks are shallow: 16 attribute levels and 2 projection and
-// texture matrices are all the specification guarantees, while a show file
+// texture matrices are all that GL promises, while a show file
 // may nest state operators hundreds deep. A scope that finds GL's stack full
 // keeps the saved state in C++ instead (a StateSnapshot of the attribute
 // groups the engine changes, or the matrix itself), so deep nesting restores

@@ -46,8 +46,7 @@ const gpu::ProgramSource kGlowV = {
 void fxPS2Blur::update() {
   markClean();
   RenderOperator* in[1];
-  if (!renderInputs(1, in)) return;
-  in[0]->update();
+  if (!updateInputs(1, in)) return;
 
   const float step = safeStep(param<IntOperator>(kStepDivisor)->getValue());
   auto setup = [this, step](const gpu::GpuProgram& p) {
@@ -81,8 +80,7 @@ const gpu::ProgramSource kDirectionalB = {
 void RenderDirectionalBlur::update() {
   markClean();
   RenderOperator* in[1];
-  if (!renderInputs(1, in)) return;
-  in[0]->update();
+  if (!updateInputs(1, in)) return;
 
   float direction[2];
   param<Vector2FloatOperator>(kDirection)->get(direction);
@@ -158,8 +156,7 @@ void runRadialPass(RenderTexture*& output, RenderOperator& input, const gpu::Pro
 void RenderRadialBlur::update() {
   markClean();
   RenderOperator* in[1];
-  if (!renderInputs(1, in)) return;
-  in[0]->update();
+  if (!updateInputs(1, in)) return;
   runRadialPass(texture_, *in[0], kRadial,
                 {param<FloatOperator>(kGlowFactor), param<FloatOperator>(kOffset),
                  param<IntOperator>(kStepDivisor), param<Vector2FloatOperator>(kCenter),
@@ -169,8 +166,7 @@ void RenderRadialBlur::update() {
 void RenderHalfRadialBlur::update() {
   markClean();
   RenderOperator* in[1];
-  if (!renderInputs(1, in)) return;
-  in[0]->update();
+  if (!updateInputs(1, in)) return;
   runRadialPass(texture_, *in[0], kHalfRadial,
                 {param<FloatOperator>(kGlowFactor), param<FloatOperator>(kOffset),
                  param<IntOperator>(kStepDivisor), param<Vector2FloatOperator>(kCenter),
@@ -188,8 +184,7 @@ void fxResize::update() {
   size_ = {std::clamp(param<IntOperator>(kWidth)->getValue(), 0, side),
            std::clamp(param<IntOperator>(kHeight)->getValue(), 0, side)};
   RenderOperator* in[1];
-  if (!renderInputs(1, in)) return;
-  in[0]->update();
+  if (!updateInputs(1, in)) return;
   apply();
 }
 

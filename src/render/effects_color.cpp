@@ -24,8 +24,7 @@ const gpu::ProgramSource kChannelMixerProgram = {
 void ChannelMixer::update() {
   if (!beginUpdate()) return;
   RenderOperator* in[1];
-  if (!renderInputs(1, in)) return;
-  in[0]->update();
+  if (!updateInputs(1, in)) return;
   apply();
 }
 
@@ -58,8 +57,7 @@ const gpu::ProgramSource kContrastProgram = {
 void fxContrast::update() {
   markClean();
   RenderOperator* in[1];
-  if (!renderInputs(1, in)) return;
-  in[0]->update();
+  if (!updateInputs(1, in)) return;
   apply();
 }
 
@@ -90,9 +88,7 @@ const gpu::ProgramSource kDisplace2DProgram = {
 void fxDisplace2D::update() {
   markClean();
   RenderOperator* in[2];
-  if (!renderInputs(2, in)) return;
-  in[0]->update();
-  in[1]->update();
+  if (!updateInputs(2, in)) return;
   apply();
 }
 
@@ -137,9 +133,7 @@ const gpu::ProgramSource kDisplaceHeightProgram = {
 void RenderDisplace2DHeight::update() {
   if (!beginUpdate()) return;
   RenderOperator* in[2];
-  if (!renderInputs(2, in)) return;
-  in[0]->update();
-  in[1]->update();
+  if (!updateInputs(2, in)) return;
   apply();
 }
 

@@ -3,6 +3,7 @@
 //   EffectOperator  - a render operator whose output texture goes back to the
 //                     pool when it is destroyed
 //   renderInputs    - all inputs as render operators, when there are exactly n
+//   updateInputs    - the same, with each input brought up to date
 //   safeStep        - 1 / divisor, or 0 for a divisor of 0
 //   safeClipW       - far / (far - near) for the depth linearisation, finite
 #pragma once
@@ -26,6 +27,13 @@ class EffectOperator : public RenderOperator {
     if (inputs.size() != n) return false;
     for (size_t i = 0; i < n; ++i)
       if (!(out[i] = renderInput(i))) return false;
+    return true;
+  }
+  // renderInputs, then every input updated in order: what an effect's update
+  // does before it runs its pass.
+  bool updateInputs(size_t n, RenderOperator** out) const {
+    if (!renderInputs(n, out)) return false;
+    for (size_t i = 0; i < n; ++i) out[i]->update();
     return true;
   }
 };

@@ -43,9 +43,7 @@ const gpu::ProgramSource kDepthOfFieldProgram = {
 void DepthOfField::update() {
   markClean();
   RenderOperator* in[2];
-  if (!renderInputs(2, in)) return;
-  in[0]->update();
-  in[1]->update();
+  if (!updateInputs(2, in)) return;
   apply();
 }
 
@@ -84,9 +82,7 @@ const gpu::ProgramSource kSSAOProgram = {
 void RenderSSAO::update() {
   markClean();
   RenderOperator* in[2];
-  if (!renderInputs(2, in)) return;
-  in[0]->update();
-  in[1]->update();
+  if (!updateInputs(2, in)) return;
   apply();
 }
 
@@ -128,8 +124,7 @@ const gpu::ProgramSource kMotionBlurProgram = {
 void RenderMotionBlur::update() {
   markClean();
   RenderOperator* in[1];
-  if (!renderInputs(1, in)) return;
-  in[0]->update();
+  if (!updateInputs(1, in)) return;
   const RenderSize size = in[0]->outputSize();
   EffectPass pass = depthPass(kMotionBlurProgram, 0, GL_COLOR_BUFFER_BIT);
   pass.unitCount = 2;
@@ -165,8 +160,7 @@ const gpu::ProgramSource kDepthToColorProgram = {
 void RenderDepthToColor::update() {
   markClean();
   RenderOperator* in[1];
-  if (!renderInputs(1, in)) return;
-  in[0]->update();
+  if (!updateInputs(1, in)) return;
   EffectPass pass = depthPass(kDepthToColorProgram, 0, GL_COLOR_BUFFER_BIT);
   pass.sources[0] = {in[0]->depthTexture(), kKeep, kKeep};
   pass.setup = [this](const gpu::GpuProgram& p) {

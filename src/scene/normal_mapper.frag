@@ -55,10 +55,10 @@ vec4 light(int i, vec3 P, vec3 dir, vec3 n, vec3 cam, vec4 baseColor) {
   vec3 L = normalize(P);
   float nDotL = max(0.0, dot(n, L));
   vec4 diffuse = gl_LightSource[i].diffuse * nDotL;
-  float spec = 0.0;
+  float specularTerm = 0.0;
   if (nDotL > 0.0) {
     vec3 H = normalize(L + cam);
-    spec = pow(max(0.0, dot(n, H)), gl_FrontMaterial.shininess);
+    specularTerm = pow(max(0.0, dot(n, H)), gl_FrontMaterial.shininess);
   }
   float att = 1.0 / (gl_LightSource[i].constantAttenuation + gl_LightSource[i].linearAttenuation * dist +
                      gl_LightSource[i].quadraticAttenuation * dist * dist);
@@ -69,7 +69,7 @@ vec4 light(int i, vec3 P, vec3 dir, vec3 n, vec3 cam, vec4 baseColor) {
   }
   vec4 c = gl_FrontMaterial.ambient * gl_LightSource[i].ambient * att +
            gl_FrontMaterial.diffuse * (diffuse * baseColor * att) +
-           gl_FrontMaterial.specular * gl_LightSource[i].specular * spec * att;
+           gl_FrontMaterial.specular * gl_LightSource[i].specular * specularTerm * att;
   if (spot && shadowEnabled[i] == 1) c.rgb *= shadowFactor(i);
   return c;
 }
