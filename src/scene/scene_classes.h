@@ -5,5 +5,6 @@
 #include "scene/lights.h"
 #include "scene/mesh_to_scene.h"
 #include "scene/normal_mapper.h"
+#include "scene/particles.h"
 #include "scene/scene_state.h"
 #include "scene/scene_structure.h"
