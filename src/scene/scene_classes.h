@@ -3,6 +3,7 @@
 #pragma once
 #include "scene/camera.h"
 #include "scene/lights.h"
+#include "scene/line_deformers.h"
 #include "scene/mesh_to_scene.h"
 #include "scene/normal_mapper.h"
 #include "scene/particles.h"
