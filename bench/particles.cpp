@@ -11,6 +11,7 @@
 // [stand-in textures] [scenes] [bare draws] [timing] [main]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -264,8 +265,12 @@ SceneOperator& wireScene(Scene& s) {
   place.param<Vector3FloatOperator>(SceneTransform::kScale)->set(Vec3{1, 1, 1});
   place.param<Vector3FloatOperator>(SceneTransform::kTranslation)->set(Vec3{0, -1.5f, 0});
   place.addInput(&deform);
-  // Lit by a light above and to the side; textured white.
-  auto& white2 = s.make<Texture>(2, 2, GL_TEXTURE_2D, [](float, float, uint8_t* p) { put(p, 0.9f, 0.8f, 0.7f, 1); });
+  // Lit by a light above and to the side; four stripes around the tube show
+  // the twist.
+  auto& white2 = s.make<Texture>(8, 2, GL_TEXTURE_2D, [](float u, float, uint8_t* p) {
+    const bool stripe = int(u * 8) % 2 == 0;
+    put(p, stripe ? 0.9f : 0.3f, stripe ? 0.8f : 0.4f, stripe ? 0.7f : 0.8f, 1);
+  });
   auto& texture = s.make<SetTexture>();
   texture.param<IntOperator>(SetTexture::kUnit)->setValue(0);
   texture.param<IntOperator>(SetTexture::kUvSet)->setValue(0);
@@ -284,9 +289,14 @@ SceneOperator& wireScene(Scene& s) {
   lightPlace.param<Vector3FloatOperator>(SceneTransform::kScale)->set(Vec3{1, 1, 1});
   lightPlace.param<Vector3FloatOperator>(SceneTransform::kTranslation)->set(Vec3{-2, 2, 3});
   lightPlace.addInput(&light);
+  // Depth-tested, so the tube's near side hides its far side.
+  auto& depth = s.make<ZBuffer>();
+  depth.param<IntOperator>(ZBuffer::kDepthMode)->setValue(0);
+  depth.param<IntOperator>(ZBuffer::kDepthFunc)->setValue(GL_LEQUAL);
+  depth.addInput(&texture);
   auto& all = s.make<SceneAdd>();
   all.addInput(&lightPlace);
-  all.addInput(&texture);
+  all.addInput(&depth);
   return all;
 }
 
@@ -302,15 +312,19 @@ struct BareDraw {
   std::vector<std::pair<int, GLuint>> textures;  // (unit, texture); units 2, 3 are 1D
 
   void frame(bool immediate) {
-    glClearColor(0.03f, 0.06f, 0.12f, 1);
+    glClearColor(8 / 255.0f, 16 / 255.0f, 32 / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(60, double(kWidth) / kHeight, 0.1, 100);
+    // The camera's frustum: half height near * tan(field of view) / 2.
+    const double ey = 0.1 * std::tan(60 * 3.1416 / 180) * 0.5, ex = ey * kWidth / kHeight;
+    glFrustum(-ex, ex, -ey, ey, 0.1, 100);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     gluLookAt(0, 0.4, 3, 0, 0, 0, 0, 1, 0);
-    glEnable(GL_DEPTH_TEST);
+    // The state the engine draws the particles with: a scene without lights
+    // blends, and nothing in these scenes turns the depth test on.
+    glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     const GLEntryPoints& g = gl();
@@ -382,6 +396,13 @@ Context& context() {
 
 std::map<std::string, double>& times() { static std::map<std::string, double> m; return m; }
 
+// Keeps the fastest of repeated runs: the machine is shared, so slower runs
+// measure the neighbours.
+void record(const std::string& name, double ms) {
+  auto [it, inserted] = times().try_emplace(name, ms);
+  if (!inserted && ms < it->second) it->second = ms;
+}
+
 double msPerIteration(std::chrono::steady_clock::time_point start, const benchmark::State& state) {
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return state.iterations() ? ms / double(state.iterations()) : 0.0;
@@ -394,7 +415,8 @@ void runEngine(benchmark::State& state, const std::string& name, bool animated) 
   if (!ctx.window) return state.SkipWithError("no headless context");
   Scene& s = *ctx.scenes[name];
   SceneOperator* op = static_cast<SceneOperator*>(s.camera->inputs[0]);
-  s.draw.draw();
+  // Warm-up: llvmpipe compiles state-dependent variants on first use.
+  for (int i = 0; i < 5; ++i) s.draw.draw();
   glFinish();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -402,7 +424,7 @@ void runEngine(benchmark::State& state, const std::string& name, bool animated) 
     s.draw.draw();
     glFinish();
   }
-  times()[name + (animated ? " (invalidated)" : "")] = msPerIteration(start, state);
+  record(name + (animated ? " (invalidated)" : ""), msPerIteration(start, state));
 }
 
 // The bare draw of the engine operator's current quads.
@@ -444,6 +466,11 @@ BareDraw bareFor(const std::string& name) {
     bare.quads = sphere->quads().vertices();
     for (int unit = 0; unit < 4; ++unit)
       bare.textures.push_back({unit, static_cast<RenderOperator*>(sphere->inputs[size_t(unit)])->colorTexture()});
+    // The distortion repeats, as the operator has it while it draws.
+    glBindTexture(GL_TEXTURE_2D, bare.textures[1].second);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D, 0);
     const gpu::GpuProgram* p = &bare.program;
     bare.uniforms = [p] {
       const GLEntryPoints& g = gl();
@@ -464,36 +491,61 @@ void runBare(benchmark::State& state, const std::string& name, bool immediate) {
   if (!ctx.window) return state.SkipWithError("no headless context");
   ctx.scenes[name]->draw.draw();  // the operator's quads as of now
   BareDraw bare = bareFor(name);
-  bare.frame(immediate);
+  for (int i = 0; i < 5; ++i) bare.frame(immediate);
   glFinish();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     bare.frame(immediate);
     glFinish();
   }
-  times()[name + (immediate ? " bare glBegin/glEnd" : " bare arrays")] = msPerIteration(start, state);
+  record(name + (immediate ? " bare glBegin/glEnd" : " bare arrays"), msPerIteration(start, state));
   bare.program.release();
 }
 
-// One frame of every scene into DIR/<name>.png (a few frames first, so the
-// sphere's particles have moved).
+std::vector<uint8_t> readFrame() {
+  std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4), rows(rgba.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  const size_t stride = size_t(kWidth) * 4;
+  for (int y = 0; y < kHeight; ++y)
+    std::memcpy(&rows[size_t(y) * stride], &rgba[size_t(kHeight - 1 - y) * stride], stride);
+  for (size_t i = 3; i < rows.size(); i += 4) rows[i] = 255;
+  return rows;
+}
+
+void save(const std::string& dir, std::string name, const std::vector<uint8_t>& rows) {
+  for (char& c : name)
+    if (c == ' ') c = '_';
+  std::string error;
+  if (!writePng(dir + "/" + name + ".png", kWidth, kHeight, rows, error)) std::fprintf(stderr, "%s\n", error.c_str());
+}
+
+// One frame of every scene into DIR/<name>.png (after a few frames, so the
+// sphere's particles have moved), and the bare draws of the dust and the
+// sphere into DIR/bare_<name>.png, with how far they differ from the engine's.
 void writePictures(const std::string& dir) {
   Context& ctx = context();
   if (!ctx.window) return;
   for (auto& [name, scene] : ctx.scenes) {
     for (int i = 0; i < 60; ++i) scene->draw.draw();
-    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4), rows(rgba.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    const size_t stride = size_t(kWidth) * 4;
-    for (int y = 0; y < kHeight; ++y)
-      std::memcpy(&rows[size_t(y) * stride], &rgba[size_t(kHeight - 1 - y) * stride], stride);
-    for (size_t i = 3; i < rows.size(); i += 4) rows[i] = 255;
-    std::string file = name, error;
-    for (char& c : file)
-      if (c == ' ') c = '_';
-    if (!writePng(dir + "/" + file + ".png", kWidth, kHeight, rows, error))
-      std::fprintf(stderr, "%s\n", error.c_str());
+    const std::vector<uint8_t> engine = readFrame();
+    save(dir, name, engine);
+    if (name != "dust" && name != "sphere") continue;
+    BareDraw bare = bareFor(name);
+    bare.frame(false);
+    const std::vector<uint8_t> direct = readFrame();
+    bare.program.release();
+    save(dir, "bare " + name, direct);
+    int worst = 0;
+    size_t differing = 0;
+    for (size_t i = 0; i < engine.size(); i += 4) {
+      int d = 0;
+      for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(int(engine[i + c]) - int(direct[i + c])));
+      worst = std::max(worst, d);
+      differing += d > 2;
+    }
+    std::printf("%s: engine and bare frames differ by at most %d; %zu of %d pixels by more than 2\n",
+                name.c_str(), worst, differing, kWidth * kHeight);
   }
 }
 

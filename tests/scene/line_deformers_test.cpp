@@ -8,6 +8,7 @@
 #include "lit_scene.h"
 #include "render/render_sources.h"
 #include "gpu/program.h"
+#include "scene/lights.h"
 #include "scene/line_deformers.h"
 #include "scene/scene_state.h"
 #include "signal/spline.h"
@@ -302,6 +303,41 @@ TEST_F(LineDeformersGLTest, EachWireUsesTheProgramOfItsOwnGlossSetting) {
   setInt(plain.deform, SceneWireDeform::kGlossMap, 1);
   drawScene(scene.root());
   EXPECT_EQ(plain.deform.programInUse(), glossProgram);
+}
+
+}  // namespace
+}  // namespace pelmar::testing
+
+namespace pelmar::testing {
+namespace {
+
+// The band along a straight spline faces +z; lit by a point light above,
+// the vertex lighting of lights 0 and 1 gives what GL's own lighting gives
+// for a plain quad in the same place.
+TEST_F(LineDeformersGLTest, WireIsLitLikeFixedFunctionLighting) {
+  Image images[2];
+  for (int wired = 0; wired < 2; ++wired) {
+    LitScene scene;
+    scene.addLight<PointLight>({0.3f, 0.2f, 1});
+    StraightSpline spline;
+    Wire wire(scene, spline);
+    if (!wired) {
+      auto& mesh = scene.make<TestMesh>();
+      const uint8_t white[4] = {255, 255, 255, 255};
+      mesh.addQuad(-1, -0.5f, 1, 0.5f, 0, white);
+      std::erase(wire.texture.inputs, &wire.deform);
+      auto& leaf = scene.make<MeshToScene>();
+      leaf.addInput(&mesh);
+      wire.texture.inputs.insert(wire.texture.inputs.begin(), &leaf);
+    }
+    drawScene(scene.root());
+    images[wired] = readWindow();
+    savePicture(wired ? "wire_lit" : "wire_lit_fixed", images[wired]);
+  }
+  for (float x : {-0.8f, 0.0f, 0.8f})
+    for (float y : {-0.3f, 0.3f})
+      EXPECT_TRUE(nearRGB(images[1].at(pixelOf(x), pixelOf(y)), images[0].at(pixelOf(x), pixelOf(y)), 8))
+          << x << ", " << y;
 }
 
 }  // namespace
