@@ -164,6 +164,40 @@ TEST_F(ParticlesGLTest, DustTakesItsAtlasColumnByDistanceFromTheFocusPlane) {
   }
 }
 
+// Values that would divide by zero in the vertex stage: the dust still draws
+// (a NaN position would draw nothing).
+TEST_F(ParticlesGLTest, DustWithDegenerateWaveFocusAndAtlasValuesStillDraws) {
+  struct Case {
+    const char* name;
+    std::function<void(SceneDustParticles&)> set;
+  };
+  const Case cases[] = {
+      {"no front thickness",
+       [](SceneDustParticles& d) {
+         setFloat(d, SceneDustParticles::kWaveThickness, 0);
+         setFloat(d, SceneDustParticles::kWaveIntensity, 1);
+         setFloat(d, SceneDustParticles::kWaveCenterDist, 2);
+       }},
+      {"no focus range", [](SceneDustParticles& d) { setFloat(d, SceneDustParticles::kFocusRange, 0); }},
+      {"no atlas cells",
+       [](SceneDustParticles& d) { d.param<Vector2IntOperator>(SceneDustParticles::kTextureCells)->set(0, 0); }},
+      {"grid below 1", [](SceneDustParticles& d) { setFloat(d, SceneDustParticles::kGridSize, 0.5f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Table white(2, true, paintWhite);
+    LitScene scene;
+    auto& dust = scene.make<SceneDustParticles>();
+    setDust(dust, 400, 9);
+    c.set(dust);
+    dust.addInput(&white.upload);
+    scene.world().addInput(&dust);
+    drawScene(scene.root());
+    EXPECT_GT(litPixels(readWindow()), 20);
+    std::erase(white.upload.dependents, &dust);
+  }
+}
+
 // ---- sphere: simulation ------------------------------------------------------
 
 TEST_F(ParticlesGLTest, RaisingTheSphereCountKeepsTheParticlesAndSpawnsTheNewFromTheSeed) {
