@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "app/capture.h"
 #include "app/frame.h"
 #include "app/frame_loop.h"
 #include "base/gl.h"
@@ -112,6 +113,13 @@ int runPlayer(const Options& o) {
   // 1. Processor check.
   if (!cpuHasSse2()) {
     showError("Sorry, sse/sse2 is required to run this demo.", windowSystem);
+    return 1;
+  }
+  // A video needs ffmpeg: say so before the show is loaded, not after.
+  if (!o.videoPath.empty() && findOnPath("ffmpeg").empty()) {
+    showError("--video needs ffmpeg, which is not on PATH: install it (scripts/install-deps does), "
+              "or use --capture DIR for PNG frames",
+              false);
     return 1;
   }
   // 2-3. Settings: the setup dialog, preselected with the command line's
@@ -226,8 +234,9 @@ int runPlayer(const Options& o) {
   // estimate saw, a driver's own allocation) ends the show like any other
   // error: the window leaves full screen first, then the message.
   try {
-    if (!o.shotTimes.empty()) {
-      const int rc = renderShots(o, *window, music.get(), handOver);
+    if (!o.shotTimes.empty() || capturing(o)) {
+      const int rc = capturing(o) ? runCapture(o, *window, music.get(), handOver)
+                                  : renderShots(o, *window, music.get(), handOver);
       if (rc == 0) releaseGraph();  // on failure the window, and its context, are already gone
       return rc;
     }
