@@ -201,8 +201,6 @@ int runCapture(const Options& o, GLWindow& window, const MusicStream* music, Sam
     ~RestoreClock() { setClock(nullptr); }
   } restore;
   setFrameLoopState();
-  glViewport(0, 0, w, h);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   std::vector<TimelineClip*> clips;
   CounterClockFeed feed(music, handOver);
   ProgressBar bar(count, "frames");
@@ -211,6 +209,11 @@ int runCapture(const Options& o, GLWindow& window, const MusicStream* music, Sam
     frameClock.set(t);
     window.pumpMessages();
     feed.at(float(t));
+    // Each frame starts from black, as a --shot does, so a frame where no
+    // clip draws is black rather than the frame before.
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawShowFrame(float(t), clips);
     const std::vector<uint8_t> rgba = readPixels(w, h);
     if (!o.captureDir.empty()) {

@@ -7,6 +7,7 @@
 #include "app/dev_transport.h"
 #include "app/frame_loop.h"
 #include "app/watch.h"
+#include "base/gl.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -42,7 +43,11 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
   std::vector<KeyPress> keys;
   window.setKeyHandler([&keys](AuthorKey key, bool shift) { keys.push_back({key, shift}); });
 
-  Clock& c = clock();
+  // While paused, the clock stands still too, so whatever paces itself by
+  // it (the flood fill) stops with the picture.
+  SteadyClock steady;
+  PausableClock c(steady);
+  setClock(&c);
   DevTransport transport(start, end, c.seconds());
   // The sound plays on a device when there is one; otherwise the transport's
   // own clock runs the show and the samples are handed over from it.
@@ -60,17 +65,22 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
   };
 
   std::vector<TimelineClip*> clips;
-  double lastWatch = c.seconds(), lastTitle = c.seconds();
+  // The watch and the title go by the wall clock: they carry on while paused.
+  double lastWatch = steady.seconds(), lastTitle = lastWatch;
   int framesSinceTitle = 0;
   double t = start;
   for (;;) {
     window.pumpMessages();
-    const double now = c.seconds();
+    const double now = c.seconds(), wall = steady.seconds();
     for (const KeyPress& k : keys) {
       switch (k.key) {
         case AuthorKey::Space:
-          if (transport.paused()) transport.resume(now);
-          else transport.pause(now);
+          if (transport.paused()) {
+            c.setPaused(false);
+            transport.resume(c.seconds());
+          } else {
+            transport.pause(now);
+          }
           break;
         case AuthorKey::Left:
         case AuthorKey::Right:
@@ -93,6 +103,7 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
     if (device && !transport.paused() && music->isActive() == 1 && music->position() > 0)
       transport.follow(music->bytesToSeconds(music->position()), now);
     t = transport.timeAt(now);
+    c.setPaused(transport.paused());
     if (transport.takeJump()) {
       moveSound(t);
       feed.reset();
@@ -100,8 +111,8 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
       music->stop();
     }
 
-    if (watch && now - lastWatch >= kWatchInterval) {
-      lastWatch = now;
+    if (watch && wall - lastWatch >= kWatchInterval) {
+      lastWatch = wall;
       std::string message;
       switch (watch->poll(graph, handOver, message)) {
         case ShowWatch::Poll::Reloaded:
@@ -122,13 +133,18 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
     // Without the device's sync points (no device, or paused), the samples
     // of the shown time are handed over from here.
     if (!device || transport.paused()) feed.at(float(t));
+    // The author seeks to where no clip may draw: such a frame is black, not
+    // an old frame left in the back buffer.
+    glViewport(0, 0, window.width(), window.height());
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawShowFrame(float(t), clips);
     window.swapBuffers();
 
     ++framesSinceTitle;
-    if (now - lastTitle >= kTitleInterval) {
-      window.setTitle(titleText(t, framesSinceTitle / (now - lastTitle), transport));
-      lastTitle = now;
+    if (wall - lastTitle >= kTitleInterval) {
+      window.setTitle(titleText(t, framesSinceTitle / (wall - lastTitle), transport));
+      lastTitle = wall;
       framesSinceTitle = 0;
     }
   }

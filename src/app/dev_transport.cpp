@@ -32,7 +32,8 @@ double DevTransport::timeAt(double now) {
 }
 
 void DevTransport::follow(double heard, double now) {
-  if (paused_) return;
+  // Paused, or the sound has not yet been moved to a jump: it says nothing.
+  if (paused_ || jumped_) return;
   anchorTime_ = heard;
   anchorClock_ = now;
 }

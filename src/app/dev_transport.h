@@ -20,7 +20,8 @@ class DevTransport {
   // loop it wraps back to the loop's start.
   double timeAt(double now);
   // The show time the sound is heard at: while playing, the transport follows
-  // it (the sound device is the better clock); ignored while paused.
+  // it (the sound device is the better clock); ignored while paused and while
+  // a jump has not been taken (the sound is still where it was).
   void follow(double heard, double now);
 
   bool paused() const { return paused_; }

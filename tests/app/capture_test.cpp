@@ -75,6 +75,13 @@ TEST_F(CaptureBinaryTest, TwoSecondsAtTwentyFiveFpsGiveFiftyNumberedFramesEachAt
   EXPECT_FALSE(fs::exists(dir_.file("frames/" + captureFrameName(50))));
   EXPECT_NE(r.output.find("frames: 50 frames"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("50/50 frames"), std::string::npos) << "no progress shown:\n" << r.output;
+
+  // Each frame starts from black: past the clip's end nothing is drawn, and
+  // the frame is black, not the one before it.
+  const ProcessResult end = runPelmar("--capture end --fps 10 --from 9.85 --to 10.25 --size 16x16", dir_.path().string());
+  ASSERT_EQ(end.code, 0) << end.output;
+  EXPECT_GT(redAt(dir_.file("end/" + captureFrameName(1))), 200);
+  EXPECT_EQ(redAt(dir_.file("end/" + captureFrameName(3))), 0);
 }
 
 TEST_F(CaptureBinaryTest, VideoHoldsEveryFrameAndTheMusicOrIsRefusedWithoutFfmpeg) {

@@ -24,6 +24,17 @@ TEST(DevTransport, PauseHoldsSeeksClampTheEndPausesAndTheLoopWraps) {
   EXPECT_TRUE(tr.takeJump());  // the sound restarts where the picture is
   EXPECT_DOUBLE_EQ(tr.timeAt(111.0), 4.5);
 
+  // While playing the heard sound leads, except while a jump waits for the
+  // sound to be moved.
+  tr.follow(4.4, 111.0);
+  EXPECT_DOUBLE_EQ(tr.timeAt(111.0), 4.4);
+  tr.seek(20, 111.0);
+  tr.follow(4.4, 111.0);
+  EXPECT_DOUBLE_EQ(tr.timeAt(111.0), 20.0);
+  EXPECT_TRUE(tr.takeJump());
+  tr.seek(4.5, 111.0);
+  tr.takeJump();
+
   // Seeks move by the step and stay inside the show, keeping the pause state.
   EXPECT_TRUE(tr.seek(tr.timeAt(111.0) - 10, 111.0));
   EXPECT_DOUBLE_EQ(tr.timeAt(111.0), 0.0);
