@@ -48,6 +48,9 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
   SteadyClock steady;
   PausableClock c(steady);
   setClock(&c);
+  struct RestoreClock {
+    ~RestoreClock() { setClock(nullptr); }
+  } restore;
   DevTransport transport(start, end, c.seconds());
   // The sound plays on a device when there is one; otherwise the transport's
   // own clock runs the show and the samples are handed over from it.
@@ -71,6 +74,10 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
   double t = start;
   for (;;) {
     window.pumpMessages();
+    // Escape and the close button end the process from pumpMessages; should
+    // the window be gone all the same (a test that keeps the process), the
+    // loop ends.
+    if (window.width() <= 0) break;
     const double now = c.seconds(), wall = steady.seconds();
     for (const KeyPress& k : keys) {
       switch (k.key) {
@@ -148,6 +155,7 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
       framesSinceTitle = 0;
     }
   }
+  if (music) music->stop();
 }
 
 }  // namespace pelmar
