@@ -145,11 +145,11 @@ TEST_F(LineDeformersGLTest, TwistedLinesPointSizeFadesWithDistance) {
 // A strip 1 wide (x) and 1 long (y), drawn white through a SetTexture, laid
 // along a spline by a wire deformer whose length axis is y.
 struct Wire {
-  explicit Wire(LitScene& scene, SplineOperator& spline) {
+  explicit Wire(LitScene& scene, SplineOperator& spline, float y0 = 0, float y1 = 1) {
     white.fill(255, 255, 255);
     upload.addInput(&white);
     const uint8_t rgba[4] = {255, 255, 255, 255};
-    strip.addQuad(-0.5f, 0, 0.5f, 1, 0, rgba);
+    strip.addQuad(-0.5f, y0, 0.5f, y1, 0, rgba);
     leaf.addInput(&strip);
     deform.addInput(&leaf);
     deform.addInput(&spline);
@@ -242,23 +242,26 @@ TEST_F(LineDeformersGLTest, WireSamplesTheSplineOncePerRowAndOnlyWhenItsStampsCh
 
 // Along the straight spline from (-1, 0, 0) to (1, 0, 0), with up +z, the
 // strip's width (x, 1 wide, scale 1) lies across y: a band |y| <= 0.5 from
-// x = -1 to 1.
+// x = -1 to 1. A strip longer than the sampled range is held at its ends.
 TEST_F(LineDeformersGLTest, WireAlongAStraightSplineIsAStraightBand) {
-  LitScene scene;
-  StraightSpline spline;
-  Wire wire(scene, spline);
-  drawScene(scene.root());
-  const Image img = readWindow();
-  savePicture("wire_straight_band", img);
-  const int left = pixelOf(-0.9f), right = pixelOf(0.9f);
-  for (float y : {-0.4f, -0.2f, 0.0f, 0.2f, 0.4f}) {
-    SCOPED_TRACE(y);
-    EXPECT_EQ(litInRow(img, pixelOf(y), left, right), right - left + 1);
-    EXPECT_EQ(litInRow(img, pixelOf(y), 0, pixelOf(-1.1f)), 0);
-    EXPECT_EQ(litInRow(img, pixelOf(y), pixelOf(1.1f), 63), 0);
+  for (const float overhang : {0.0f, 0.5f}) {
+    SCOPED_TRACE(overhang);
+    LitScene scene;
+    StraightSpline spline;
+    Wire wire(scene, spline, -overhang, 1 + overhang);
+    drawScene(scene.root());
+    const Image img = readWindow();
+    savePicture(overhang > 0 ? "wire_straight_band_clamped" : "wire_straight_band", img);
+    const int left = pixelOf(-0.9f), right = pixelOf(0.9f);
+    for (float y : {-0.4f, -0.2f, 0.0f, 0.2f, 0.4f}) {
+      SCOPED_TRACE(y);
+      EXPECT_EQ(litInRow(img, pixelOf(y), left, right), right - left + 1);
+      EXPECT_EQ(litInRow(img, pixelOf(y), 0, pixelOf(-1.1f)), 0);
+      EXPECT_EQ(litInRow(img, pixelOf(y), pixelOf(1.1f), 63), 0);
+    }
+    for (float y : {-0.7f, 0.7f}) EXPECT_EQ(litInRow(img, pixelOf(y)), 0) << y;
+    EXPECT_TRUE(nearRGB(img.at(pixelOf(0), pixelOf(0)), grey(255), 3));
   }
-  for (float y : {-0.7f, 0.7f}) EXPECT_EQ(litInRow(img, pixelOf(y)), 0) << y;
-  EXPECT_TRUE(nearRGB(img.at(pixelOf(0), pixelOf(0)), grey(255), 3));
 }
 
 // Resolutions below 2 (the rows are 1 / (n - 1) apart) or above the bound
@@ -304,12 +307,6 @@ TEST_F(LineDeformersGLTest, EachWireUsesTheProgramOfItsOwnGlossSetting) {
   drawScene(scene.root());
   EXPECT_EQ(plain.deform.programInUse(), glossProgram);
 }
-
-}  // namespace
-}  // namespace pelmar::testing
-
-namespace pelmar::testing {
-namespace {
 
 // The band along a straight spline faces +z; lit by a point light above,
 // the vertex lighting of lights 0 and 1 gives what GL's own lighting gives
