@@ -111,9 +111,10 @@ void BM_SceneFrame(benchmark::State& state) {
     glFinish();
   }
 }
-// One row per scene: intro, room, tunnel, field, kaleidoscope, credits.
+// One row per scene: intro, room, tunnel, field, kaleidoscope, credits (the
+// second drop repeats the field and the tunnel).
 BENCHMARK(BM_SceneFrame)
-    ->Arg(4)->Arg(20)->Arg(44)->Arg(64)->Arg(84)->Arg(104)
+    ->Arg(4)->Arg(20)->Arg(36)->Arg(52)->Arg(68)->Arg(115)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

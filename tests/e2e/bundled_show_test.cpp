@@ -30,9 +30,9 @@ const std::string kSourceDir = PELMAR_SOURCE_DIR;
 const std::string kBinaryDir = PELMAR_BINARY_DIR;
 // Show times of the reference frames (one per kind of scene), as passed to
 // --shot; scripts/regen-references uses the same times and size.
-const char* const kTimes = "10,26,48,88";
-const char* const kFrames[] = {"frame_010000.png", "frame_026000.png", "frame_048000.png",
-                               "frame_088000.png"};
+const char* const kTimes = "10,26,40,70";
+const char* const kFrames[] = {"frame_010000.png", "frame_026000.png", "frame_040000.png",
+                               "frame_070000.png"};
 const char* const kSize = "320x180";
 
 // A pixel differs when a channel is off by more than kChannelTolerance; at
