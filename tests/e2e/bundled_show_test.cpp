@@ -76,9 +76,10 @@ void collectClasses(const show::OpNode& node, std::set<int>& seen) {
     if (in) collectClasses(*in, seen);
 }
 
-// Compiles demo/show.json with pelmar-show into a fresh folder.
-fs::path compileBundledShow(std::string& log) {
-  const fs::path work = fs::path(kBinaryDir) / "e2e_bundled_show";
+// Compiles demo/show.json with pelmar-show into a fresh folder of its own
+// (ctest runs the tests of this file side by side).
+fs::path compileBundledShow(const char* folder, std::string& log) {
+  const fs::path work = fs::path(kBinaryDir) / folder;
   fs::remove_all(work);
   fs::create_directories(work);
   const int rc = run("'" + kBinaryDir + "/pelmar-show' build '" + kSourceDir + "/demo/show.json' -o '" +
@@ -90,7 +91,7 @@ fs::path compileBundledShow(std::string& log) {
 
 TEST(BundledShowTest, CompilesAndUsesEveryClassOfTheCatalogue) {
   std::string log;
-  const fs::path work = compileBundledShow(log);
+  const fs::path work = compileBundledShow("e2e_bundled_show_classes", log);
   auto file = show::readFileBytes((work / "data.bin").string());
   ASSERT_TRUE(file) << log;
   std::vector<uint8_t> stream;
@@ -124,7 +125,7 @@ TEST(BundledShowGLTest, HeadlessFramesMatchTheReferencePictures) {
   const std::string player = kBinaryDir + "/pelmar";
   ASSERT_TRUE(fs::exists(player)) << "build pelmar first";
   std::string log;
-  const fs::path work = compileBundledShow(log);
+  const fs::path work = compileBundledShow("e2e_bundled_show_frames", log);
   ASSERT_EQ(run("cd '" + work.string() + "' && '" + player + "' --headless --size " + kSize +
                     " --aspect 16:9 --quality 2 --samples 2 --data data.bin --music absent.mp3 --shot " +
                     kTimes + " --out .",
