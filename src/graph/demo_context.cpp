@@ -61,7 +61,11 @@ void DemoContext::setCameraMatrices(int32_t id, const Matrix4& viewProjection,
   currentCameraId_ = id;
   auto it = cameras_.find(id);
   if (it == cameras_.end()) {
-    cameras_.emplace(id, CameraRecord{viewProjection, inverseViewProjection, kIdentity, kIdentity, frame_});
+    // A camera seen for the first time has not moved: its earlier pair is
+    // its current one (identities would make the first frame's motion blur
+    // smear the whole picture).
+    cameras_.emplace(id, CameraRecord{viewProjection, inverseViewProjection, viewProjection,
+                                      inverseViewProjection, frame_});
     return;
   }
   CameraRecord& r = it->second;

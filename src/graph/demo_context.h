@@ -67,8 +67,9 @@ class DemoContext {
   // draw pass in the current frame and the inverse of it (screen back to
   // world), plus the pair of the last earlier frame that registered it (for
   // motion blur). A camera registered more than once in a frame (two scenes,
-  // or one drawn twice) replaces only the current pair. An unknown id gives
-  // identities.
+  // or one drawn twice) replaces only the current pair; a camera registered
+  // for the first time has its current pair as its earlier one (no motion).
+  // An unknown id gives identities.
   void beginFrame() { ++frame_; }
   void setCameraMatrices(int32_t id, const Matrix4& viewProjection, const Matrix4& inverseViewProjection);
   void cameraMatrices(int32_t id, Matrix4& viewProjection, Matrix4& inverseViewProjection) const;

@@ -43,7 +43,9 @@ void RenderFloodFill::update() {
 
   const double now = clock().seconds();
   const double elapsedMs = std::floor((now - lastStepSeconds_) * 1000.0);
-  if (stepped_ && elapsedMs <= kStepMilliseconds) return;
+  // A clock that runs backwards was replaced (shots put their own clock in
+  // place of the one that paced the loading): step at once and pace from it.
+  if (stepped_ && elapsedMs >= 0 && elapsedMs <= kStepMilliseconds) return;
 
   // The trigger clears on its rising edge from 0 only.
   const int32_t reset = param<IntOperator>(kResetTrigger)->getValue();

@@ -148,7 +148,12 @@ GLuint RenderMerge::depthTexture() {
   RenderOperator* second = renderInput(1);
   if (inputs.size() < 2 || !second) return 0;
   if (isDirty()) draw();
-  return second->depthTexture();
+  if (const GLuint own = second->depthTexture()) return own;
+  // A second input without depth of its own (a scene, which draws straight
+  // into this merge's target, or a layer) leaves the composition's depth in
+  // the target: the depth effects behind the merge read that.
+  RenderTarget* target = inputAs<RenderTarget>(this, 0);
+  return target ? target->depthTexture() : 0;
 }
 
 }  // namespace pelmar

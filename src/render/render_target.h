@@ -64,6 +64,8 @@ class RenderMerge : public RenderOperator {
   // finished once.
   void draw() override;
   GLuint colorTexture() override;
+  // The second input's depth when it has one; otherwise (a scene drawn into
+  // the target has none of its own) the depth of the merge's target.
   GLuint depthTexture() override;
 };
 

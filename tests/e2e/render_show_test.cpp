@@ -1,8 +1,13 @@
-// The render core end to end: tests/e2e/render_show.json, compiled by
-// pelmar-show and rendered by `pelmar --headless --shot`, must match the
-// reference frames in tests/e2e/reference/. A frame that does not match is
-// written beside its reference as <name>.got.png so the two can be compared.
-// scripts/regen-references renders new references deliberately.
+// The engine end to end: each show below, compiled by pelmar-show and
+// rendered by `pelmar --headless --shot`, must match its reference frames.
+//   render_show.json - the render core (a textured cube, a torus, a layer);
+//                      references in tests/e2e/reference/
+//   lit_show.json    - lights, a shadow-casting spot, a normal-mapped floor and
+//                      a chain of effects (glow, depth of field, motion blur,
+//                      flood fill); references in tests/e2e/reference/lit/
+// A frame that does not match is written beside its reference as
+// <name>.got.png so the two can be compared. scripts/regen-references renders
+// new references deliberately.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -20,9 +25,21 @@ namespace fs = std::filesystem;
 
 const std::string kSourceDir = PELMAR_SOURCE_DIR;
 const std::string kBinaryDir = PELMAR_BINARY_DIR;
-// Show times of the reference frames, as passed to --shot.
-const char* const kTimes = "1,5";
-const char* const kFrames[] = {"frame_001000.png", "frame_005000.png"};
+// A show, the times of its reference frames (as passed to --shot; keep them
+// in step with scripts/regen-references) and where the references are.
+struct ShowCase {
+  const char* source;     // under tests/e2e/
+  const char* times;
+  std::vector<const char*> frames;
+  const char* references;  // under tests/e2e/
+};
+const ShowCase kShows[] = {
+    {"render_show.json", "1,5", {"frame_001000.png", "frame_005000.png"}, "reference"},
+    // The first frame has no earlier camera (no motion) and the flood fill's
+    // first step; the second, 0.1 s later, blurs the camera's movement and
+    // takes the second step.
+    {"lit_show.json", "2,2.1", {"frame_002000.png", "frame_002100.png"}, "reference/lit"},
+};
 
 // Comparison: a pixel differs when any channel is off by more than
 // kChannelTolerance; at most kMaxDifferingShare of the pixels may differ
@@ -63,47 +80,52 @@ int run(const std::string& command, std::string& output) {
 TEST(RenderShowGLTest, HeadlessFramesMatchTheReferencePictures) {
   const std::string tool = kBinaryDir + "/pelmar-show", player = kBinaryDir + "/pelmar";
   ASSERT_TRUE(fs::exists(tool) && fs::exists(player)) << "build pelmar and pelmar-show first";
-  const fs::path work = fs::path(kBinaryDir) / "e2e_render_show";
-  fs::remove_all(work);
-  fs::create_directories(work);
+  for (const ShowCase& show : kShows) {
+    SCOPED_TRACE(show.source);
+    const fs::path work = fs::path(kBinaryDir) / "e2e_render_show" / fs::path(show.source).stem();
+    fs::remove_all(work);
+    fs::create_directories(work);
 
-  std::string log;
-  ASSERT_EQ(run("'" + tool + "' build '" + kSourceDir + "/tests/e2e/render_show.json' -o '" +
-                    (work / "data.bin").string() + "'",
-                log),
-            0)
-      << log;
-  // No music: the show does not read the samples.
-  ASSERT_EQ(run("cd '" + work.string() + "' && '" + player +
-                    "' --headless --data data.bin --music absent.mp3 --shot " + kTimes + " --out .",
-                log),
-            0)
-      << log;
+    std::string log;
+    ASSERT_EQ(run("'" + tool + "' build '" + kSourceDir + "/tests/e2e/" + show.source + "' -o '" +
+                      (work / "data.bin").string() + "'",
+                  log),
+              0)
+        << log;
+    // No music: the shows do not read the samples.
+    ASSERT_EQ(run("cd '" + work.string() + "' && '" + player +
+                      "' --headless --data data.bin --music absent.mp3 --shot " + show.times +
+                      " --out .",
+                  log),
+              0)
+        << log;
 
-  for (const char* name : kFrames) {
-    SCOPED_TRACE(name);
-    const fs::path reference = fs::path(kSourceDir) / "tests/e2e/reference" / name;
-    Png want, got;
-    ASSERT_TRUE(readPng(reference.string(), want)) << "no reference " << reference;
-    ASSERT_TRUE(readPng((work / name).string(), got)) << "no frame written\n" << log;
-    ASSERT_EQ(got.width, want.width);
-    ASSERT_EQ(got.height, want.height);
+    for (const char* name : show.frames) {
+      SCOPED_TRACE(name);
+      const fs::path reference = fs::path(kSourceDir) / "tests/e2e" / show.references / name;
+      Png want, got;
+      ASSERT_TRUE(readPng(reference.string(), want)) << "no reference " << reference;
+      ASSERT_TRUE(readPng((work / name).string(), got)) << "no frame written\n" << log;
+      ASSERT_EQ(got.width, want.width);
+      ASSERT_EQ(got.height, want.height);
 
-    size_t differing = 0;
-    int largest = 0;
-    for (size_t i = 0; i < got.rgba.size(); i += 4) {
-      int worst = 0;
-      for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(got.rgba[i + c] - want.rgba[i + c]));
-      largest = std::max(largest, worst);
-      differing += worst > kChannelTolerance;
-    }
-    const double share = double(differing) / double(got.rgba.size() / 4);
-    if (share > kMaxDifferingShare) {
-      fs::path kept = reference;
-      kept.replace_extension(".got.png");
-      fs::copy_file(work / name, kept, fs::copy_options::overwrite_existing);
-      ADD_FAILURE() << differing << " pixels (" << share * 100 << " %) differ by more than "
-                    << kChannelTolerance << " (largest " << largest << "); frame kept as " << kept;
+      size_t differing = 0;
+      int largest = 0;
+      for (size_t i = 0; i < got.rgba.size(); i += 4) {
+        int worst = 0;
+        for (int c = 0; c < 4; ++c)
+          worst = std::max(worst, std::abs(got.rgba[i + c] - want.rgba[i + c]));
+        largest = std::max(largest, worst);
+        differing += worst > kChannelTolerance;
+      }
+      const double share = double(differing) / double(got.rgba.size() / 4);
+      if (share > kMaxDifferingShare) {
+        fs::path kept = reference;
+        kept.replace_extension(".got.png");
+        fs::copy_file(work / name, kept, fs::copy_options::overwrite_existing);
+        ADD_FAILURE() << differing << " pixels (" << share * 100 << " %) differ by more than "
+                      << kChannelTolerance << " (largest " << largest << "); frame kept as " << kept;
+      }
     }
   }
 }

@@ -91,7 +91,7 @@ TEST_F(GraphTest, CameraRegistryKeepsThePreviousPair) {
   EXPECT_FLOAT_EQ(viewProjection.m[12], 4);
   EXPECT_EQ(ctx.currentCameraId(), 42);
   ctx.previousCameraMatrices(7, viewProjection, inverse);
-  EXPECT_FLOAT_EQ(viewProjection.m[12], 0);  // new this frame: identity
+  EXPECT_FLOAT_EQ(viewProjection.m[12], 4);  // new this frame: it has not moved
 
   ctx.beginFrame();
   ctx.setCameraMatrices(42, c, c);

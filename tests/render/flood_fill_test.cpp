@@ -58,6 +58,15 @@ TEST_F(FloodFillGLTest, StepsAreMoreThan32MillisecondsApart) {
   EXPECT_NEAR(alphaAfter(500), 255, 2); // a slow frame takes one step only
 }
 
+// Shots pace the steps by their own clock, which starts at the shot's time,
+// while loading stepped by the wall clock: a clock that went back steps.
+TEST_F(FloodFillGLTest, AClockThatRanBackwardsStepsAtOnceAndPacesFromThere) {
+  EXPECT_NEAR(alphaAfter(0), 128, 2);
+  EXPECT_NEAR(alphaAfter(-90000), 192, 2);
+  EXPECT_NEAR(alphaAfter(10), 192, 2);
+  EXPECT_NEAR(alphaAfter(25), 255, 2);
+}
+
 TEST_F(FloodFillGLTest, ResetClearsOncePerRisingEdge) {
   alphaAfter(0);  // 128
   setInt(flood, RenderFloodFill::kResetTrigger, 1);

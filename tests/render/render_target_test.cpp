@@ -1,8 +1,12 @@
 // Render targets (clearing, sizes, texture trading) and merges.
+#include "render/effects_depth.h"
 #include "render/render_layers.h"
 #include "render/render_sources.h"
 #include "render/render_target.h"
 #include "render_test_support.h"
+#include "scene/camera.h"
+#include "scene/mesh_to_scene.h"
+#include "scene/scene_state.h"
 
 namespace pelmar::testing {
 namespace {
@@ -185,6 +189,66 @@ TEST_F(RenderTargetGLTest, MergeComposesIntoItsTargetAndRestoresThePreviousOutpu
   merge.colorTexture();
   EXPECT_EQ(counter.draws, 2);
   EXPECT_EQ(ActiveTarget::instance().current(), &screen);
+}
+
+// A scene drawn by a merge lands in the merge's target, depth included, and
+// has no depth texture of its own: an effect that reads depth through the
+// merge must see the target's. A quad 2 units from the camera covers the left
+// half; the right half keeps the cleared depth (the far plane).
+TEST_F(RenderTargetGLTest, DepthEffectBehindAMergeOfASceneSeesTheScenesDepth) {
+  RenderTarget target;
+  setInt(target, RenderTarget::kMode, 1);
+  setInt(target, RenderTarget::kWidth, 32);
+  setInt(target, RenderTarget::kHeight, 32);
+  setInt(target, RenderTarget::kSamples, 0);
+  setInt(target, RenderTarget::kClearFlags, 3);
+  setColor(target, RenderTarget::kClearColor, 0, 0, 0);
+
+  TestMesh mesh;
+  const uint8_t white[4] = {255, 255, 255, 255};
+  mesh.addQuad(-2, -2, 0, 2, 1, white);
+  MeshToScene leaf;
+  setInt(leaf, MeshToScene::kBillboard, 0);
+  leaf.addInput(&mesh);
+  ZBuffer zbuffer;  // depth test and writes on
+  setInt(zbuffer, ZBuffer::kDepthMode, 0);
+  setInt(zbuffer, ZBuffer::kDepthFunc, GL_LEQUAL);
+  zbuffer.addInput(&leaf);
+  Camera camera;
+  setVec3(camera, Camera::kPosition, 0, 0, 3);
+  setVec3(camera, Camera::kTarget, 0, 0, 0);
+  setFloat(camera, Camera::kRoll, 0);
+  setFloat(camera, Camera::kFieldOfView, 60);
+  setVec2(camera, Camera::kZoom, 1, 1);
+  setVec2(camera, Camera::kShift, 0, 0);
+  setFloat(camera, Camera::kAspect, 1);
+  setInt(camera, Camera::kClearFlags, 0);
+  setFloat(camera, Camera::kNear, 1);
+  setFloat(camera, Camera::kFar, 10);
+  setVec3(camera, Camera::kPositionOffset, 0, 0, 0);
+  setVec3(camera, Camera::kTargetOffset, 0, 0, 0);
+  camera.addInput(&zbuffer);
+  SceneToRender scene;
+  scene.addInput(&camera);
+
+  RenderMerge merge;
+  merge.addInput(&target);
+  merge.addInput(&scene);
+  RenderDepthToColor depth;
+  setFloat(depth, RenderDepthToColor::kNearClip, 1);
+  setFloat(depth, RenderDepthToColor::kFarClip, 10);
+  setFloat(depth, RenderDepthToColor::kBegin, 1);
+  setFloat(depth, RenderDepthToColor::kEnd, 9);
+  depth.addInput(&merge);
+
+  merge.draw();
+  depth.update();
+  checkGLErrors();
+  EXPECT_EQ(merge.depthTexture(), target.depthTexture());
+  const Image img = readTexture(depth.colorTexture());
+  // Distance 2 of 1..9 is 1/8 grey; the far plane is beyond the end: white.
+  EXPECT_TRUE(near(img.at(8, 16), {32, 32, 32, 255}, 3));
+  EXPECT_TRUE(near(img.at(24, 16), {255, 255, 255, 255}, 1));
 }
 
 TEST_F(RenderTargetGLTest, MergeWithoutATargetFirstOrWithOneInputDrawsNothing) {

@@ -115,6 +115,14 @@ TEST_F(LightsGLTest, LightsTakeSlotsInOrderAndTheFirstEightOnly) {
     std::function<void(const SlotRecord&)> check;
   };
   const SlotCase cases[] = {
+      {"no lights: no slot, no GL light, no shadow pass; lighting is on for the white emission",
+       [](LitScene&) {},
+       [](const SlotRecord& r) {
+         EXPECT_EQ(r.lightCount, 0);
+         for (bool on : r.glLight) EXPECT_FALSE(on);
+         EXPECT_TRUE(r.lighting);
+         EXPECT_EQ(r.shadowPasses, 0);
+       }},
       {"a disabled light takes a slot but no GL light; the next light takes GL light 0, so its "
        "slot's shadow pass finds GL light 1 off and skips",
        [](LitScene& s) {
