@@ -5,10 +5,6 @@
 // spectrum then reads silence. A frame that does not match is written beside
 // its reference as <name>.got.png. scripts/regen-references renders new
 // references deliberately.
-#include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -17,17 +13,15 @@
 
 #include "graph/catalogue.h"
 #include "graph/container.h"
-#include "graph/factory.h"
 #include "show/assets.h"
 #include "show/show_binary.h"
+#include "reference_frames.h"
 
 namespace pelmar::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSourceDir = PELMAR_SOURCE_DIR;
-const std::string kBinaryDir = PELMAR_BINARY_DIR;
 // Show times of the reference frames (one per kind of scene), as passed to
 // --shot; scripts/regen-references uses the same times and size.
 const char* const kTimes = "10,26,40,70";
@@ -35,40 +29,7 @@ const char* const kFrames[] = {"frame_010000.png", "frame_026000.png", "frame_04
                                "frame_070000.png"};
 const char* const kSize = "320x180";
 
-// A pixel differs when a channel is off by more than kChannelTolerance; at
-// most kMaxDifferingShare of the pixels may differ.
-constexpr int kChannelTolerance = 8;
-constexpr double kMaxDifferingShare = 0.01;
-
-struct Png {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-};
-
-bool readPng(const std::string& path, Png& out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out.width = int(image.width);
-  out.height = int(image.height);
-  out.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  return true;
-}
-
-int run(const std::string& command, std::string& output) {
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+constexpr Tolerance kTolerance{8, 0.01};
 
 void collectClasses(const show::OpNode& node, std::set<int>& seen) {
   if (node.cls) seen.insert(int(node.cls->id));
@@ -103,16 +64,10 @@ TEST(BundledShowTest, CompilesAndUsesEveryClassOfTheCatalogue) {
 
   std::set<int> seen;
   for (const auto& root : s.main.roots) collectClasses(*root, seen);
-  // A class whose behaviour this program does not build yet cannot be in a
-  // show the player loads: those are named, and every other one must be used.
-  std::string missing, notBuilt;
-  for (int i = 0; i < catalogueSize(); ++i) {
-    const ClassInfo& c = catalogue()[i];
-    if (seen.count(int(c.id))) continue;
-    (isBuilt(c.id) ? missing : notBuilt) += std::string(" ") + c.name;
-  }
+  std::string missing;
+  for (int i = 0; i < catalogueSize(); ++i)
+    if (!seen.count(int(catalogue()[i].id))) missing += std::string(" ") + catalogue()[i].name;
   EXPECT_EQ(missing, "") << "classes the bundled show does not use:" << missing;
-  if (!notBuilt.empty()) std::printf("not built into the player yet, so not in the show:%s\n", notBuilt.c_str());
 
   // What the show is made of besides its classes: a loading screen, several
   // tracks of clips, and the whole settings binding with the sample source.
@@ -135,29 +90,8 @@ TEST(BundledShowGLTest, HeadlessFramesMatchTheReferencePictures) {
 
   for (const char* name : kFrames) {
     SCOPED_TRACE(name);
-    const fs::path reference = fs::path(kSourceDir) / "tests/e2e/bundled_reference" / name;
-    Png want, got;
-    ASSERT_TRUE(readPng(reference.string(), want)) << "no reference " << reference;
-    ASSERT_TRUE(readPng((work / name).string(), got)) << "no frame written\n" << log;
-    ASSERT_EQ(got.width, want.width);
-    ASSERT_EQ(got.height, want.height);
-
-    size_t differing = 0;
-    int largest = 0;
-    for (size_t i = 0; i < got.rgba.size(); i += 4) {
-      int worst = 0;
-      for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(got.rgba[i + c] - want.rgba[i + c]));
-      largest = std::max(largest, worst);
-      differing += worst > kChannelTolerance;
-    }
-    const double share = double(differing) / double(got.rgba.size() / 4);
-    if (share > kMaxDifferingShare) {
-      fs::path kept = reference;
-      kept.replace_extension(".got.png");
-      fs::copy_file(work / name, kept, fs::copy_options::overwrite_existing);
-      ADD_FAILURE() << differing << " pixels (" << share * 100 << " %) differ by more than "
-                    << kChannelTolerance << " (largest " << largest << "); frame kept as " << kept;
-    }
+    expectMatchesReference(fs::path(kSourceDir) / "tests/e2e/bundled_reference" / name, work / name, kTolerance,
+                           log);
   }
 }
 

@@ -8,23 +8,17 @@
 // A frame that does not match is written beside its reference as
 // <name>.got.png so the two can be compared. scripts/regen-references renders
 // new references deliberately.
-#include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "reference_frames.h"
 
 namespace pelmar::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSourceDir = PELMAR_SOURCE_DIR;
-const std::string kBinaryDir = PELMAR_BINARY_DIR;
 // A show, the times of its reference frames (as passed to --shot; keep them
 // in step with scripts/regen-references) and where the references are.
 struct ShowCase {
@@ -41,41 +35,7 @@ const ShowCase kShows[] = {
     {"lit_show.json", "2,2.1", {"frame_002000.png", "frame_002100.png"}, "reference/lit"},
 };
 
-// Comparison: a pixel differs when any channel is off by more than
-// kChannelTolerance; at most kMaxDifferingShare of the pixels may differ
-// (software and hardware rasterisers disagree by one here and there).
-constexpr int kChannelTolerance = 8;
-constexpr double kMaxDifferingShare = 0.005;
-
-struct Png {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-};
-
-bool readPng(const std::string& path, Png& out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out.width = int(image.width);
-  out.height = int(image.height);
-  out.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  return true;
-}
-
-int run(const std::string& command, std::string& output) {
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+constexpr Tolerance kTolerance{8, 0.005};
 
 TEST(RenderShowGLTest, HeadlessFramesMatchTheReferencePictures) {
   const std::string tool = kBinaryDir + "/pelmar-show", player = kBinaryDir + "/pelmar";
@@ -102,30 +62,8 @@ TEST(RenderShowGLTest, HeadlessFramesMatchTheReferencePictures) {
 
     for (const char* name : show.frames) {
       SCOPED_TRACE(name);
-      const fs::path reference = fs::path(kSourceDir) / "tests/e2e" / show.references / name;
-      Png want, got;
-      ASSERT_TRUE(readPng(reference.string(), want)) << "no reference " << reference;
-      ASSERT_TRUE(readPng((work / name).string(), got)) << "no frame written\n" << log;
-      ASSERT_EQ(got.width, want.width);
-      ASSERT_EQ(got.height, want.height);
-
-      size_t differing = 0;
-      int largest = 0;
-      for (size_t i = 0; i < got.rgba.size(); i += 4) {
-        int worst = 0;
-        for (int c = 0; c < 4; ++c)
-          worst = std::max(worst, std::abs(got.rgba[i + c] - want.rgba[i + c]));
-        largest = std::max(largest, worst);
-        differing += worst > kChannelTolerance;
-      }
-      const double share = double(differing) / double(got.rgba.size() / 4);
-      if (share > kMaxDifferingShare) {
-        fs::path kept = reference;
-        kept.replace_extension(".got.png");
-        fs::copy_file(work / name, kept, fs::copy_options::overwrite_existing);
-        ADD_FAILURE() << differing << " pixels (" << share * 100 << " %) differ by more than "
-                      << kChannelTolerance << " (largest " << largest << "); frame kept as " << kept;
-      }
+      expectMatchesReference(fs::path(kSourceDir) / "tests/e2e" / show.references / name, work / name,
+                             kTolerance, log);
     }
   }
 }
