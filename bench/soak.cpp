@@ -11,11 +11,15 @@
 // and loops, as a player left running would. Every --sample seconds of show
 // time a line gives the show time, the resident memory (from
 // /proc/self/statm), the textures in the render pool and their bytes. The
-// summary compares the peaks after the warm-up (first minute by default)
-// with the peak during it, and lists the operator classes no show used.
+// summary gives, per rotation (every show played once), the peak resident
+// memory (read after every frame and load), the resident memory and the pool
+// at its end, and compares the rotations after the warm-up (the first minute,
+// or the first rotation when that is longer) with it. It ends by listing the
+// operator classes no show used.
 //
 // scripts/soak compiles the show sources and runs this, optionally under
 // AddressSanitizer with leak checking.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +67,13 @@ double residentMb() {
   if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
   std::fclose(f);
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Bytes the C heap has handed out and not had back (glibc): apart from the
+// resident memory, which also holds freed pages the allocator keeps.
+double heapInUseMb() {
+  const struct mallinfo2 m = mallinfo2();
+  return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
 struct PoolFigures {
@@ -117,10 +128,14 @@ bool parse(int argc, char** argv, Settings& s) {
          s.height > 0;
 }
 
-struct Peaks {
-  double rssWarm = 0, rssAfter = 0, rssFirstAfter = -1, rssLast = 0;
-  double poolWarm = 0, poolAfter = 0;
-  size_t texturesWarm = 0, texturesAfter = 0;
+// Figures of one rotation: every show played once (with a single show, one
+// pass over its timeline). Resident memory is read after every frame and
+// every load, so the peak does not depend on where the samples fall.
+struct Rotation {
+  double from = 0, to = 0;  // show time played
+  double rssPeak = 0, rssEnd = 0, heapEnd = 0;
+  size_t textures = 0;
+  double poolMb = 0;
 };
 
 }  // namespace
@@ -149,7 +164,7 @@ int main(int argc, char** argv) {
 
   std::set<TypeId> used;
   std::vector<TimelineClip*> clips;
-  Peaks peaks;
+  std::vector<Rotation> rotations(1);
   const double step = 1.0 / s.fps;
   double played = 0;  // show time played, over every turn
   double nextSample = 0;
@@ -159,6 +174,7 @@ int main(int argc, char** argv) {
   size_t turn = 0;
   while (played < s.showSeconds) {
     const std::string& path = s.shows[turn % s.shows.size()];
+    Rotation& rotation = rotations.back();
     if (!graph || s.shows.size() > 1) {
       graph.reset();
       DemoContext::reset();
@@ -169,6 +185,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_soak: %s: %s\n", path.c_str(), loader.error().c_str());
         return 1;
       }
+      rotation.rssPeak = std::max(rotation.rssPeak, residentMb());
       graph = loader.takeGraph();
       for (const auto& op : graph->owned) used.insert(op->typeId());
       setFrameLoopState();
@@ -182,40 +199,63 @@ int main(int argc, char** argv) {
       drawShowFrame(float(t), clips);
       window->swapBuffers();
       ++frames;
+      const double rss = residentMb();
+      rotation.rssPeak = std::max(rotation.rssPeak, rss);
       if (played + 1e-9 >= nextSample) {
         glFinish();
         nextSample += s.sampleEvery;
-        const double rss = residentMb();
         const PoolFigures pool = poolFigures();
         std::printf("%10.1f %10.1f %9zu %10.1f  %s\n", played, rss, pool.textures, pool.mb, path.c_str());
         std::fflush(stdout);
-        if (played < s.warmup) {
-          peaks.rssWarm = std::max(peaks.rssWarm, rss);
-          peaks.poolWarm = std::max(peaks.poolWarm, pool.mb);
-          peaks.texturesWarm = std::max(peaks.texturesWarm, pool.textures);
-        } else {
-          if (peaks.rssFirstAfter < 0) peaks.rssFirstAfter = rss;
-          peaks.rssAfter = std::max(peaks.rssAfter, rss);
-          peaks.poolAfter = std::max(peaks.poolAfter, pool.mb);
-          peaks.texturesAfter = std::max(peaks.texturesAfter, pool.textures);
-        }
-        peaks.rssLast = rss;
       }
     }
     ++turn;
+    if (turn % s.shows.size() == 0 || played >= s.showSeconds) {
+      glFinish();
+      const PoolFigures pool = poolFigures();
+      rotation.to = played;
+      rotation.rssEnd = residentMb();
+      rotation.heapEnd = heapInUseMb();
+      rotation.textures = pool.textures;
+      rotation.poolMb = pool.mb;
+      if (played < s.showSeconds) rotations.push_back(Rotation{played});
+    }
   }
   glFinish();
 
+  // The warm-up: the first minute (--warmup), or the first rotation when
+  // that is longer, since every show must have been loaded once.
   std::printf("\nframes %ld, show time %.1f s, %zu turns over %zu show(s)\n", frames, played, turn,
               s.shows.size());
-  std::printf("resident MB: peak in the first %.0f s %.1f; peak after it %.1f (first sample after %.1f, last %.1f)\n",
-              s.warmup, peaks.rssWarm, peaks.rssAfter, peaks.rssFirstAfter, peaks.rssLast);
-  std::printf("render pool: peak in the first %.0f s %zu textures / %.1f MB; after it %zu textures / %.1f MB\n",
-              s.warmup, peaks.texturesWarm, peaks.poolWarm, peaks.texturesAfter, peaks.poolAfter);
-  if (peaks.rssFirstAfter >= 0)
-    std::printf("growth after the warm-up: resident %+.1f MB, pool %+zd textures / %+.1f MB\n",
-                peaks.rssAfter - peaks.rssWarm, ssize_t(peaks.texturesAfter) - ssize_t(peaks.texturesWarm),
-                peaks.poolAfter - peaks.poolWarm);
+  std::printf("%10s %10s %12s %11s %12s %9s %10s\n", "from_s", "to_s", "rss_peak_mb", "rss_end_mb", "heap_end_mb",
+              "textures", "pool_mb");
+  double warmPeak = 0, laterPeak = 0, warmEnd = 0, lastEnd = 0, warmHeap = 0, lastHeap = 0;
+  size_t warmTextures = 0, laterTextures = 0;
+  bool later = false;
+  for (const Rotation& r : rotations) {
+    std::printf("%10.1f %10.1f %12.1f %11.1f %12.1f %9zu %10.1f\n", r.from, r.to, r.rssPeak, r.rssEnd, r.heapEnd,
+                r.textures, r.poolMb);
+    if (r.from < s.warmup || &r == &rotations.front()) {
+      warmPeak = std::max(warmPeak, r.rssPeak);
+      warmEnd = r.rssEnd;
+      warmHeap = r.heapEnd;
+      warmTextures = std::max(warmTextures, r.textures);
+    } else {
+      later = true;
+      laterPeak = std::max(laterPeak, r.rssPeak);
+      laterTextures = std::max(laterTextures, r.textures);
+    }
+    lastEnd = r.rssEnd;
+    lastHeap = r.heapEnd;
+  }
+  if (later) {
+    std::printf("after the warm-up: resident peak %+.1f MB, resident at a rotation's end %+.1f MB, heap in use at "
+                "a rotation's end %+.1f MB, pool %+zd textures\n",
+                laterPeak - warmPeak, lastEnd - warmEnd, lastHeap - warmHeap,
+                ssize_t(laterTextures) - ssize_t(warmTextures));
+  } else {
+    std::printf("after the warm-up: nothing played (give more show time)\n");
+  }
 
   std::string unused;
   int usedClasses = 0;
