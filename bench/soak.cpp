@@ -43,6 +43,15 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 
+// AddressSanitizer's leak checker, under GCC or clang.
+#if defined(__SANITIZE_ADDRESS__)
+#define SOAK_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOAK_LEAK_CHECKER 1
+#endif
+#endif
+
 namespace {
 
 using namespace pelmar;
@@ -55,6 +64,12 @@ struct Settings {
   double showSeconds = 0;
   std::vector<std::string> shows;
 };
+
+#ifdef SOAK_LEAK_CHECKER
+// Where the context is kept to the end under the leak checker (see the end
+// of main); a global, so the checker finds it.
+HeadlessWindow* volatile keptWindow = nullptr;
+#endif
 
 // A show without clips (or with clips that end at 0) still plays this long
 // per turn, so its time operators run.
@@ -276,6 +291,14 @@ int main(int argc, char** argv) {
   DemoContext::reset();
   gpu::releaseContextObjects();
   setClock(nullptr);
+#ifdef SOAK_LEAK_CHECKER
+  // Closing the EGL display unloads Mesa's driver, and the few blocks it
+  // never frees then show in the leak check at exit as leaks from an
+  // unknown module; the context stays until the process ends instead, so
+  // the check sees only what the shows left behind.
+  keptWindow = window.release();
+#else
   window.reset();
+#endif
   return 0;
 }
