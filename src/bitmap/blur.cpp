@@ -179,8 +179,10 @@ void horizontalRows(const PixelBuffer& src, PixelBuffer& dst, const BlurPassSett
   const bool avx2 = avx2Loops() && w >= 16;
   std::vector<uint32_t> padded(avx2 ? size_t(n) : 0);
   std::vector<float> planeStore(avx2 ? 4 * size_t(n) : 0);
-  const float* planes[4];
-  for (int c = 0; c < 4; ++c) planes[c] = planeStore.data() + size_t(c) * size_t(n);
+  // (Without AVX2 the store is empty: no offsets into its null data.)
+  const float* planes[4] = {};
+  if (avx2)
+    for (int c = 0; c < 4; ++c) planes[c] = planeStore.data() + size_t(c) * size_t(n);
   for (int32_t y = y0; y < y1; ++y) {
     const uint32_t* in = src.row(y);
     uint32_t* out = dst.row(y);

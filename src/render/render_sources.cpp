@@ -59,6 +59,10 @@ void SceneToRender::draw() {
 // ---------------------------------------------------------------------------
 // [bitmap to render]
 
+BitmapToRender::~BitmapToRender() {
+  if (bitmapTexture_ != 0) glDeleteTextures(1, &bitmapTexture_);
+}
+
 void BitmapToRender::update() {
   // Other than exactly one input: nothing (the upload stays as it is).
   if (inputs.size() != 1) return;

@@ -34,6 +34,10 @@ class BitmapToRender : public RenderOperator {
   static constexpr int kIs2D = paramIndex(kParams_BitmapToRender, "is2D");
 
   BitmapToRender() { initParams(kParams); }
+  // Deletes the uploaded texture: a graph goes while its context is current
+  // (the player lets the graph go before the context), so loading one show
+  // after another does not pile up textures in the driver.
+  ~BitmapToRender() override;
 
   // Uploads the input's pixels when this operator is dirty; with other than
   // exactly one input it does nothing.

@@ -76,10 +76,12 @@ class CountingIterator {
   Budget* budget_ = nullptr;
 };
 
-// Whether the pattern holds a modifier group ("(?i)", "(?-m:...)"), outside
-// escapes and bracket expressions. ECMAScript has none; Xpressive reads them
-// as an extension and computes flag values outside its enumeration's range
-// for them (undefined behaviour), so they are refused as a bad pattern.
+// Whether the pattern holds a modifier group ("(?i)", "(?-m:...)") or a
+// comment group ("(?#...)"), outside escapes and bracket expressions.
+// ECMAScript has neither; Xpressive reads them as extensions, computing flag
+// values outside its enumeration's range for modifiers (undefined
+// behaviour) and never getting past a '?', '*' or '+' inside a comment (it
+// loops for ever), so both are refused as a bad pattern.
 bool hasModifierGroup(const std::string& pattern) {
   bool inBrackets = false;
   for (size_t i = 0; i < pattern.size(); ++i) {
@@ -91,11 +93,29 @@ bool hasModifierGroup(const std::string& pattern) {
     } else if (c == '[') {
       inBrackets = true;
     } else if (c == '(' && i + 2 < pattern.size() && pattern[i + 1] == '?' &&
-               std::string_view("imsx-").find(pattern[i + 2]) != std::string_view::npos) {
+               std::string_view("imsx-#").find(pattern[i + 2]) != std::string_view::npos) {
       return true;
     }
   }
   return false;
+}
+
+// Whether the pattern ends in the opening of a class name ("[:" or "[:^")
+// with an unescaped '['. No such pattern is valid (a bracket expression is
+// left open), but Xpressive's bracket parser reads the class name on past the
+// end of the pattern before it notices, so these are refused unread.
+bool endsInOpenClassName(const std::string& pattern) {
+  size_t open = pattern.size();
+  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, "[:") == 0) {
+    open = pattern.size() - 2;
+  } else if (pattern.size() >= 3 && pattern.compare(pattern.size() - 3, 3, "[:^") == 0) {
+    open = pattern.size() - 3;
+  } else {
+    return false;
+  }
+  size_t backslashes = 0;
+  while (backslashes < open && pattern[open - 1 - backslashes] == '\\') ++backslashes;
+  return backslashes % 2 == 0;
 }
 
 }  // namespace
@@ -107,7 +127,7 @@ RegexSplitStatus splitByRegex(const std::string& text, const std::string& patter
   using TokenIterator = xp::regex_token_iterator<CountingIterator>;
   tokens.clear();
   if (pattern.size() > kMaxRegexPatternLength) return RegexSplitStatus::PatternTooLong;
-  if (hasModifierGroup(pattern)) return RegexSplitStatus::BadPattern;
+  if (hasModifierGroup(pattern) || endsInOpenClassName(pattern)) return RegexSplitStatus::BadPattern;
   CountingIterator::Budget budget{0, stepBudget, stackPosition()};
   try {
     const Regex re = Regex::compile(pattern);

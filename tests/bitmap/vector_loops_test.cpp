@@ -125,7 +125,7 @@ TEST_F(VectorLoops, MergeBlend0Composite0MatchesTheScalarCode) {
   for (int clamp : {0, 1})
     for (auto [dx, dy] : {std::pair{0, 0}, {-7, 3}, {30, -40}})
       for (int layers : {1, 2}) {
-        expectSameBytes<Merge>(&random_, [&](Merge& m) {
+        expectSameBytes<Merge>(&random_, [&, dx = dx, dy = dy](Merge& m) {
           m.addInput(&layer);
           if (layers == 2) m.addInput(&second);  // composited over the output in place
           test::setInt(m, "blend", 0);
@@ -194,13 +194,13 @@ TEST_F(VectorLoops, TransformsMatchTheScalarCode) {
     // The identity reads the last source pixel, whose right neighbour would
     // lie past the buffer; small zooms sample every wrap edge many times.
     for (auto [angle, zoom] : {std::pair{0, 256}, {0, 400}, {64, 512}, {10, 0}})
-      expectSameBytes<Transform2D>(src, [&](Transform2D& t) {
+      expectSameBytes<Transform2D>(src, [&, angle = angle, zoom = zoom](Transform2D& t) {
         test::setInt(t, "angle", angle);
         test::setVec2i(t, "zoom", zoom, zoom);
       }, "Transform2D " + size + " angle " + std::to_string(angle) + " zoom " + std::to_string(zoom));
     // Up and down, wider than the vector steps and narrower than one.
     for (auto [w, h] : {std::pair{97, 13}, {20, 50}, {61, 37}, {3, 5}, {200, 90}, {8, 1}}) {
-      expectSameBytes<ImageSize>(src, [&](ImageSize& s) {
+      expectSameBytes<ImageSize>(src, [&, w = w, h = h](ImageSize& s) {
         test::Record rec;
         rec.i32(w).i32(h).constInt(1);
         Reader reader = rec.reader();
@@ -216,7 +216,7 @@ TEST_F(VectorLoops, MergeMultiplyComposite2MatchesTheScalarCode) {
   layer.generate([&](int32_t, int32_t) { return uint32_t(rng()); });
   for (int clamp : {0, 1})
     for (auto [dx, dy] : {std::pair{0, 0}, {-7, 3}, {30, -40}})
-      expectSameBytes<Merge>(&random_, [&](Merge& m) {
+      expectSameBytes<Merge>(&random_, [&, dx = dx, dy = dy](Merge& m) {
         m.addInput(&layer);
         m.addInput(&smooth_);
         test::setInt(m, "blend", 1);
@@ -274,7 +274,7 @@ TEST_F(VectorLoops, DisplaceMatchesTheScalarCode) {
       for (int edge : {0, 1})
         // The last strengths are beyond the vector loops' range.
         for (auto [sx, sy] : {std::pair{40, 40}, {-300, 77}, {65536, -65536}, {5000000, 3}}) {
-          expectSameBytes<Displace>(src, [&](Displace& d) {
+          expectSameBytes<Displace>(src, [&, map = map, sx = sx, sy = sy](Displace& d) {
             d.addInput(map);
             test::setVec2i(d, "strength", sx, sy);
             test::setInt(d, "mode", mode);

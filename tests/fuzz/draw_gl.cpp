@@ -22,23 +22,28 @@ namespace {
 
 constexpr int kSize = 32;
 
-pelmar::HeadlessWindow* context() {
-  static std::unique_ptr<pelmar::HeadlessWindow> window = [] {
-    std::string error;
-    auto w = pelmar::createHeadless(kSize, kSize, error);
-    std::vector<std::string> missing;
-    if (w && !pelmar::loadGLEntryPoints(missing, w->procAddress())) w.reset();
-    if (!w) std::fprintf(stderr, "draw_gl: no headless GL context (%s); loading only\n", error.c_str());
-    return w;
-  }();
-  return window.get();
+std::unique_ptr<pelmar::HeadlessWindow>& headlessWindow() {
+  static std::unique_ptr<pelmar::HeadlessWindow> w;
+  return w;
 }
 
 }  // namespace
 
+// The context is made once, before the first input (see
+// LLVMFuzzerInitialize in common/fuzz_graph.cpp): Mesa keeps what it sets up
+// for the whole process.
+void pelmar::fuzz::fuzzTargetSetup() {
+  std::string error;
+  auto w = pelmar::createHeadless(kSize, kSize, error);
+  std::vector<std::string> missing;
+  if (w && !pelmar::loadGLEntryPoints(missing, w->procAddress())) w.reset();
+  if (!w) std::fprintf(stderr, "draw_gl: no headless GL context (%s); loading only\n", error.c_str());
+  headlessWindow() = std::move(w);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pelmar;
-  pelmar::HeadlessWindow* window = context();
+  pelmar::HeadlessWindow* window = headlessWindow().get();
   DemoContext::instance().setScreenSize(kSize, kSize);
   {
     // Precalculation runs inside the loader, so the size bound is checked on

@@ -170,5 +170,23 @@ TEST_F(RenderTextureGLTest, DepthTextureOfAnEffectChainIsTheTargetsDepthTexture)
   EXPECT_EQ(second.renderTexture()->depthTexture, 0u);
 }
 
+// A graph let go while its context is current takes its uploads with it, so
+// loading show after show does not pile textures up in the driver.
+TEST_F(RenderTextureGLTest, BitmapToRenderDeletesItsTextureWhenItGoes) {
+  TestBitmap bitmap(4, 4);
+  GLuint texture = 0;
+  {
+    BitmapToRender upload;
+    setInt(upload, BitmapToRender::kMipmaps, 0);
+    upload.addInput(&bitmap);
+    upload.update();
+    texture = upload.colorTexture();
+    ASSERT_NE(texture, 0u);
+    EXPECT_EQ(glIsTexture(texture), GL_TRUE);
+  }
+  checkGLErrors();
+  EXPECT_EQ(glIsTexture(texture), GL_FALSE);
+}
+
 }  // namespace
 }  // namespace pelmar::testing

@@ -45,6 +45,13 @@ TEST(RegexGuard, BoundsEndHardPatternsWithAStatus) {
       // them is undefined behaviour.
       {"modifier group", "a,b", "(?m:,)", RegexSplitStatus::BadPattern},
       {"negated modifier", "a,b", "(?-i),", RegexSplitStatus::BadPattern},
+      // Nor are comment groups; the library never gets past a quantifier
+      // character inside one.
+      {"comment group with a quantifier", "a,b", "(?#b(0B?b", RegexSplitStatus::BadPattern},
+      {"closed comment group", "a,b", "(?#x*),", RegexSplitStatus::BadPattern},
+      // The library's bracket parser reads past the end of these.
+      {"class name open at the end", "a,b", "[[:", RegexSplitStatus::BadPattern},
+      {"negated class name open at the end", "a,b", "|[[:S[[:^", RegexSplitStatus::BadPattern},
       {"unbalanced at depth", "a,b", std::string(kMaxRegexPatternLength, '('), RegexSplitStatus::BadPattern},
   };
   for (const Case& c : cases) {

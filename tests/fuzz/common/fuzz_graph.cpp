@@ -4,6 +4,18 @@
 #include <cstring>
 #include <vector>
 
+// AddressSanitizer's leak checker, under GCC or clang.
+#if defined(__SANITIZE_ADDRESS__)
+#define FUZZ_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FUZZ_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef FUZZ_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "bitmap/bitmap_operator.h"
 #include "bitmap/simd.h"
 #include "graph/demo_context.h"
@@ -82,12 +94,19 @@ std::string InputFields::rest() {
 }  // namespace pelmar::fuzz
 
 // Libraries that set themselves up on first use and keep that for the whole
-// process are set up here, before the first input, so that libFuzzer's leak
-// check (run after any input that allocated more than it freed) sees only
-// what an input leaves behind. fontconfig is the one the operators reach
-// (RenderText2), and resolving one font sets it up as the player does
-// (which also releases it at exit).
+// process are set up here, before the first input: fontconfig, which the
+// operators reach (RenderText2) and resolving one font sets up as the player
+// does, and whatever the target adds (draw_gl's GL context). libFuzzer's leak
+// check, run after any input that allocated more than it freed, reports
+// every block nothing points to, wherever it came from; fontconfig holds its
+// configuration through encoded offsets the checker cannot follow, so the
+// set-up runs with the checker looking away and the check after an input
+// sees only what that input left behind.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+#ifdef FUZZ_LEAK_CHECKER
+  __lsan::ScopedDisabler oneTimeSetup;
+#endif
   pelmar::resolveFontFile("Arial", 0);
+  if (pelmar::fuzz::fuzzTargetSetup) pelmar::fuzz::fuzzTargetSetup();
   return 0;
 }

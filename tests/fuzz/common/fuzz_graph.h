@@ -39,6 +39,10 @@ uint64_t bitmapPixels(const Graph& graph);
 // would, at show time t.
 void updateCpuOperators(const Graph& graph, float t);
 
+// Optional, defined by a target that needs one-time set-up of its own; run
+// once before the first input, after the set-up every target shares.
+__attribute__((weak)) void fuzzTargetSetup();
+
 // Reads fields off the front of a fuzz input; past its end every read gives
 // zero or an empty string.
 class InputFields {
