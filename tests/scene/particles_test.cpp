@@ -223,6 +223,97 @@ TEST_F(ParticlesGLTest, RaisingTheSphereCountKeepsTheParticlesAndSpawnsTheNewFro
   }
 }
 
+// Births and attractors by hand from the two seed chains, compared exactly:
+// the order of the draws, the advance without a draw after the size, and
+// normalisation as a product with the reciprocal length (a division rounds
+// differently in about half of the particles). One step then crawls each
+// particle towards its nearest attractor along the sphere.
+TEST_F(ParticlesGLTest, SphereParticlesAndAttractorsFollowTheirSeedChainsExactly) {
+  const float radius = 1.7f, speed = 3, sizeMin = 0.2f, sizeMax = 0.5f;
+  const int32_t lifetime = 90;
+  Sphere s({255, 255, 255, 255}, 255);
+  setInt(s.sphere, SceneParticleSphere::kCount, 64);
+  setFloat(s.sphere, SceneParticleSphere::kRadius, radius);
+  setFloat(s.sphere, SceneParticleSphere::kSpeed, speed);
+  setInt(s.sphere, SceneParticleSphere::kLifetime, lifetime);
+  setVec2(s.sphere, SceneParticleSphere::kSizeRange, sizeMin, sizeMax);
+  s.sphere.update();
+
+  std::vector<SceneParticleSphere::Particle> born;
+  int32_t seed = 7;
+  for (int i = 0; i < 64; ++i) {
+    SceneParticleSphere::Particle p{};
+    float h[3];
+    for (float& v : h) {
+      v = hashNoise(seed, 0);
+      seed = nextSeed(seed);
+    }
+    p.position = {h[0], h[1], h[2]};
+    normalize(p.position);
+    p.position *= radius;
+    p.spriteSize = sizeMin + hashNoise(seed, 0) * (sizeMax - sizeMin);
+    seed = nextSeed(seed);
+    p.halfSize = p.spriteSize * 0.5f;
+    seed = nextSeed(seed);
+    p.birthAge = p.age = int32_t(float(lifetime) * (hashNoise(seed, 0) + 1) * 0.2f);
+    seed = nextSeed(seed);
+    born.push_back(p);
+  }
+  std::vector<Vec3> attractors;
+  int32_t a = 3;
+  for (int i = 0; i < 6; ++i) {
+    float c[3];
+    for (float& v : c) {
+      v = hashNoise(a, 0);
+      a = nextSeed(a);
+    }
+    Vec3 point{c[0], c[1], c[2]};
+    normalize(point);
+    point *= radius;
+    attractors.push_back(point);
+  }
+
+  ASSERT_EQ(s.sphere.attractors().size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(s.sphere.attractors()[i].x, attractors[i].x) << i;
+    EXPECT_EQ(s.sphere.attractors()[i].y, attractors[i].y) << i;
+    EXPECT_EQ(s.sphere.attractors()[i].z, attractors[i].z) << i;
+  }
+  const auto& particles = s.sphere.particles();
+  ASSERT_EQ(particles.size(), 64u);
+  for (size_t i = 0; i < 64; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(particles[i].position.x, born[i].position.x);
+    EXPECT_EQ(particles[i].position.y, born[i].position.y);
+    EXPECT_EQ(particles[i].position.z, born[i].position.z);
+    EXPECT_EQ(particles[i].spriteSize, born[i].spriteSize);
+    EXPECT_EQ(particles[i].halfSize, born[i].halfSize);
+    EXPECT_EQ(particles[i].age, born[i].age);
+    EXPECT_EQ(particles[i].birthAge, born[i].birthAge);
+    EXPECT_FALSE(particles[i].sinking);
+  }
+
+  // One step: the born particles are far from every attractor, so each
+  // crawls one step length towards the nearest and is put back on the sphere.
+  s.sphere.step();
+  for (size_t i = 0; i < 64; ++i) {
+    SCOPED_TRACE(i);
+    const Vec3 at = born[i].position;
+    size_t nearest = 0;
+    for (size_t t = 1; t < 6; ++t)
+      if (lengthSquared(sub(attractors[t], at)) < lengthSquared(sub(attractors[nearest], at))) nearest = t;
+    Vec3 toward = sub(attractors[nearest], at);
+    ASSERT_GT(lengthSquared(toward), radius / 3000);
+    normalize(toward);
+    Vec3 next = add(at, scale(toward, speed * radius / 200));
+    normalize(next);
+    next *= radius;
+    EXPECT_EQ(particles[i].position.x, next.x);
+    EXPECT_EQ(particles[i].position.y, next.y);
+    EXPECT_EQ(particles[i].position.z, next.z);
+  }
+}
+
 TEST_F(ParticlesGLTest, SphereParticlesAreBornUpToFortyPercentOldAndRebornPastTheirLifetime) {
   struct Case {
     int32_t lifetime;
@@ -317,7 +408,9 @@ TEST_F(ParticlesGLTest, SphereSpritesTakeColourAndSizeFromTheirTables) {
     for (int y = 0; y < img.height; ++y)
       for (int x = 0; x < img.width; ++x) {
         const RGBA px = img.at(x, y);
-        if (px.r + px.g + px.b > 30) ASSERT_TRUE(nearRGB(px, {40, 80, 255, 255}, 3)) << x << ", " << y;
+        if (px.r + px.g + px.b > 30) {
+          ASSERT_TRUE(nearRGB(px, {40, 80, 255, 255}, 3)) << x << ", " << y;
+        }
       }
   }
 }
