@@ -139,7 +139,7 @@ void SceneDustParticles::update() {
     p.spriteSize = sizeRange[0] + hashNoise(s, 0) * (sizeRange[1] - sizeRange[0]);
     p.halfSize = p.spriteSize * 0.5f;
     s = nextSeed(s);
-    p.row = truncToInt32(hashNoise(s, 0) * float(cells[0] - 1));
+    p.row = truncToInt32(hashNoise(s, 0) * float(int64_t(cells[0]) - 1));  // no overflow at INT32_MIN
     s = nextSeed(s);
     quads_.add(p.position, p.halfSize, float(p.row));
   }

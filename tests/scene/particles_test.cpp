@@ -129,7 +129,10 @@ TEST_F(ParticlesGLTest, DustWithTheSameSeedGivesTheSameParticlesInQuadsOfFourCor
 // Atlas of one row and two columns: red in the left cell, green in the
 // right, black at the cells' edges (a sprite's edge reads the texel on the
 // border). Near the focus plane the dust takes the first column, far from it
-// the last.
+// the last. A negative focus range makes every distance negative: the first
+// column. A negative column count goes through the same formulas: cell
+// floor(-2d) = -1 of width -1/2, u from 0.5 down to 0, the left cell
+// mirrored (one clamped to 1 column would show the whole atlas).
 TEST_F(ParticlesGLTest, DustTakesItsAtlasColumnByDistanceFromTheFocusPlane) {
   Table atlas(8, true, [](TestBitmap& b) {
     for (int x = 0; x < 8; ++x) b.setPixel(x, 0, x == 1 || x == 2 ? 255 : 0, x == 5 || x == 6 ? 255 : 0, 0);
@@ -137,14 +140,17 @@ TEST_F(ParticlesGLTest, DustTakesItsAtlasColumnByDistanceFromTheFocusPlane) {
   struct Case {
     const char* picture;
     float focusRange;
+    int32_t columns;
     bool red;
   };
-  for (const Case& c : {Case{"dust_in_focus", 1000, true}, Case{"dust_out_of_focus", 0.001f, false}}) {
+  for (const Case& c : {Case{"dust_in_focus", 1000, 2, true}, Case{"dust_out_of_focus", 0.001f, 2, false},
+                        Case{"dust_negative_focus_range", -0.001f, 2, true},
+                        Case{"dust_negative_columns", 1000, -2, true}}) {
     SCOPED_TRACE(c.picture);
     LitScene scene;
     auto& dust = scene.make<SceneDustParticles>();
     setDust(dust, 400, 5);
-    dust.param<Vector2IntOperator>(SceneDustParticles::kTextureCells)->set(1, 2);
+    dust.param<Vector2IntOperator>(SceneDustParticles::kTextureCells)->set(1, c.columns);
     setFloat(dust, SceneDustParticles::kFocusRange, c.focusRange);
     dust.addInput(&atlas.upload);
     scene.world().addInput(&dust);
@@ -161,6 +167,25 @@ TEST_F(ParticlesGLTest, DustTakesItsAtlasColumnByDistanceFromTheFocusPlane) {
       }
     EXPECT_GT(c.red ? red : green, 50);
     EXPECT_EQ(c.red ? green : red, 0);
+  }
+}
+
+// The dust wraps into a cube around the camera whatever the sign of its
+// size: an offset of 100 still leaves it in view.
+TEST_F(ParticlesGLTest, DustWrapsAroundTheCameraForEitherSignOfTheGridSize) {
+  for (float grid : {4.0f, -4.0f}) {
+    SCOPED_TRACE(grid);
+    Table white(2, true, paintWhite);
+    LitScene scene;
+    auto& dust = scene.make<SceneDustParticles>();
+    setDust(dust, 400, 9);
+    setFloat(dust, SceneDustParticles::kGridSize, grid);
+    setVec3(dust, SceneDustParticles::kOffset, 100, 0, 0);
+    dust.addInput(&white.upload);
+    scene.world().addInput(&dust);
+    drawScene(scene.root());
+    EXPECT_GT(litPixels(readWindow()), 20);
+    std::erase(white.upload.dependents, &dust);
   }
 }
 
