@@ -27,10 +27,11 @@ void main() {
   vec4 p = gl_Vertex + vec4(offset, 0.0);
   p += sin(p + vec4(waveOffset, 0.0) * vec4(waveFrequency, 1.0)) * vec4(waveAmplitude, 1.0);
 
-  // The cube of dust moves with the camera (a cube of no size wraps nothing).
+  // The cube of dust moves with the camera (a cube of no size wraps nothing;
+  // a negative size wraps as mod() does, into the same cube).
   vec4 camera = gl_ModelViewMatrixInverse[3];
   p -= camera;
-  if (gridSize > 0.0) p = mod(p, gridSize) - gridSize / 2.0;
+  if (gridSize != 0.0) p = mod(p, gridSize) - gridSize / 2.0;
 
   // Shock front: a raised cosine of width waveThickness behind the radius
   // waveCenterDist; no front without a thickness.
@@ -53,9 +54,13 @@ void main() {
   gl_FogFragCoord = abs(p.z);
 
   // Atlas column by distance from the focus plane, row from the particle.
-  float columns = float(max(textureCells.y, 1));
-  float rows = float(max(textureCells.x, 1));
-  float d = abs(focusDistance - gl_Position.z) / max(focusRange, 1e-6);
+  // Only zeros are replaced: no cells count as one, and a focus range of 0
+  // as a tiny one (everything off the focus plane takes the last column).
+  // Negative values go through the formulas as they are (a negative range
+  // keeps the first column).
+  float columns = textureCells.y != 0 ? float(textureCells.y) : 1.0;
+  float rows = textureCells.x != 0 ? float(textureCells.x) : 1.0;
+  float d = abs(focusDistance - gl_Position.z) / (focusRange != 0.0 ? focusRange : 1e-6);
   float cw = 1.0 / columns;
   d = floor(clamp(d, 0.0, 1.0 - cw) * columns);
   float u = d * cw + cw / 2.0 + (cw / 2.0) * sign(vertexAdd.x);

@@ -132,9 +132,13 @@ const gpu::ProgramSource kWireGlossProgram = {"SceneWireDeform (gloss map)", sce
 
 constexpr int kSplineUnit = 2;
 
+// Normalised the way the rest of the engine normalises (a product with the
+// reciprocal length, which rounds differently from a division), except that
+// a zero vector stays zero instead of turning into NaN.
 Vec3 unitOrZero(Vec3 v) {
-  const float len = length(v);
-  return len > 0 ? Vec3{v.x / len, v.y / len, v.z / len} : kZeroVec3;
+  if (!(lengthSquared(v) > 0)) return kZeroVec3;
+  normalize(v);
+  return v;
 }
 
 }  // namespace

@@ -64,10 +64,13 @@ const gpu::ProgramSource kSphereProgram = {
      "distortSaturation"},
     {"vertexAdd", "lifetime"}};
 
-// Zero stays zero: the simulation never turns a degenerate vector into NaN.
+// Normalised the way the rest of the engine normalises (a product with the
+// reciprocal length, which rounds differently from a division), except that
+// a zero vector stays zero instead of turning into NaN.
 Vec3 unit(Vec3 v) {
-  const float len = length(v);
-  return len > 0 ? Vec3{v.x / len, v.y / len, v.z / len} : kZeroVec3;
+  if (!(lengthSquared(v) > 0)) return kZeroVec3;
+  normalize(v);
+  return v;
 }
 
 Vec3 vec3Param(const Operator& op, int i) { return op.param<Vector3FloatOperator>(i)->get(); }
@@ -136,7 +139,7 @@ void SceneDustParticles::update() {
     p.spriteSize = sizeRange[0] + hashNoise(s, 0) * (sizeRange[1] - sizeRange[0]);
     p.halfSize = p.spriteSize * 0.5f;
     s = nextSeed(s);
-    p.row = truncToInt32(hashNoise(s, 0) * float(cells[0] - 1));
+    p.row = truncToInt32(hashNoise(s, 0) * float(int64_t(cells[0]) - 1));  // no overflow at INT32_MIN
     s = nextSeed(s);
     quads_.add(p.position, p.halfSize, float(p.row));
   }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 
+#include <gmock/gmock.h>
+
 #include "lit_scene.h"
 #include "render/render_sources.h"
 #include "gpu/program.h"
@@ -203,15 +205,19 @@ TEST_F(LineDeformersGLTest, WireSamplesTheSplineOncePerRowAndOnlyWhenItsStampsCh
   glBindTexture(GL_TEXTURE_2D, wire.deform.splineTexture());
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, texels.data());
   glBindTexture(GL_TEXTURE_2D, 0);
-  for (int i : {0, 17, 63}) {
+  // The tangent is normalised as a product with the reciprocal length, to
+  // the bit (a division rounds differently in some rows).
+  for (int i = 0; i < 64; ++i) {
+    SCOPED_TRACE(i);
     const float t = float(i) / 63.0f, ahead = t + 0.01f;
     const float* row = &texels[size_t(i) * 12];
     EXPECT_FLOAT_EQ(row[0], t);
     EXPECT_FLOAT_EQ(row[1], t * t);
     Vec3 tangent{ahead - t, ahead * ahead - t * t, 0};
     normalize(tangent);
-    EXPECT_NEAR(row[3], tangent.x, 1e-5f);
-    EXPECT_NEAR(row[4], tangent.y, 1e-5f);
+    EXPECT_EQ(row[3], tangent.x);
+    EXPECT_EQ(row[4], tangent.y);
+    EXPECT_EQ(row[5], 0.0f);
     EXPECT_EQ(row[6], 0.0f);
     EXPECT_EQ(row[9], 0.0f);
   }
@@ -237,6 +243,42 @@ TEST_F(LineDeformersGLTest, WireSamplesTheSplineOncePerRowAndOnlyWhenItsStampsCh
     drawScene(scene.root());
     EXPECT_EQ(wire.deform.uploadCount(), uploads + (c.uploads ? 1 : 0));
     EXPECT_EQ(spline.calls.size() > calls, c.uploads);
+  }
+}
+
+// The axis matrix: columns (normalize(l x u), l, that x l) inverted as a
+// rigid matrix, to the bit; with unit axes it maps the length axis to +y.
+TEST_F(LineDeformersGLTest, WireAxisMatrixIsTheInvertedFrameOfItsAxes) {
+  struct Case {
+    Vec3 length, up;
+  };
+  for (const Case& c : {Case{{0, 0, 1}, {1, 0, 0}}, Case{{0.3f, 1.1f, 0.2f}, {0.3f, 0.1f, 1.0f}}}) {
+    SCOPED_TRACE(::testing::Message() << c.length.x << " " << c.up.x);
+    LitScene scene;
+    StraightSpline spline;
+    Wire wire(scene, spline);
+    setVec3(wire.deform, SceneWireDeform::kLengthAxis, c.length.x, c.length.y, c.length.z);
+    setVec3(wire.deform, SceneWireDeform::kUpAxis, c.up.x, c.up.y, c.up.z);
+    wire.deform.update();
+    Vec3 x = cross(c.length, c.up);
+    normalize(x);
+    const Vec3 z = cross(x, c.length);
+    Matrix4 expected = kIdentity;
+    const Vec3 columns[3] = {x, c.length, z};
+    for (int k = 0; k < 3; ++k) {
+      expected.m[4 * k] = columns[k].x;
+      expected.m[4 * k + 1] = columns[k].y;
+      expected.m[4 * k + 2] = columns[k].z;
+    }
+    invertRigid(expected);
+    const Matrix4& m = wire.deform.mapAxisTObject();
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(m.m[k], expected.m[k]) << k;
+    if (c.length.z == 1) {
+      // Object z (the length axis) goes to y, object x (the up axis) to z.
+      const float zImage[3] = {m.m[8], m.m[9], m.m[10]}, xImage[3] = {m.m[0], m.m[1], m.m[2]};
+      EXPECT_THAT(zImage, ::testing::ElementsAre(0, 1, 0));
+      EXPECT_THAT(xImage, ::testing::ElementsAre(0, 0, 1));
+    }
   }
 }
 

@@ -129,7 +129,10 @@ TEST_F(ParticlesGLTest, DustWithTheSameSeedGivesTheSameParticlesInQuadsOfFourCor
 // Atlas of one row and two columns: red in the left cell, green in the
 // right, black at the cells' edges (a sprite's edge reads the texel on the
 // border). Near the focus plane the dust takes the first column, far from it
-// the last.
+// the last. A negative focus range makes every distance negative: the first
+// column. A negative column count goes through the same formulas: cell
+// floor(-2d) = -1 of width -1/2, u from 0.5 down to 0, the left cell
+// mirrored (one clamped to 1 column would show the whole atlas).
 TEST_F(ParticlesGLTest, DustTakesItsAtlasColumnByDistanceFromTheFocusPlane) {
   Table atlas(8, true, [](TestBitmap& b) {
     for (int x = 0; x < 8; ++x) b.setPixel(x, 0, x == 1 || x == 2 ? 255 : 0, x == 5 || x == 6 ? 255 : 0, 0);
@@ -137,14 +140,17 @@ TEST_F(ParticlesGLTest, DustTakesItsAtlasColumnByDistanceFromTheFocusPlane) {
   struct Case {
     const char* picture;
     float focusRange;
+    int32_t columns;
     bool red;
   };
-  for (const Case& c : {Case{"dust_in_focus", 1000, true}, Case{"dust_out_of_focus", 0.001f, false}}) {
+  for (const Case& c : {Case{"dust_in_focus", 1000, 2, true}, Case{"dust_out_of_focus", 0.001f, 2, false},
+                        Case{"dust_negative_focus_range", -0.001f, 2, true},
+                        Case{"dust_negative_columns", 1000, -2, true}}) {
     SCOPED_TRACE(c.picture);
     LitScene scene;
     auto& dust = scene.make<SceneDustParticles>();
     setDust(dust, 400, 5);
-    dust.param<Vector2IntOperator>(SceneDustParticles::kTextureCells)->set(1, 2);
+    dust.param<Vector2IntOperator>(SceneDustParticles::kTextureCells)->set(1, c.columns);
     setFloat(dust, SceneDustParticles::kFocusRange, c.focusRange);
     dust.addInput(&atlas.upload);
     scene.world().addInput(&dust);
@@ -161,6 +167,25 @@ TEST_F(ParticlesGLTest, DustTakesItsAtlasColumnByDistanceFromTheFocusPlane) {
       }
     EXPECT_GT(c.red ? red : green, 50);
     EXPECT_EQ(c.red ? green : red, 0);
+  }
+}
+
+// The dust wraps into a cube around the camera whatever the sign of its
+// size: an offset of 100 still leaves it in view.
+TEST_F(ParticlesGLTest, DustWrapsAroundTheCameraForEitherSignOfTheGridSize) {
+  for (float grid : {4.0f, -4.0f}) {
+    SCOPED_TRACE(grid);
+    Table white(2, true, paintWhite);
+    LitScene scene;
+    auto& dust = scene.make<SceneDustParticles>();
+    setDust(dust, 400, 9);
+    setFloat(dust, SceneDustParticles::kGridSize, grid);
+    setVec3(dust, SceneDustParticles::kOffset, 100, 0, 0);
+    dust.addInput(&white.upload);
+    scene.world().addInput(&dust);
+    drawScene(scene.root());
+    EXPECT_GT(litPixels(readWindow()), 20);
+    std::erase(white.upload.dependents, &dust);
   }
 }
 
@@ -220,6 +245,97 @@ TEST_F(ParticlesGLTest, RaisingTheSphereCountKeepsTheParticlesAndSpawnsTheNewFro
   for (size_t i = 0; i < 50; ++i) {
     EXPECT_EQ(after[100 + i].position.x, fresh.sphere.particles()[i].position.x) << i;
     EXPECT_EQ(after[100 + i].age, fresh.sphere.particles()[i].age) << i;
+  }
+}
+
+// Births and attractors by hand from the two seed chains, compared exactly:
+// the order of the draws, the advance without a draw after the size, and
+// normalisation as a product with the reciprocal length (a division rounds
+// differently in about half of the particles). One step then crawls each
+// particle towards its nearest attractor along the sphere.
+TEST_F(ParticlesGLTest, SphereParticlesAndAttractorsFollowTheirSeedChainsExactly) {
+  const float radius = 1.7f, speed = 3, sizeMin = 0.2f, sizeMax = 0.5f;
+  const int32_t lifetime = 90;
+  Sphere s({255, 255, 255, 255}, 255);
+  setInt(s.sphere, SceneParticleSphere::kCount, 64);
+  setFloat(s.sphere, SceneParticleSphere::kRadius, radius);
+  setFloat(s.sphere, SceneParticleSphere::kSpeed, speed);
+  setInt(s.sphere, SceneParticleSphere::kLifetime, lifetime);
+  setVec2(s.sphere, SceneParticleSphere::kSizeRange, sizeMin, sizeMax);
+  s.sphere.update();
+
+  std::vector<SceneParticleSphere::Particle> born;
+  int32_t seed = 7;
+  for (int i = 0; i < 64; ++i) {
+    SceneParticleSphere::Particle p{};
+    float h[3];
+    for (float& v : h) {
+      v = hashNoise(seed, 0);
+      seed = nextSeed(seed);
+    }
+    p.position = {h[0], h[1], h[2]};
+    normalize(p.position);
+    p.position *= radius;
+    p.spriteSize = sizeMin + hashNoise(seed, 0) * (sizeMax - sizeMin);
+    seed = nextSeed(seed);
+    p.halfSize = p.spriteSize * 0.5f;
+    seed = nextSeed(seed);
+    p.birthAge = p.age = int32_t(float(lifetime) * (hashNoise(seed, 0) + 1) * 0.2f);
+    seed = nextSeed(seed);
+    born.push_back(p);
+  }
+  std::vector<Vec3> attractors;
+  int32_t a = 3;
+  for (int i = 0; i < 6; ++i) {
+    float c[3];
+    for (float& v : c) {
+      v = hashNoise(a, 0);
+      a = nextSeed(a);
+    }
+    Vec3 point{c[0], c[1], c[2]};
+    normalize(point);
+    point *= radius;
+    attractors.push_back(point);
+  }
+
+  ASSERT_EQ(s.sphere.attractors().size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(s.sphere.attractors()[i].x, attractors[i].x) << i;
+    EXPECT_EQ(s.sphere.attractors()[i].y, attractors[i].y) << i;
+    EXPECT_EQ(s.sphere.attractors()[i].z, attractors[i].z) << i;
+  }
+  const auto& particles = s.sphere.particles();
+  ASSERT_EQ(particles.size(), 64u);
+  for (size_t i = 0; i < 64; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(particles[i].position.x, born[i].position.x);
+    EXPECT_EQ(particles[i].position.y, born[i].position.y);
+    EXPECT_EQ(particles[i].position.z, born[i].position.z);
+    EXPECT_EQ(particles[i].spriteSize, born[i].spriteSize);
+    EXPECT_EQ(particles[i].halfSize, born[i].halfSize);
+    EXPECT_EQ(particles[i].age, born[i].age);
+    EXPECT_EQ(particles[i].birthAge, born[i].birthAge);
+    EXPECT_FALSE(particles[i].sinking);
+  }
+
+  // One step: the born particles are far from every attractor, so each
+  // crawls one step length towards the nearest and is put back on the sphere.
+  s.sphere.step();
+  for (size_t i = 0; i < 64; ++i) {
+    SCOPED_TRACE(i);
+    const Vec3 at = born[i].position;
+    size_t nearest = 0;
+    for (size_t t = 1; t < 6; ++t)
+      if (lengthSquared(sub(attractors[t], at)) < lengthSquared(sub(attractors[nearest], at))) nearest = t;
+    Vec3 toward = sub(attractors[nearest], at);
+    ASSERT_GT(lengthSquared(toward), radius / 3000);
+    normalize(toward);
+    Vec3 next = add(at, scale(toward, speed * radius / 200));
+    normalize(next);
+    next *= radius;
+    EXPECT_EQ(particles[i].position.x, next.x);
+    EXPECT_EQ(particles[i].position.y, next.y);
+    EXPECT_EQ(particles[i].position.z, next.z);
   }
 }
 
@@ -317,7 +433,9 @@ TEST_F(ParticlesGLTest, SphereSpritesTakeColourAndSizeFromTheirTables) {
     for (int y = 0; y < img.height; ++y)
       for (int x = 0; x < img.width; ++x) {
         const RGBA px = img.at(x, y);
-        if (px.r + px.g + px.b > 30) ASSERT_TRUE(nearRGB(px, {40, 80, 255, 255}, 3)) << x << ", " << y;
+        if (px.r + px.g + px.b > 30) {
+          ASSERT_TRUE(nearRGB(px, {40, 80, 255, 255}, 3)) << x << ", " << y;
+        }
       }
   }
 }
