@@ -60,35 +60,25 @@ double counterClockLimit(const MusicStream* music) {
 // ---------------------------------------------------------------------------
 // Frame loop
 
+CounterClockFeed::CounterClockFeed(const MusicStream* music, SampleHandOver& handOver)
+    : music_(music), handOver_(handOver) {}
+
+void CounterClockFeed::at(float t) {
+  if (!music_) return;
+  const int64_t step = int64_t(std::floor(double(t) / double(kSyncInterval)));
+  if (step == lastStep_) return;
+  lastStep_ = step;
+  const int want = handOver_.wanted();
+  if (want <= 0) return;
+  if (block_.size() < size_t(2 * want)) block_.resize(size_t(2 * want));
+  music_->samplesAt(double(t), block_.data(), want);
+  handOver_.deposit(block_.data(), want);
+  handOver_.apply();
+}
+
 namespace {
 
 constexpr int kStartWaitMs = 2000;  // how long a started stream may take to report playing
-
-// Hands the music's samples at show time t to the source, once per 20 ms of
-// show time, as the sync points would if the music were heard.
-class CounterClockFeed {
- public:
-  CounterClockFeed(const MusicStream* music, SampleHandOver& handOver) : music_(music), handOver_(handOver) {}
-
-  void at(float t) {
-    if (!music_) return;
-    const int64_t step = int64_t(std::floor(double(t) / double(kSyncInterval)));
-    if (step == lastStep_) return;
-    lastStep_ = step;
-    const int want = handOver_.wanted();
-    if (want <= 0) return;
-    if (block_.size() < size_t(2 * want)) block_.resize(size_t(2 * want));
-    music_->samplesAt(double(t), block_.data(), want);
-    handOver_.deposit(block_.data(), want);
-    handOver_.apply();
-  }
-
- private:
-  const MusicStream* music_;
-  SampleHandOver& handOver_;
-  std::vector<float> block_;
-  int64_t lastStep_ = INT64_MIN;
-};
 
 }  // namespace
 

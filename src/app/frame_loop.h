@@ -34,6 +34,24 @@ int64_t installSyncPoints(MusicStream& music, SampleHandOver& handOver);
 // fallback limit otherwise.
 double counterClockLimit(const MusicStream* music);
 
+// Hands the music's samples at show time t to the source, once per 20 ms of
+// show time, as the sync points would if the music were heard. Used where
+// time does not come from the sound device: the counter clock, a paused or
+// seeking author, offline capture.
+class CounterClockFeed {
+ public:
+  CounterClockFeed(const MusicStream* music, SampleHandOver& handOver);
+  void at(float t);
+  // The next at() hands samples over whatever its time (after a seek).
+  void reset() { lastStep_ = INT64_MIN; }
+
+ private:
+  const MusicStream* music_;
+  SampleHandOver& handOver_;
+  std::vector<float> block_;
+  int64_t lastStep_ = INT64_MIN;
+};
+
 struct FrameLoopResult {
   int64_t frames = 0;
   float lastTime = 0;     // show time of the last frame drawn

@@ -28,6 +28,15 @@ const char* usageText() {
          "  --headless            no window and no sound: render offscreen (implies --no-dialog)\n"
          "  --shot T[,T...]       render the frames at these show times (seconds) and exit\n"
          "  --out DIR             folder for --shot frames (frame_<milliseconds>.png)\n"
+         "  --capture DIR         render every frame of a span offline to DIR/frame_000000.png, ...\n"
+         "  --video FILE          render the span offline into a video with the music (needs ffmpeg)\n"
+         "  --fps N               frames per second of --capture and --video (default 30)\n"
+         "  --from A, --to B      the span in show seconds (default: 0 to the end of the music)\n"
+         "  --dev                 author's controls in the window: Space pause, Left/Right seek 1 s\n"
+         "                        (Shift: 10 s), Home restart, L loop the current clip; the title\n"
+         "                        shows the time and the frame rate\n"
+         "  --watch SRC           build the show from the source SRC and rebuild it whenever SRC\n"
+         "                        changes, keeping the current time (implies --dev)\n"
          "  --start T             start playing at T seconds\n"
          "  --audio-offset MS     shift the music clock by MS milliseconds (output latency)\n"
          "  --memory-limit SIZE   refuse shows whose buffers need more than SIZE, e.g. 512M or 4G\n"
@@ -57,6 +66,7 @@ bool parseInt(const std::string& s, int lo, int hi, int& out) {
 }  // namespace
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
+  bool fpsGiven = false, fromGiven = false;
   auto need = [&](int& i, const char* name, std::string& value) {
     if (i + 1 >= argc) {
       error = std::string(name) + " needs a value";
@@ -161,9 +171,31 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.memoryLimit = bytes;
-    } else if (a == "--capture" || a == "--video" || a == "--fps" || a == "--from" || a == "--to") {
-      error = a + " is not available in this version";
-      return false;
+    } else if (a == "--capture") {
+      if (!need(i, "--capture", o.captureDir)) return false;
+    } else if (a == "--video") {
+      if (!need(i, "--video", o.videoPath)) return false;
+    } else if (a == "--fps") {
+      if (!need(i, "--fps", v)) return false;
+      if (!parseInt(v, 1, 240, o.fps)) {
+        error = "--fps wants a whole number of frames per second from 1 to 240 (got \"" + v + "\")";
+        return false;
+      }
+      fpsGiven = true;
+    } else if (a == "--from" || a == "--to") {
+      if (!need(i, a.c_str(), v)) return false;
+      double t;
+      if (!parseNumber(v, t) || t < 0 || t > 1e6) {
+        error = a + " wants a time in seconds (got \"" + v + "\")";
+        return false;
+      }
+      if (a == "--from") o.from = t, fromGiven = true;
+      else o.to = t;
+    } else if (a == "--dev") {
+      o.dev = true;
+    } else if (a == "--watch") {
+      if (!need(i, "--watch", o.watchSource)) return false;
+      o.dev = true;
     } else {
       error = "unknown option " + a;
       return false;
@@ -173,6 +205,25 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     error = "--shot needs --out DIR";
     return false;
   }
+  const bool capture = capturing(o);
+  if (!capture && (fpsGiven || fromGiven || o.to)) {
+    error = "--fps, --from and --to go with --capture DIR or --video FILE";
+    return false;
+  }
+  if (capture && !o.shotTimes.empty()) {
+    error = "--shot and --capture/--video cannot be used together";
+    return false;
+  }
+  if (o.to && *o.to <= o.from) {
+    error = "--to must be later than --from";
+    return false;
+  }
+  if (o.dev && (o.headless || capture || !o.shotTimes.empty())) {
+    error = "--dev and --watch need a window: they do not go with --headless, --shot, --capture or --video";
+    return false;
+  }
+  // Offline rendering needs no window and no sound device.
+  if (capture) o.headless = o.noDialog = true;
   if (o.headless && !o.sizeGiven) {
     o.settings.width = 640;
     o.settings.height = 360;

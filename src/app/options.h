@@ -19,6 +19,13 @@ struct Options {
   DisplaySettings settings;
   std::vector<double> shotTimes;  // --shot
   std::string outDir;             // --out
+  std::string captureDir;         // --capture: numbered PNG frames
+  std::string videoPath;          // --video: a video made with ffmpeg
+  int fps = 30;                   // --fps of --capture and --video
+  double from = 0;                // --from: first frame's show time
+  std::optional<double> to;       // --to: end of the span (default: the end of the music or the timeline)
+  bool dev = false;               // --dev: the author's controls in the window
+  std::string watchSource;        // --watch: the show source rebuilt when it changes
   double start = 0;               // --start
   double audioOffsetMs = 0;       // --audio-offset
   std::optional<uint64_t> memoryLimit;  // --memory-limit; half the physical memory without it
@@ -27,6 +34,9 @@ struct Options {
 };
 
 // Parses argv. False with `error` set for a usage error.
+// True when the player renders a span of frames offline (--capture, --video).
+inline bool capturing(const Options& o) { return !o.captureDir.empty() || !o.videoPath.empty(); }
+
 bool parseOptions(int argc, char** argv, Options& options, std::string& error);
 const char* usageText();
 

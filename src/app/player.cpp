@@ -9,6 +9,9 @@
 #include <memory>
 #include <new>
 
+#include "app/capture.h"
+#include "app/dev_loop.h"
+#include "app/watch.h"
 #include "app/frame.h"
 #include "app/frame_loop.h"
 #include "base/gl.h"
@@ -114,6 +117,13 @@ int runPlayer(const Options& o) {
     showError("Sorry, sse/sse2 is required to run this demo.", windowSystem);
     return 1;
   }
+  // A video needs ffmpeg: say so before the show is loaded, not after.
+  if (!o.videoPath.empty() && findOnPath("ffmpeg").empty()) {
+    showError("--video needs ffmpeg, which is not on PATH: install it (scripts/install-deps does), "
+              "or use --capture DIR for PNG frames",
+              false);
+    return 1;
+  }
   // 2-3. Settings: the setup dialog, preselected with the command line's
   // choices; --no-dialog and --headless take those choices as they are.
   DisplaySettings settings = o.settings;
@@ -169,28 +179,48 @@ int runPlayer(const Options& o) {
     return 1;
   }
 
-  // 9. The graph, behind the loading screen.
+  // 9. The graph, behind the loading screen: from data.bin, or built from
+  // the source that --watch names.
   WindowProgress progress(*window, window->width(), window->height());
-  GraphLoader loader(&settings, &progress);
-  loader.setMemoryBudget(o.memoryLimit ? *o.memoryLimit : defaultMemoryBudget());
-  // openFile's messages name the file; loadMain's name the byte offset. The
-  // loader reports running out of memory in an operator itself; anything
-  // else that runs out while loading ends here.
-  bool opened = false, loaded = false;
-  try {
-    opened = loader.openFile(o.dataPath);
-    loaded = opened && loader.loadMain();
-  } catch (const std::bad_alloc&) {
-    window->close();
-    showError(o.dataPath + ": out of memory while loading the show", windowSystem);
-    return 1;
+  const uint64_t memoryBudget = o.memoryLimit ? *o.memoryLimit : defaultMemoryBudget();
+  std::unique_ptr<Graph> graph;
+  std::unique_ptr<ShowWatch> watch;
+  if (!o.watchSource.empty()) {
+    watch = std::make_unique<ShowWatch>(o.watchSource, &settings, memoryBudget);
+    std::string problem;
+    bool loaded = false;
+    try {
+      loaded = watch->loadFirst(graph, &progress, problem);
+    } catch (const std::bad_alloc&) {
+      problem = o.watchSource + ": out of memory while loading the show";
+    }
+    if (!loaded) {
+      window->close();
+      showError(problem, windowSystem);
+      return 1;
+    }
+  } else {
+    GraphLoader loader(&settings, &progress);
+    loader.setMemoryBudget(memoryBudget);
+    // openFile's messages name the file; loadMain's name the byte offset. The
+    // loader reports running out of memory in an operator itself; anything
+    // else that runs out while loading ends here.
+    bool opened = false, loaded = false;
+    try {
+      opened = loader.openFile(o.dataPath);
+      loaded = opened && loader.loadMain();
+    } catch (const std::bad_alloc&) {
+      window->close();
+      showError(o.dataPath + ": out of memory while loading the show", windowSystem);
+      return 1;
+    }
+    if (!loaded) {
+      window->close();
+      showError(opened ? o.dataPath + ": " + loader.error() : loader.error(), windowSystem);
+      return 1;
+    }
+    graph = loader.takeGraph();
   }
-  if (!loaded) {
-    window->close();
-    showError(opened ? o.dataPath + ": " + loader.error() : loader.error(), windowSystem);
-    return 1;
-  }
-  std::unique_ptr<Graph> graph = loader.takeGraph();
   SampleHandOver handOver;
   handOver.setSource(graph->sampleSource);
   glClearColor(0, 0, 0, 0);
@@ -226,8 +256,9 @@ int runPlayer(const Options& o) {
   // estimate saw, a driver's own allocation) ends the show like any other
   // error: the window leaves full screen first, then the message.
   try {
-    if (!o.shotTimes.empty()) {
-      const int rc = renderShots(o, *window, music.get(), handOver);
+    if (!o.shotTimes.empty() || capturing(o)) {
+      const int rc = capturing(o) ? runCapture(o, *window, music.get(), handOver)
+                                  : renderShots(o, *window, music.get(), handOver);
       if (rc == 0) releaseGraph();  // on failure the window, and its context, are already gone
       return rc;
     }
@@ -240,7 +271,10 @@ int runPlayer(const Options& o) {
     }
 
     // 13. The frame loop, then 14. the music stops and the process ends.
-    runFrameLoop(*window, music.get(), handOver, o.start, counterClockLimit(music.get()));
+    if (o.dev)
+      runDevLoop(*window, music.get(), handOver, graph, watch.get(), o.start, counterClockLimit(music.get()));
+    else
+      runFrameLoop(*window, music.get(), handOver, o.start, counterClockLimit(music.get()));
     releaseGraph();
   } catch (const std::bad_alloc&) {
     if (music) music->stop();

@@ -21,7 +21,7 @@
 
 namespace pelmar::gpu {
 
-inline constexpr int kMaxProgramNames = 16;
+inline constexpr int kMaxProgramNames = 24;
 
 struct ProgramSource {
   const char* className;

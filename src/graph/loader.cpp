@@ -266,6 +266,9 @@ bool GraphLoader::linkPass() {
 bool GraphLoader::readTimeline() {
   Reader& r = *reader_;
   DemoContext& ctx = DemoContext::instance();
+  // The timeline is this show's alone: clips kept from an earlier load in the
+  // same process would name operators of a graph that no longer exists.
+  ctx.timeline().clear();
   for (;;) {
     const size_t at = r.cursor();
     int32_t c = r.i32();

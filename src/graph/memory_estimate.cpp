@@ -35,6 +35,13 @@ constexpr int64_t kMaxTextureSide = 16384;
 constexpr int64_t kMaxArrayElements = int64_t(1) << 24;
 // sizeof(MeshVertex), the record every mesh holds per vertex.
 constexpr uint64_t kVertexBytes = 68;
+// A particle system's bytes per particle: four quad corners of six floats
+// plus the particle's own state (at most 32 bytes), and per attractor point.
+constexpr uint64_t kParticleBytes = 4 * 24 + 32;
+constexpr uint64_t kAttractorBytes = 12;
+// Counts above which the particle systems make nothing.
+constexpr int64_t kMaxParticleCount = 1000000;
+constexpr int64_t kMaxAttractorCount = 65536;
 
 struct Size2 {
   int64_t w = 0, h = 0;
@@ -112,6 +119,9 @@ class Estimator {
       }
       case Family::Render:
         addRender(op, out);
+        break;
+      case Family::Scene:
+        addParticles(op, out);
         break;
       default:
         break;
@@ -219,6 +229,22 @@ class Estimator {
     Size2 s{intParam(op, "width"), intParam(op, "height")};
     if (s.w <= 0 || s.h <= 0 || s.w > kMaxTextureSide || s.h > kMaxTextureSide) return {};
     return s;
+  }
+
+  // The particle systems hold their particles and quads in main memory; a
+  // count or attractor count out of bounds makes nothing.
+  void addParticles(Operator* op, MemoryEstimate& out) {
+    if (op->typeId() != TypeIds::SceneDustParticles && op->typeId() != TypeIds::SceneParticleSphere) return;
+    const int64_t n = intParam(op, "count");
+    if (n <= 0 || n > kMaxParticleCount) return;
+    int64_t attractors = 0;
+    if (op->typeId() == TypeIds::SceneParticleSphere) {
+      attractors = intParam(op, "attractorCount");
+      if (attractors > kMaxAttractorCount) return;
+      attractors = std::max<int64_t>(attractors, 0);
+    }
+    out.add(std::string(className(op)) + " of " + std::to_string(n) + " particles",
+            uint64_t(n) * kParticleBytes + uint64_t(attractors) * kAttractorBytes);
   }
 
   void addRender(Operator* op, MemoryEstimate& out) {

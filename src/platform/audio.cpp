@@ -214,6 +214,19 @@ void MusicStream::stop() {
   seekSyncsLocked();
 }
 
+bool MusicStream::isPlaying() const {
+  std::lock_guard lock(mutex_);
+  return playing_;
+}
+
+bool MusicStream::seekTo(uint64_t bytes) {
+  const bool wasPlaying = isPlaying();
+  if (wasPlaying) stop();
+  if (!setPosition(bytes)) return false;
+  if (wasPlaying) play();
+  return true;
+}
+
 void MusicStream::render(float* out, int frames) {
   firing_.clear();
   {

@@ -95,6 +95,12 @@ class MusicStream {
 
   // Stops playback; the heard position stays where it was.
   void stop();
+  // True between play() and stop().
+  bool isPlaying() const;
+  // Moves playback to `bytes` (rounded down to a frame): a playing stream
+  // goes on playing from there, a stopped one waits there. False when past
+  // the end. The author's seek and pause go through this and stop().
+  bool seekTo(uint64_t bytes);
 
   // The `frames` stereo frames ending at `seconds` (rounded to a frame), zero
   // where they fall before the start or after the end. Independent of playback.

@@ -21,6 +21,25 @@ void ManualClock::advance(double s) {
   }
 }
 
+double PausableClock::seconds() {
+  std::lock_guard lock(mutex_);
+  return (paused_ ? pausedAt_ : base_.seconds()) - pausedTotal_;
+}
+
+void PausableClock::setPaused(bool paused) {
+  std::lock_guard lock(mutex_);
+  if (paused == paused_) return;
+  const double now = base_.seconds();
+  if (paused) pausedAt_ = now;
+  else pausedTotal_ += now - pausedAt_;
+  paused_ = paused;
+}
+
+bool PausableClock::paused() const {
+  std::lock_guard lock(mutex_);
+  return paused_;
+}
+
 namespace {
 SteadyClock steadyClock;
 std::atomic<Clock*> current{&steadyClock};

@@ -2,10 +2,11 @@
 // fallback music clock, the audio position's interpolation, self-paced effects,
 // waits) reads clock(), so tests and frame capture can drive time by hand.
 //
-// Index: Clock - SteadyClock (the default) - ManualClock - clock()/setClock()
-// - sleepMilliseconds.
+// Index: Clock - SteadyClock (the default) - ManualClock - PausableClock -
+// clock()/setClock() - sleepMilliseconds.
 #pragma once
 #include <atomic>
+#include <mutex>
 
 namespace pelmar {
 
@@ -37,6 +38,26 @@ class ManualClock final : public Clock {
 
  private:
   std::atomic<double> now_;
+};
+
+// Another clock that stands still while paused (the author's pause): what is
+// paced by clock() stops with the picture. It never goes back, so the sound's
+// heard position, which reads it too, stays consistent. Safe to read from the
+// audio thread.
+class PausableClock final : public Clock {
+ public:
+  explicit PausableClock(Clock& base) : base_(base) {}
+  double seconds() override;
+  void sleep(double s) override { base_.sleep(s); }
+  void setPaused(bool paused);
+  bool paused() const;
+
+ private:
+  Clock& base_;
+  mutable std::mutex mutex_;
+  double pausedTotal_ = 0;  // base seconds spent paused before the current pause
+  double pausedAt_ = 0;     // base seconds when the current pause began
+  bool paused_ = false;
 };
 
 // The clock in use: the SteadyClock unless another one was set.

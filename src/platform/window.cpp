@@ -39,6 +39,7 @@ class SdlWindow final : public GLWindow {
           return leave();
         case SDL_KEYDOWN:
           if (e.key.keysym.sym == SDLK_ESCAPE) return leave();
+          authorKey(e.key);
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) return leave();
@@ -53,6 +54,12 @@ class SdlWindow final : public GLWindow {
           break;
       }
     }
+  }
+
+  void setKeyHandler(AuthorKeyHandler handler) override { keyHandler_ = std::move(handler); }
+
+  void setTitle(const std::string& title) override {
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
   }
 
   void swapBuffers() override {
@@ -95,6 +102,30 @@ class SdlWindow final : public GLWindow {
     processEnd(0);
   }
 
+  void authorKey(const SDL_KeyboardEvent& key) {
+    if (!keyHandler_) return;
+    const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+    switch (key.keysym.sym) {
+      case SDLK_SPACE:
+        if (!key.repeat) keyHandler_(AuthorKey::Space, shift);
+        break;
+      case SDLK_l:
+        if (!key.repeat) keyHandler_(AuthorKey::L, shift);
+        break;
+      case SDLK_LEFT:
+        keyHandler_(AuthorKey::Left, shift);
+        break;
+      case SDLK_RIGHT:
+        keyHandler_(AuthorKey::Right, shift);
+        break;
+      case SDLK_HOME:
+        keyHandler_(AuthorKey::Home, shift);
+        break;
+      default:
+        break;
+    }
+  }
+
   std::pair<int, int> drawableSize() {
     int w = 0, h = 0;
     if (window_ != nullptr) SDL_GL_GetDrawableSize(window_, &w, &h);
@@ -104,6 +135,7 @@ class SdlWindow final : public GLWindow {
   SDL_Window* window_;
   SDL_GLContext context_;
   bool fullScreen_;
+  AuthorKeyHandler keyHandler_;
 };
 
 void setBufferAttributes(int samples) {

@@ -5,12 +5,18 @@
 //
 // Index: GLWindow - createWindow - HeadlessWindow, createHeadless.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "base/display_settings.h"
 
 namespace pelmar {
+
+// The keys of the author's controls (--dev), reported by pumpMessages to the
+// handler set with setKeyHandler.
+enum class AuthorKey { Space, Left, Right, Home, L };
+using AuthorKeyHandler = std::function<void(AuthorKey key, bool shift)>;
 
 class GLWindow {
  public:
@@ -32,6 +38,12 @@ class GLWindow {
   virtual void* (*procAddress())(const char*) = 0;
   // Samples per pixel of framebuffer 0 as granted (0 when not multisampled).
   virtual int samples() = 0;
+  // From now on pumpMessages calls `handler` for the author's keys (Space and
+  // L once per press, the arrows and Home also while held). Without a
+  // handler those keys do nothing; a window without keys ignores it.
+  virtual void setKeyHandler(AuthorKeyHandler handler) { (void)handler; }
+  // The window's title; ignored where there is none.
+  virtual void setTitle(const std::string& title) { (void)title; }
 };
 
 // A double-buffered RGBA8 compatibility context with 24 depth and 8 stencil

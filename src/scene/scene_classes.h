@@ -3,7 +3,9 @@
 #pragma once
 #include "scene/camera.h"
 #include "scene/lights.h"
+#include "scene/line_deformers.h"
 #include "scene/mesh_to_scene.h"
 #include "scene/normal_mapper.h"
+#include "scene/particles.h"
 #include "scene/scene_state.h"
 #include "scene/scene_structure.h"

@@ -1,8 +1,8 @@
 // pelmar-show eval: loads a show without a window, sets the show time, and
-// writes one operator's result. Only the classes computed on the CPU can be
-// evaluated (float, array, spline, text, bitmap, mesh); scene and render
-// operators need a GL context and are refused. Only the operators the result
-// reads must be of classes this program builds.
+// writes one operator's result. The classes computed on the CPU (float,
+// array, spline, text, bitmap, mesh) are evaluated here; render and scene
+// operators are drawn in a headless GL context of --size (eval_gl.cpp). Only
+// the operators the result reads must be of classes this program builds.
 //
 //   [args]     command line
 //   [find]     the operator by number or by id (through the id table)
@@ -39,6 +39,7 @@ struct EvalArgs {
   float time = 0;
   int32_t samples = 2;
   float rangeA = 0, rangeB = 1;
+  int width = 640, height = 360;  // --size of render and scene pictures
 };
 
 bool parseInt(const std::string& s, int32_t& v) {
@@ -77,6 +78,13 @@ std::string parseArgs(const std::vector<std::string>& args, EvalArgs& a) {
     } else if (s == "--samples") {
       if (!value() || !parseInt(*value(), a.samples) || a.samples < 1 || a.samples > 1000000)
         return "--samples takes a count of 1 to 1000000";
+      ++i;
+    } else if (s == "--size") {
+      const std::string* v = value();
+      const size_t x = v ? v->find('x') : std::string::npos;
+      if (x == std::string::npos || !parseInt(v->substr(0, x), a.width) || !parseInt(v->substr(x + 1), a.height) ||
+          a.width < 1 || a.height < 1 || a.width > 8192 || a.height > 8192)
+        return "--size takes WIDTHxHEIGHT, 1 to 8192 each, e.g. 640x360";
       ++i;
     } else if (s == "--range") {
       if (!value(2) || !parseFloat(*value(1), a.rangeA) || !parseFloat(*value(2), a.rangeB))
@@ -260,7 +268,8 @@ int runEval(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const std::string problem = parseArgs(args, a);
   if (!problem.empty()) {
     err << "pelmar-show eval: " << problem << "\n"
-        << "usage: pelmar-show eval DATA (--op N | --id NAME) [--time T] [--out FILE] [--samples K --range A B]\n";
+        << "usage: pelmar-show eval DATA (--op N | --id NAME) [--time T] [--out FILE] [--size WxH]\n"
+           "                        [--samples K --range A B]\n";
     return 2;
   }
   auto file = readFileBytes(a.data);
@@ -300,11 +309,6 @@ int runEval(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 1;
   }
   const std::string name = "operator " + std::to_string(a.op) + " (" + node->cls->name + ")";
-  if (node->cls->family == Family::Scene || node->cls->family == Family::Render) {
-    err << name << " is a " << familyName(node->cls->family)
-        << " operator: eval computes only CPU-side classes (float, array, spline, text, bitmap, mesh)\n";
-    return 1;
-  }
   const std::set<const OpNode*> needed = upstreamOf(show, node);
   for (const OpNode* op : needed)
     if (!isBuilt(op->cls->id)) {
@@ -313,6 +317,8 @@ int runEval(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return 1;
     }
   standInForUnbuilt(*decoded.show, needed);
+  if (node->cls->family == Family::Scene || node->cls->family == Family::Render)
+    return evalGraphics(show, *node, GraphicsEval{name, a.time, a.width, a.height, a.out}, err);
 
   DemoContext::reset();
   GraphLoader loader;

@@ -25,8 +25,10 @@ constexpr const char* kUsage =
     "  pelmar-show schema [--json-schema] [-o FILE]\n"
     "                                     the class catalogue, or a JSON Schema of the source\n"
     "  pelmar-show eval DATA (--op N | --id NAME) [--time T] [--out FILE]\n"
-    "                      [--samples K --range A B]\n"
-    "                                     evaluate one operator without a window\n";
+    "                      [--size WxH] [--samples K --range A B]\n"
+    "                                     evaluate one operator without a window: a value,\n"
+    "                                     mesh, array or text as JSON; a bitmap as PNG; a render\n"
+    "                                     or scene operator drawn headlessly at WxH as PNG\n";
 
 int usage(std::ostream& err, const std::string& problem) {
   if (!problem.empty()) err << "pelmar-show: " << problem << "\n";

@@ -7,6 +7,7 @@
 #include "show/compile_state.h"
 #include "bitmap/bitmap_operator.h"
 #include "show/show_binary.h"
+#include "show/suggest.h"
 
 namespace pelmar::show {
 
@@ -78,7 +79,7 @@ class SourceReader {
         op->id = id->text;
     }
     if (!op->cls) {
-      st_.error(type->line, path, "unknown class " + quoteString(type->text));
+      st_.error(type->line, path, "unknown class " + quoteString(type->text) + didYouMean(type->text, classNames()));
       return nullptr;
     }
     const ClassInfo& cls = *op->cls;
@@ -96,8 +97,11 @@ class SourceReader {
           for (int i = 0; i < pc; ++i)
             if (name == cls.params[i].name) index = i;
           if (index < 0) {
+            std::vector<std::string_view> names;
+            for (int i = 0; i < pc; ++i) names.push_back(cls.params[i].name);
             st_.error(value.line, where,
-                      "unknown parameter " + quoteString(name) + " (" + cls.name + " has " + paramNames(cls) + ")");
+                      "unknown parameter " + quoteString(name) + " (" + cls.name + " has " + paramNames(cls) + ")" +
+                          didYouMean(name, names));
             continue;
           }
           const ParamSpec& paramEntry = cls.params[index];
@@ -311,7 +315,8 @@ CompileResult compileSource(std::string_view text, const std::string& sourcePath
                                          "timeline", "settings",      "progressTotal", "trailingBytes"};
     if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return m.first == k; }) ==
         std::end(kKnown))
-      st.error(m.second.line, "", "unknown section " + quoteString(m.first));
+      st.error(m.second.line, "", "unknown section " + quoteString(m.first) +
+                                      didYouMean(m.first, {std::begin(kKnown), std::end(kKnown)}));
   }
   if (const SourceValue* ls = root.find("loadingScreen")) {
     show->hasLoading = true;

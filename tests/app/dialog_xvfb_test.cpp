@@ -3,7 +3,7 @@
 // show's window with the default settings; closing the dialog's window does
 // the same; Escape ends the program with exit code 0 before any show window
 // exists; options preselect the dialog, and --no-dialog and --headless skip
-// it.
+// it. With --dev the window takes the author's keys.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -249,6 +249,50 @@ TEST_F(DialogXvfbTest, OptionsPreselectTheDialogAndNoDialogOrHeadlessSkipIt) {
   EXPECT_EQ(waitExit(pelmar_, 20), 0) << log();
   pelmar_ = -1;
   EXPECT_TRUE(fs::exists(dir_.file("frames/frame_000500.png"))) << log();
+}
+
+// The author's controls in a window: Space pauses (the title says so and its
+// time stands still), Right seeks a second on, Home goes back to the start,
+// Space plays again, and Escape still ends the show.
+TEST_F(DialogXvfbTest, DevKeysPauseSeekAndRestartWithTimeAndFrameRateInTheTitle) {
+  dir_.write("data.bin", compress(greenShow().bytes));
+  startPelmar({"--dev", "--no-dialog", "--windowed", "--size", "320x240"});
+  const std::string show = waitForWindow("Pelmar/Tessik - [0-9]+:[0-9.]+ - [0-9.]+ fps.*");
+  ASSERT_FALSE(show.empty()) << "no window titled with the time and frame rate\n" << log();
+  auto title = [&] { return xdotool(display_, "getwindowname " + show); };
+  // "Pelmar/Tessik - 0:01.234 - 60.0 fps - paused": the time in seconds.
+  auto timeIn = [](const std::string& t) {
+    int minutes = 0;
+    double seconds = -1;
+    return std::sscanf(t.c_str(), "Pelmar/Tessik - %d:%lf", &minutes, &seconds) == 2 ? minutes * 60 + seconds : -1.0;
+  };
+  auto waitFor = [&](auto&& wanted) {
+    return poll(10, [&] {
+      const std::string t = title();
+      return wanted(t) ? t : std::string();
+    });
+  };
+  xdotool(display_, "windowfocus --sync " + show + " key space");
+  const std::string paused = waitFor([](const std::string& t) { return t.find(" - paused") != std::string::npos; });
+  ASSERT_FALSE(paused.empty()) << title() << "\n" << log();
+  const double held = timeIn(paused);
+  EXPECT_GE(held, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(timeIn(title()), held) << "the time ran on while paused";
+
+  xdotool(display_, "windowfocus --sync " + show + " key Right");
+  EXPECT_FALSE(waitFor([&](const std::string& t) { return std::abs(timeIn(t) - (held + 1)) < 1e-3; }).empty())
+      << title();
+  xdotool(display_, "windowfocus --sync " + show + " key Home");
+  EXPECT_FALSE(waitFor([&](const std::string& t) { return timeIn(t) == 0; }).empty()) << title();
+  xdotool(display_, "windowfocus --sync " + show + " key space");
+  EXPECT_FALSE(waitFor([&](const std::string& t) { return timeIn(t) > 0 && t.find("paused") == std::string::npos; })
+                   .empty())
+      << title();
+
+  xdotool(display_, "windowfocus --sync " + show + " key Escape");
+  EXPECT_EQ(waitExit(pelmar_, 10), 0) << log();
+  pelmar_ = -1;
 }
 
 }  // namespace

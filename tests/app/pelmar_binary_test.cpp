@@ -113,6 +113,9 @@ TEST_F(PelmarBinaryTest, UsageErrorsEndWithExitCodeTwoAndTheUsage) {
   const char* const cases[] = {
       "--bogus",          "--size 640",     "--size 0x480", "--samples 3", "--quality 5",
       "--aspect 3:2",     "--shot 1",       "--shot x --out d", "--data", "--start -1",
+      "--fps 30",  // span options without --capture or --video
+      "--capture d --fps 0", "--capture d --from 3 --to 2", "--capture d --shot 1 --out e",
+      "--dev",  // the author's controls need a window
   };
   for (const char* args : cases) {
     const ProcessResult r = runPelmar(std::string("--headless ") + args, dir_.path().string());

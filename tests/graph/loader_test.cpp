@@ -61,6 +61,11 @@ TEST_F(GraphTest, LoaderBuildsTreeLinksTimelineAndBinding) {
   EXPECT_EQ(g.table[1]->inputs[0], g.table[3]);
   EXPECT_EQ(g.sampleSource, g.table[4]);
   EXPECT_EQ(DemoContext::instance().timeline().size(), 1u);
+  // A second load in the same process replaces the timeline rather than
+  // adding to it (the first graph's clips would dangle once it is gone).
+  auto again = load(file);
+  ASSERT_EQ(DemoContext::instance().timeline().size(), 1u);
+  EXPECT_EQ(DemoContext::instance().timeline()[0][0]->op, again->graph().table[1]);
 }
 
 TEST_F(GraphTest, LoaderWithoutMagicHasNoLoadingScreenAndLinkPositionClamps) {

@@ -3,12 +3,14 @@
 // and the limit in the message; shows within the budget load as before.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "graph/factory.h"
 #include "graph/loader.h"
 #include "graph/memory_estimate.h"
+#include "graph/params.h"
 #include "graph_fixture.h"
 #include "support/show_bytes.h"
 
@@ -146,6 +148,34 @@ TEST_F(GraphTest, ShowsAboveTheMemoryBudgetAreRefusedBeforePrecalculation) {
     }
     EXPECT_FALSE(loaded);
     for (const std::string& part : c.refusal) EXPECT_NE(loader.error().find(part), std::string::npos) << loader.error();
+  }
+}
+
+// Particle systems hold quads and particle state per particle (128 bytes)
+// and 12 bytes per attractor; counts beyond what they would make count 0.
+TEST_F(GraphTest, ParticleSystemsCountTheirParticles) {
+  struct Row {
+    TypeId type;
+    int32_t count, attractors;
+    uint64_t bytes;
+  };
+  const Row rows[] = {{TypeIds::SceneDustParticles, 1000, 0, 128000},
+                      {TypeIds::SceneParticleSphere, 1000, 10, 128000 + 120},
+                      {TypeIds::SceneDustParticles, 1000000, 0, 128000000},
+                      {TypeIds::SceneDustParticles, 1000001, 0, 0},
+                      {TypeIds::SceneParticleSphere, 1000, 65537, 0},
+                      {TypeIds::SceneDustParticles, -5, 0, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.type) + " count " + std::to_string(r.count));
+    std::unique_ptr<Operator> op = create(r.type);
+    ASSERT_TRUE(op);
+    const ClassInfo* info = classInfo(r.type);
+    for (int i = 0; info->params[i].name && i < op->paramCount(); ++i) {
+      const std::string name = info->params[i].name;
+      if (name == "count") dynamic_cast<IntOperator*>(op->param(i))->setValue(r.count);
+      if (name == "attractorCount") dynamic_cast<IntOperator*>(op->param(i))->setValue(r.attractors);
+    }
+    EXPECT_EQ(estimateMemory({op.get()}, 640, 360).total, r.bytes);
   }
 }
 

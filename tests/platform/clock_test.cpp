@@ -43,5 +43,22 @@ TEST(Clock, ManualClockAdvancesAtomicallyFromTwoThreads) {
   EXPECT_EQ(manual.seconds(), 200000.0);
 }
 
+TEST(Clock, PausableClockStandsStillWhilePausedAndNeverGoesBack) {
+  ManualClock base(10.0);
+  PausableClock pausable(base);
+  EXPECT_EQ(pausable.seconds(), 10.0);
+  base.advance(1);
+  EXPECT_EQ(pausable.seconds(), 11.0);
+  pausable.setPaused(true);
+  base.advance(5);
+  EXPECT_EQ(pausable.seconds(), 11.0);
+  pausable.setPaused(true);  // pausing twice changes nothing
+  base.advance(1);
+  pausable.setPaused(false);
+  EXPECT_EQ(pausable.seconds(), 11.0);  // resumes where it stopped
+  base.advance(2);
+  EXPECT_EQ(pausable.seconds(), 13.0);
+}
+
 }  // namespace
 }  // namespace pelmar

@@ -19,10 +19,13 @@
 #include "render_test_support.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
+#include "scene/line_deformers.h"
 #include "scene/mesh_to_scene.h"
 #include "scene/normal_mapper.h"
+#include "scene/particles.h"
 #include "scene/scene_state.h"
 #include "scene/scene_structure.h"
+#include "signal/spline.h"
 #include "support/gl_state_capture.h"
 
 namespace pelmar::testing {
@@ -278,6 +281,50 @@ const std::map<TypeId, Row>& rows() {
                                       base.update();
                                       return base.colorTexture();
                                     }}},
+      {TypeIds::SceneDustParticles, {[](Operator& op, Stage& s) {
+                                       setInt(op, SceneDustParticles::kCount, 50);
+                                       setFloat(op, SceneDustParticles::kGridSize, 4);
+                                       setVec2(op, SceneDustParticles::kSizeRange, 0.1f, 0.2f);
+                                       setFloat(op, SceneDustParticles::kWaveThickness, 1);
+                                       return oneInput(op, s);
+                                     }}},
+      {TypeIds::SceneParticleSphere, {[](Operator& op, Stage& s) {
+                                        setInt(op, SceneParticleSphere::kCount, 50);
+                                        setFloat(op, SceneParticleSphere::kRadius, 1);
+                                        setFloat(op, SceneParticleSphere::kSpeed, 1);
+                                        setInt(op, SceneParticleSphere::kAttractorCount, 4);
+                                        setInt(op, SceneParticleSphere::kLifetime, 100);
+                                        setVec2(op, SceneParticleSphere::kSizeRange, 0.1f, 0.2f);
+                                        setVec2(op, SceneParticleSphere::kDistortScale, 1, 1);
+                                        op.addInput(&s.upload());
+                                        // The distortion, whose wrap the draw changes for a while.
+                                        const GLuint distortion = oneInput(op, s);
+                                        // The lifetime and radius tables are 1D.
+                                        for (int table = 0; table < 2; ++table) {
+                                          auto& up = s.upload();
+                                          setInt(up, BitmapToRender::kIs2D, 0);
+                                          op.addInput(&up);
+                                        }
+                                        return distortion;
+                                      }}},
+      {TypeIds::SceneTwistedLines, {[](Operator& op, Stage& s) {
+                                      setFloat(op, SceneTwistedLines::kPointSizeScale, 1);
+                                      setFloat(op, SceneTwistedLines::kPointSizeRangeMax, 100);
+                                      op.addInput(&s.quad());
+                                      return GLuint(0);
+                                    }}},
+      {TypeIds::SceneWireDeform, {[](Operator& op, Stage& s) {
+                                    setVec3(op, SceneWireDeform::kLengthAxis, 1, 0, 0);
+                                    setVec3(op, SceneWireDeform::kUpAxis, 0, 0, 1);
+                                    setInt(op, SceneWireDeform::kResolution, 16);
+                                    setVec2(op, SceneWireDeform::kSplineValueRange, 0, 1);
+                                    setFloat(op, SceneWireDeform::kTangentDelta, 0.01f);
+                                    setFloat(op, SceneWireDeform::kScale, 1);
+                                    setInt(op, SceneWireDeform::kGlossMap, 1);
+                                    op.addInput(&s.quad());
+                                    op.addInput(&s.make<SplineSpiral>());
+                                    return GLuint(0);
+                                  }}},
       {TypeIds::MeshToScene, {[](Operator& op, Stage& s) {
                                 auto& mesh = s.make<TestMesh>();
                                 const uint8_t red[4] = {255, 0, 0, 255};

@@ -142,11 +142,11 @@ TEST(ShowEval, RefusesWhatItCannotComputeAndSaysWhy) {
   const std::string data = buildShow(dir, source);
 
   EXPECT_EQ(runTool({"eval", data, "--id", "x"}).out, "{\"value\": 4}\n");
+  // A scene operator is drawn as a picture (tests/app/show_eval_gl_test.cpp),
+  // which needs a file to go to.
   auto scene = runTool({"eval", data, "--id", "scene"});
-  EXPECT_EQ(scene.code, 1);
-  EXPECT_NE(scene.err.find("operator 1 (SceneAdd) is a scene operator: eval computes only CPU-side classes"),
-            std::string::npos)
-      << scene.err;
+  EXPECT_EQ(scene.code, 2);
+  EXPECT_NE(scene.err.find("the result is a picture: give --out FILE.png"), std::string::npos) << scene.err;
   auto missing = runTool({"eval", data, "--op", "9"});
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("has no operator 9"), std::string::npos) << missing.err;

@@ -89,19 +89,28 @@ TEST(ShowRoundTrip, TheFormatDocumentsExampleBuildsAndComesBack) {
   EXPECT_EQ(dumpAndRebuild(stream, dir), stream);
 }
 
+// Every data.bin kept under demo/, and the bundled show's data.bin as the
+// build compiles it from demo/show.json (demo/CMakeLists.txt builds it before
+// this test program).
 TEST(ShowRoundTrip, DataFilesInTheRepositoryComeBackByteForByte) {
-  const auto root = std::filesystem::path(testing::sourceDir()) / "demo";
-  int seen = 0;
-  for (auto& e : std::filesystem::recursive_directory_iterator(root)) {
-    if (e.path().filename() != "data.bin") continue;
-    SCOPED_TRACE(e.path().string());
-    ++seen;
-    const std::vector<uint8_t> stream = streamOf(e.path().string());
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(testing::sourceDir()) / "demo";
+  std::vector<fs::path> files;
+  for (auto& e : fs::recursive_directory_iterator(root))
+    if (e.path().filename() == "data.bin") files.push_back(e.path());
+  const fs::path built = fs::path(PELMAR_BINARY_DIR) / "demo" / "data.bin";
+  if (fs::exists(root / "show.json")) {
+    ASSERT_TRUE(fs::exists(built)) << built << " is missing: build the target demo-show";
+    files.push_back(built);
+  }
+  if (files.empty()) GTEST_SKIP() << "no data.bin under demo/ and no bundled show";
+  for (const fs::path& path : files) {
+    SCOPED_TRACE(path.string());
+    const std::vector<uint8_t> stream = streamOf(path.string());
     ASSERT_FALSE(stream.empty());
     ScratchDir dir;
     EXPECT_EQ(dumpAndRebuild(stream, dir), stream);
   }
-  if (seen == 0) GTEST_SKIP() << "no data.bin under demo/ yet";
 }
 
 // A show assembled byte by byte, with the lead's independent writer: a

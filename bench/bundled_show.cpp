@@ -1,0 +1,121 @@
+// The bundled show (demo/show.json) on the headless context: the time to load
+// and precalculate it, and the frame time of each of its scenes. The size is
+// 640 x 360 unless PELMAR_BENCH_SIZE says otherwise (e.g. 1024x768). No music
+// is fed: the spectrum reads silence, which changes what the bass moves but
+// not the work of a frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frame.h"
+#include "base/gl.h"
+#include "base/gl_entry.h"
+#include "graph/demo_context.h"
+#include "graph/loader.h"
+#include "platform/window.h"
+#include "show/compiler.h"
+#include "show/show_binary.h"
+
+namespace pelmar {
+namespace {
+
+struct Setup {
+  int width = 640, height = 360;
+  std::unique_ptr<HeadlessWindow> window;
+  std::vector<uint8_t> stream;
+  std::string error;
+};
+
+Setup& setup() {
+  static Setup s = [] {
+    Setup b;
+    if (const char* size = std::getenv("PELMAR_BENCH_SIZE")) std::sscanf(size, "%dx%d", &b.width, &b.height);
+    b.window = createHeadless(b.width, b.height, b.error);
+    if (!b.window) return b;
+    std::vector<std::string> missing;
+    if (!loadGLEntryPoints(missing, b.window->procAddress())) {
+      b.error = "GL entry points missing";
+      b.window.reset();
+      return b;
+    }
+    DemoContext::instance().setScreenSize(b.width, b.height);
+    const std::string source =
+        (std::filesystem::path(__FILE__).parent_path().parent_path() / "demo/show.json").string();
+    show::CompileResult compiled = show::compileFile(source);
+    if (!compiled.show) {
+      b.error = "cannot compile " + source;
+      b.window.reset();
+      return b;
+    }
+    b.stream = show::encodeShow(*compiled.show);
+    std::printf("bundled show at %d x %d, %zu bytes of show data\n", b.width, b.height, b.stream.size());
+    return b;
+  }();
+  return s;
+}
+
+std::unique_ptr<Graph> load(std::string& error) {
+  GraphLoader loader;
+  if (!loader.openData(setup().stream) || !loader.loadMain()) {
+    error = loader.error();
+    return nullptr;
+  }
+  return loader.takeGraph();
+}
+
+// The loaded show, shared by the frame benchmarks. The demo context keeps
+// the timeline of the graph it loaded, so the process loads the show once.
+std::unique_ptr<Graph>& graph() {
+  static std::unique_ptr<Graph> g;
+  return g;
+}
+
+// Reading the show, building every operator and precalculating every root
+// (one run: see above).
+void BM_LoadAndPrecalculate(benchmark::State& state) {
+  if (!setup().window) {
+    state.SkipWithError(setup().error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    std::string error;
+    graph() = load(error);
+    glFinish();
+    if (!graph()) state.SkipWithError(error.c_str());
+  }
+}
+BENCHMARK(BM_LoadAndPrecalculate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Frames of one scene, 1/60 s apart over two seconds, from `start`.
+void BM_SceneFrame(benchmark::State& state) {
+  std::string error;
+  if (setup().window && !graph()) graph() = load(error);
+  if (!graph()) {
+    state.SkipWithError(setup().window ? error.c_str() : setup().error.c_str());
+    return;
+  }
+  setFrameLoopState();
+  std::vector<TimelineClip*> clips;
+  const float start = float(state.range(0));
+  int64_t frame = 0;
+  // The scene's first frame builds its programs and textures: not timed.
+  drawShowFrame(start, clips);
+  glFinish();
+  for (auto _ : state) {
+    drawShowFrame(start + float(frame++ % 120) / 60.0f, clips);
+    glFinish();
+  }
+}
+// One row per scene: intro, room, tunnel, field, kaleidoscope, credits (the
+// second drop repeats the field and the tunnel).
+BENCHMARK(BM_SceneFrame)
+    ->Arg(4)->Arg(20)->Arg(36)->Arg(52)->Arg(68)->Arg(115)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+}  // namespace pelmar

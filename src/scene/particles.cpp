@@ -1,0 +1,349 @@
+// Particle systems: the dust, the particle sphere and the quads they draw.
+//
+// [quads] [dust] [sphere: simulation] [sphere: drawing]
+#include "scene/particles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "base/convert.h"
+#include "base/gl_entry.h"
+#include "gpu/gl_state.h"
+#include "gpu/program.h"
+#include "gpu/texture_source.h"
+#include "graph/params.h"
+#include "scene/texture_units.h"
+#include "shaders/scene_dust_particles_vert.h"
+#include "shaders/scene_particle_sphere_vert.h"
+
+namespace pelmar {
+
+namespace {
+
+enum { kAttributeAdd, kAttributeValue };
+
+enum {
+  kDustGridSize,
+  kDustOffset,
+  kDustFocusDistance,
+  kDustFocusRange,
+  kDustTextureCells,
+  kDustWaveOffset,
+  kDustWaveFrequency,
+  kDustWaveAmplitude,
+  kDustWaveCenter,
+  kDustWaveCenterDist,
+  kDustWaveThickness,
+  kDustWaveIntensity,
+};
+
+const gpu::ProgramSource kDustProgram = {
+    "SceneDustParticles",
+    scene_dust_particles_vert,
+    nullptr,
+    {"gridSize", "offset", "focusDistance", "focusRange", "textureCells", "waveOffset",
+     "waveFrequency", "waveAmplitude", "waveCenter", "waveCenterDist", "waveThickness",
+     "waveIntensity"},
+    {"vertexAdd", "row"}};
+
+enum {
+  kSphereDistortionTexture,
+  kSphereLifetimeColorTexture,
+  kSphereRadiusTexture,
+  kSphereDistortOffset,
+  kSphereDistortScale,
+  kSphereDistortSaturation,
+};
+
+const gpu::ProgramSource kSphereProgram = {
+    "SceneParticleSphere",
+    scene_particle_sphere_vert,
+    nullptr,
+    {"distortionTexture", "lifetimeColorTexture", "radiusTexture", "distortOffset", "distortScale",
+     "distortSaturation"},
+    {"vertexAdd", "lifetime"}};
+
+// Zero stays zero: the simulation never turns a degenerate vector into NaN.
+Vec3 unit(Vec3 v) {
+  const float len = length(v);
+  return len > 0 ? Vec3{v.x / len, v.y / len, v.z / len} : kZeroVec3;
+}
+
+Vec3 vec3Param(const Operator& op, int i) { return op.param<Vector3FloatOperator>(i)->get(); }
+
+void vec2Param(const Operator& op, int i, float out[2]) {
+  op.param<Vector2FloatOperator>(i)->get(out);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [quads]
+
+void ParticleQuads::draw(GLint addLocation, GLint valueLocation) const {
+  if (vertices_.empty()) return;
+  const GLEntryPoints& g = gl();
+  const GLsizei stride = sizeof(QuadVertex);
+  const char* base = reinterpret_cast<const char*>(vertices_.data());
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, stride, base + offsetof(QuadVertex, x));
+  if (addLocation >= 0) {
+    g.glVertexAttribPointer(GLuint(addLocation), 2, GL_FLOAT, GL_FALSE, stride,
+                            base + offsetof(QuadVertex, addX));
+    g.glEnableVertexAttribArray(GLuint(addLocation));
+  }
+  if (valueLocation >= 0) {
+    g.glVertexAttribPointer(GLuint(valueLocation), 1, GL_FLOAT, GL_FALSE, stride,
+                            base + offsetof(QuadVertex, value));
+    g.glEnableVertexAttribArray(GLuint(valueLocation));
+  }
+  glDrawArrays(GL_QUADS, 0, GLsizei(vertices_.size()));
+  if (valueLocation >= 0) g.glDisableVertexAttribArray(GLuint(valueLocation));
+  if (addLocation >= 0) g.glDisableVertexAttribArray(GLuint(addLocation));
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// ---------------------------------------------------------------------------
+// [dust]
+
+void SceneDustParticles::update() {
+  if (!beginUpdate()) return;
+  if (inputs.size() != 1) return;
+  updateIfDirty(inputs[0]);
+
+  particles_.clear();
+  quads_.clear();
+  const int32_t count = param<IntOperator>(kCount)->getValue();
+  if (count <= 0 || count > kMaxParticles) return;
+  const float g = param<FloatOperator>(kGridSize)->getValue();
+  float sizeRange[2];
+  vec2Param(*this, kSizeRange, sizeRange);
+  int32_t cells[2];
+  param<Vector2IntOperator>(kTextureCells)->get(cells);
+
+  particles_.resize(size_t(count));
+  quads_.reserve(size_t(count));
+  int32_t s = param<IntOperator>(kSeed)->getValue();
+  for (Particle& p : particles_) {
+    const float h0 = hashNoise(s, 0);
+    s = nextSeed(s);
+    const float h1 = hashNoise(s, 0);
+    s = nextSeed(s);
+    const float h2 = hashNoise(s, 0);
+    p.position = {g * h0 - g / 2, g * h1 - g / 2, g * h2 - g / 2};
+    s = nextSeed(s);
+    p.spriteSize = sizeRange[0] + hashNoise(s, 0) * (sizeRange[1] - sizeRange[0]);
+    p.halfSize = p.spriteSize * 0.5f;
+    s = nextSeed(s);
+    p.row = truncToInt32(hashNoise(s, 0) * float(cells[0] - 1));
+    s = nextSeed(s);
+    quads_.add(p.position, p.halfSize, float(p.row));
+  }
+}
+
+void SceneDustParticles::render(SceneRenderContext& context) {
+  if (inputs.size() != 1 || context.pass == PassLights) return;
+  update();
+  auto* atlas = inputAs<TextureSource>(this, 0);
+  updateIfDirty(inputs[0]);
+  const gpu::GpuProgram& program = gpu::sharedProgram(kDustProgram);
+  if (!program.ok()) return;
+  const GLEntryPoints& g = gl();
+
+  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
+  gpu::ProgramScope useProgram(program.id());
+  gpu::ActiveUnitScope activeUnit(0);
+  UnitTextures units;
+  units.bind(0, atlas ? atlas->colorTexture() : 0);
+  glEnable(GL_TEXTURE_2D);
+
+  Vec3 v;
+  g.glUniform1f(program.uniform(kDustGridSize),
+                float(truncToInt32(param<FloatOperator>(kGridSize)->getValue())));
+  v = vec3Param(*this, kOffset);
+  g.glUniform3f(program.uniform(kDustOffset), v.x, v.y, v.z);
+  g.glUniform1f(program.uniform(kDustFocusDistance), param<FloatOperator>(kFocusDistance)->getValue());
+  g.glUniform1f(program.uniform(kDustFocusRange), param<FloatOperator>(kFocusRange)->getValue());
+  int32_t cells[2];
+  param<Vector2IntOperator>(kTextureCells)->get(cells);
+  g.glUniform2i(program.uniform(kDustTextureCells), cells[0], cells[1]);
+  const int vectors[][2] = {{kDustWaveOffset, kWaveOffset},
+                            {kDustWaveFrequency, kWaveFrequency},
+                            {kDustWaveAmplitude, kWaveAmplitude},
+                            {kDustWaveCenter, kWaveCenter}};
+  for (const auto& [uniform, index] : vectors) {
+    v = vec3Param(*this, index);
+    g.glUniform3f(program.uniform(uniform), v.x, v.y, v.z);
+  }
+  g.glUniform1f(program.uniform(kDustWaveCenterDist), param<FloatOperator>(kWaveCenterDist)->getValue());
+  g.glUniform1f(program.uniform(kDustWaveThickness), param<FloatOperator>(kWaveThickness)->getValue());
+  g.glUniform1f(program.uniform(kDustWaveIntensity), param<FloatOperator>(kWaveIntensity)->getValue());
+
+  quads_.draw(program.attribute(kAttributeAdd), program.attribute(kAttributeValue));
+}
+
+// ---------------------------------------------------------------------------
+// [sphere: simulation]
+
+int32_t SceneParticleSphere::birthAgeFor(int32_t lifetime, float draw) {
+  return truncToInt32(float(lifetime) * (draw + 1.0f) * 0.2f);
+}
+
+float SceneParticleSphere::remainingLife(const Particle& p, int32_t lifetime) {
+  // lifetime - birthAge is 0 only when the lifetime is 0 (or was lowered to
+  // the birth age): such a particle lives only its birth, so it shows as born.
+  const int64_t span = int64_t(lifetime) - p.birthAge;
+  if (span == 0) return 1.0f;
+  return 1.0f - float(int64_t(p.age) - p.birthAge) / float(span);
+}
+
+void SceneParticleSphere::respawn(Particle& p, float radius, int32_t lifetime) {
+  int32_t& s = particleSeedState_;
+  const float h0 = hashNoise(s, 0);
+  s = nextSeed(s);
+  const float h1 = hashNoise(s, 0);
+  s = nextSeed(s);
+  const float h2 = hashNoise(s, 0);
+  s = nextSeed(s);
+  p.position = unit({h0, h1, h2});
+  p.position *= radius;
+  float sizeRange[2];
+  vec2Param(*this, kSizeRange, sizeRange);
+  p.spriteSize = sizeRange[0] + hashNoise(s, 0) * (sizeRange[1] - sizeRange[0]);
+  s = nextSeed(s);
+  p.halfSize = p.spriteSize * 0.5f;
+  s = nextSeed(s);
+  p.sinking = false;
+  p.birthAge = p.age = birthAgeFor(lifetime, hashNoise(s, 0));
+  s = nextSeed(s);
+}
+
+void SceneParticleSphere::update() {
+  if (!beginUpdate()) return;
+  if (inputs.size() != 4) return;
+  for (Operator* in : inputs) updateIfDirty(in);
+
+  const int32_t count = param<IntOperator>(kCount)->getValue();
+  const int32_t attractorCount = param<IntOperator>(kAttractorCount)->getValue();
+  // Bounded before anything is allocated; the particles that exist stay as
+  // they are and come back when the count does.
+  countsInBounds_ = count <= kMaxParticles && attractorCount <= kMaxAttractors;
+  if (!countsInBounds_) return;
+
+  const float radius = param<FloatOperator>(kRadius)->getValue();
+  const int32_t lifetime = param<IntOperator>(kLifetime)->getValue();
+  const size_t n = size_t(count > 0 ? count : 0);
+  if (n != particles_.size()) {
+    const size_t old = particles_.size();
+    particles_.resize(n);
+    particleSeedState_ = param<IntOperator>(kSeed)->getValue();
+    for (size_t i = old; i < n; ++i) respawn(particles_[i], radius, lifetime);
+  }
+
+  attractors_.clear();
+  int32_t a = param<IntOperator>(kAttractorSeed)->getValue();
+  for (int32_t i = 0; i < attractorCount; ++i) {
+    const float x = hashNoise(a, 0);
+    a = nextSeed(a);
+    const float y = hashNoise(a, 0);
+    a = nextSeed(a);
+    const float z = hashNoise(a, 0);
+    a = nextSeed(a);
+    Vec3 point = unit({x, y, z});
+    point *= radius;
+    attractors_.push_back(point);
+  }
+}
+
+void SceneParticleSphere::step() {
+  if (!countsInBounds_) return;
+  const float radius = param<FloatOperator>(kRadius)->getValue();
+  const float stepLength = param<FloatOperator>(kSpeed)->getValue() * radius / 200.0f;
+  const int32_t lifetime = param<IntOperator>(kLifetime)->getValue();
+  const int32_t count = param<IntOperator>(kCount)->getValue();
+  const size_t n = std::min(particles_.size(), size_t(count > 0 ? count : 0));
+  for (size_t i = 0; i < n; ++i) {
+    Particle& p = particles_[i];
+    if (p.age < INT32_MAX) p.age += 1;
+    if (p.age > lifetime) {
+      respawn(p, radius, lifetime);
+      continue;
+    }
+    if (attractors_.empty()) continue;
+    // The nearest attractor; the first one on ties.
+    size_t nearest = 0;
+    float best = 1e8f;
+    for (size_t t = 0; t < attractors_.size(); ++t) {
+      const float d = lengthSquared(sub(attractors_[t], p.position));
+      if (d < best) {
+        best = d;
+        nearest = t;
+      }
+    }
+    const Vec3 j = sub(attractors_[nearest], p.position);
+    if (lengthSquared(j) > radius / 3000.0f && !p.sinking) {
+      // Crawl along the sphere.
+      p.position = unit(add(p.position, scale(unit(j), stepLength)));
+      p.position *= radius;
+    } else {
+      const Vec3 k = scale(p.position, -1.0f);
+      if (lengthSquared(k) >= radius / 1000.0f) {
+        p.sinking = true;
+        p.position += scale(unit(k), stepLength);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// [sphere: drawing]
+
+void SceneParticleSphere::render(SceneRenderContext& context) {
+  if (inputs.size() != 4 || context.pass == PassLights) return;
+  update();
+  if (!countsInBounds_) return;
+  updateIfDirty(inputs[0]);
+  updateIfDirty(inputs[1]);
+  const gpu::GpuProgram& program = gpu::sharedProgram(kSphereProgram);
+  if (!program.ok()) return;
+  const GLEntryPoints& g = gl();
+  GLuint textures[4];
+  for (size_t i = 0; i < 4; ++i) {
+    auto* source = inputAs<TextureSource>(this, i);
+    textures[i] = source ? source->colorTexture() : 0;
+  }
+
+  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
+  gpu::ProgramScope useProgram(program.id());
+  gpu::ActiveUnitScope activeUnit(0);
+  // The distortion repeats; its own wrap comes back after the draw.
+  gpu::TextureParamScope distortionWrap;
+  distortionWrap.change(textures[1], GL_REPEAT, GL_REPEAT, 0);
+  // The two tables are 1D textures (a BitmapToRender of one row, not 2D).
+  UnitTextures units;
+  for (int i = 3; i >= 0; --i) units.bind(i, textures[i], i >= 2 ? GL_TEXTURE_1D : GL_TEXTURE_2D);
+  glEnable(GL_TEXTURE_2D);
+  g.glUniform1i(program.uniform(kSphereDistortionTexture), 1);
+  g.glUniform1i(program.uniform(kSphereLifetimeColorTexture), 2);
+  g.glUniform1i(program.uniform(kSphereRadiusTexture), 3);
+
+  step();
+
+  float v2[2];
+  vec2Param(*this, kDistortOffset, v2);
+  g.glUniform2f(program.uniform(kSphereDistortOffset), v2[0], v2[1]);
+  vec2Param(*this, kDistortScale, v2);
+  g.glUniform2f(program.uniform(kSphereDistortScale), v2[0], v2[1]);
+  float v4[4];
+  param<Vector4FloatOperator>(kDistortSaturation)->get(v4);
+  g.glUniform4f(program.uniform(kSphereDistortSaturation), v4[0], v4[1], v4[2], v4[3]);
+
+  const int32_t lifetime = param<IntOperator>(kLifetime)->getValue();
+  quads_.clear();
+  quads_.reserve(particles_.size());
+  for (const Particle& p : particles_) quads_.add(p.position, p.halfSize, remainingLife(p, lifetime));
+  quads_.draw(program.attribute(kAttributeAdd), program.attribute(kAttributeValue));
+}
+
+}  // namespace pelmar

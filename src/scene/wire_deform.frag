@@ -1,0 +1,3 @@
+// Wire deformer, fragment stage without a gloss map.
+#version 120
+#include "wire_deform_shading.glsl"

@@ -1,0 +1,83 @@
+// pelmar-show eval of render and scene operators: drawn in a headless context
+// at --size and written as a PNG of what a clip would put on screen.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "app_test_util.h"
+
+namespace pelmar::testing {
+namespace {
+
+ProcessResult runShowTool(const std::string& args, const std::string& workDir) {
+  ProcessResult r;
+  const std::string cmd = "cd '" + workDir + "' && '" + PELMAR_BINARY_DIR + "/pelmar-show' " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
+  const int status = pclose(p);
+  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  return r;
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* at(int x, int y) const { return &rgba[size_t(y * width + x) * 4]; }
+};
+
+Picture readPng(const std::string& file) {
+  Picture p;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return p;
+  image.format = PNG_FORMAT_RGBA;
+  p.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
+  p.width = int(image.width);
+  p.height = int(image.height);
+  return p;
+}
+
+TEST(ShowEvalGLTest, RenderAndSceneOperatorsAreDrawnAtTheGivenSize) {
+  ScratchDir dir;
+  const std::string source = R"({"graph": [
+    {"type": "RenderTarget", "id": "screen", "params": {"mode": 0,
+     "clearColor": {"keys": [[0, [0, 0, 0, 255]], [2, [200, 100, 50, 255]]]}}},
+    {"type": "MeshToScene", "id": "cube", "inputs": [{"type": "Cube", "params": {"size": [1, 1, 1]}}]}]})";
+  std::ofstream(dir.file("show.json")) << source;
+  ProcessResult built = runShowTool("build show.json -o data.bin", dir.path().string());
+  ASSERT_EQ(built.code, 0) << built.output;
+
+  // A render operator at a time: the clear colour of that moment everywhere.
+  ProcessResult r = runShowTool("eval data.bin --id screen --time 1 --size 32x16 --out screen.png", dir.path().string());
+  ASSERT_EQ(r.code, 0) << r.output;
+  Picture screen = readPng(dir.file("screen.png"));
+  ASSERT_EQ(screen.width, 32);
+  ASSERT_EQ(screen.height, 16);
+  for (auto [x, y] : {std::pair{0, 0}, {31, 15}, {16, 8}}) {
+    const uint8_t* p = screen.at(x, y);
+    EXPECT_NEAR(p[0], 100, 1) << x << "," << y;
+    EXPECT_NEAR(p[1], 50, 1);
+    EXPECT_NEAR(p[2], 25, 1);
+    EXPECT_EQ(p[3], 255);
+  }
+
+  // A scene operator through the default camera (5 units away, 45 degrees):
+  // the unit cube covers the middle of the picture and nothing of its edges.
+  r = runShowTool("eval data.bin --id cube --size 64x64 --out cube.png", dir.path().string());
+  ASSERT_EQ(r.code, 0) << r.output;
+  Picture cube = readPng(dir.file("cube.png"));
+  ASSERT_EQ(cube.width, 64);
+  EXPECT_GT(cube.at(32, 32)[0], 200);
+  EXPECT_GT(cube.at(28, 36)[0], 200);
+  EXPECT_EQ(cube.at(2, 2)[0], 0);
+  EXPECT_EQ(cube.at(32, 6)[0], 0);  // the cube is about 15 pixels across, centred
+
+  // A picture needs a file to go to.
+  EXPECT_EQ(runShowTool("eval data.bin --id cube", dir.path().string()).code, 2);
+}
+
+}  // namespace
+}  // namespace pelmar::testing
