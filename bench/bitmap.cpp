@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "../tests/support/authoring_defaults.h"
 #include "bitmap/blur.h"
 #include "bitmap/external.h"
 #include "bitmap/filters.h"
@@ -76,6 +77,7 @@ template <class T>
 void benchOperator(benchmark::State& state, const std::function<void(T&)>& setup, int inputs = 0) {
   Pattern a(kSize, 0), b(kSize, 77);
   T op;
+  testing::applyAuthoringDefaults(op);  // as an author leaves it; `setup` changes the rest
   if (inputs >= 1) op.addInput(&a);
   if (inputs >= 2) op.addInput(&b);
   setup(op);
@@ -87,6 +89,7 @@ template <class T>
 void benchResized(benchmark::State& state, const std::function<void(T&)>& setup) {
   Pattern src(256);
   T op;
+  testing::applyAuthoringDefaults(op);
   op.addInput(&src);
   op.getBitmap().resize(kSize, kSize);
   setup(op);
@@ -191,10 +194,12 @@ void registerAll() {
   auto displace = [](benchmark::State& state, int32_t mode) {
     Pattern src;
     PerlinNoise map;
+    testing::applyAuthoringDefaults(map);
     map.addInput(&src);
     setI(map, "octaves", 6);
     map.update();
     Displace op;
+    testing::applyAuthoringDefaults(op);
     op.addInput(&src);
     op.addInput(&map);
     setV(op, "strength", 40, 40);
@@ -237,6 +242,7 @@ void registerAll() {
     }
     for (auto _ : state) {
       ExternalBitmap e;
+      testing::applyAuthoringDefaults(e);
       Reader reader(png.data(), png.size());
       e.load(reader);
       benchmark::DoNotOptimize(e.getBitmap().pixels);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/authoring_defaults.h"
 #include "base/gl.h"
 #include "base/gl_entry.h"
 #include "graph/demo_context.h"
@@ -123,6 +124,7 @@ struct Case {
 template <class T>
 std::unique_ptr<RenderOperator> with(std::initializer_list<RenderOperator*> in) {
   auto op = std::make_unique<T>();
+  testing::applyAuthoringDefaults(*op);  // each effect as an author leaves it
   for (RenderOperator* i : in) op->addInput(i);
   return op;
 }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../tests/support/authoring_defaults.h"
 #include "graph/params.h"
 #include "mesh/modifiers.h"
 #include "mesh/primitives.h"
@@ -40,6 +41,7 @@ using namespace pelmar;
 // A torus of `quads` quads (ring segments × 250 tube segments).
 std::unique_ptr<Torus> makeTorus(int quads) {
   auto torus = std::make_unique<Torus>();
+  testing::applyAuthoringDefaults(*torus);
   torus->param<Vector2IntOperator>(0)->set(quads / 250, 250);
   torus->update();
   return torus;
@@ -107,6 +109,7 @@ constexpr int kCreaseDegrees = 60;
 void BM_SmoothNormals(benchmark::State& state) {
   auto torus = makeTorus(int(state.range(0)));
   MeshSmoothNormals smooth;
+  testing::applyAuthoringDefaults(smooth);
   smooth.addInput(torus.get());
   smooth.param<IntOperator>(0)->setValue(kCreaseDegrees);
   for (auto _ : state) {
@@ -127,6 +130,7 @@ void BM_SmoothNormalsReference(benchmark::State& state) {
     benchmark::DoNotOptimize(ref.data());
   }
   MeshSmoothNormals smooth;
+  testing::applyAuthoringDefaults(smooth);
   smooth.addInput(torus.get());
   smooth.param<IntOperator>(0)->setValue(kCreaseDegrees);
   smooth.update();
@@ -146,8 +150,10 @@ BENCHMARK(BM_SmoothNormalsReference)->Arg(100000)->Iterations(1)->Unit(benchmark
 // 250 quads = 1,000 vertices, copied 1,000 times: 1,000,000 vertices, 68 MB.
 void BM_MeshMultiply(benchmark::State& state) {
   Plane plane;
+  testing::applyAuthoringDefaults(plane);
   plane.param<Vector2IntOperator>(0)->set(26, 11);
   MeshMultiply multiply;
+  testing::applyAuthoringDefaults(multiply);
   multiply.addInput(&plane);
   multiply.param<IntOperator>(0)->setValue(1000);
   multiply.param<Vector3FloatOperator>(2)->set({0.01f, 0.02f, 0.03f});

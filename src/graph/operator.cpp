@@ -73,44 +73,19 @@ void Operator::initParams(const ParamSpec* table) {
 }
 
 Operator* makeParamOperator(const ParamSpec& entry) {
-  const float* d = entry.def;
+  // The engine starts from what the file format gives a parameter that no
+  // record sets: 0 in every component, an empty text. The table's defaults
+  // are authoring defaults; pelmar-show's source reader applies them.
   switch (entry.kind) {
-    case ParamKind::Int: {
-      auto* op = new IntOperator;
-      op->initValue(int32_t(d[0]));
-      return op;
-    }
-    case ParamKind::Float: {
-      auto* op = new FloatOperator;
-      op->initValue(d[0]);
-      return op;
-    }
-    case ParamKind::Color: {
-      auto* op = new ColorOperator;
-      for (int k = 0; k < 4; ++k) op->param<IntOperator>(k)->initValue(int32_t(d[k]));
-      return op;
-    }
-    case ParamKind::Vector2Int:
-    case ParamKind::Vector3Int: {
-      Operator* op = entry.kind == ParamKind::Vector2Int ? static_cast<Operator*>(new Vector2IntOperator)
-                                                        : new Vector3IntOperator;
-      for (int k = 0; k < op->paramCount(); ++k) op->param<IntOperator>(k)->initValue(int32_t(d[k]));
-      return op;
-    }
-    case ParamKind::Vector2Float:
-    case ParamKind::Vector3Float:
-    case ParamKind::Vector4Float: {
-      Operator* op = entry.kind == ParamKind::Vector2Float   ? static_cast<Operator*>(new Vector2FloatOperator)
-                     : entry.kind == ParamKind::Vector3Float ? static_cast<Operator*>(new Vector3FloatOperator)
-                                                            : new Vector4FloatOperator;
-      for (int k = 0; k < op->paramCount(); ++k) op->param<FloatOperator>(k)->initValue(d[k]);
-      return op;
-    }
-    case ParamKind::String: {
-      auto* op = new StringOperator;
-      op->initText(entry.text);
-      return op;
-    }
+    case ParamKind::Int: return new IntOperator;
+    case ParamKind::Float: return new FloatOperator;
+    case ParamKind::Color: return new ColorOperator;
+    case ParamKind::Vector2Int: return new Vector2IntOperator;
+    case ParamKind::Vector3Int: return new Vector3IntOperator;
+    case ParamKind::Vector2Float: return new Vector2FloatOperator;
+    case ParamKind::Vector3Float: return new Vector3FloatOperator;
+    case ParamKind::Vector4Float: return new Vector4FloatOperator;
+    case ParamKind::String: return new StringOperator;
   }
   return nullptr;
 }

@@ -99,7 +99,9 @@ class Operator {
   uint8_t paramCount_ = 0;
 };
 
-// A new parameter operator of that kind holding the entry's default.
+// A new parameter operator of the entry's kind holding what the format
+// gives when no record sets it: 0, or an empty text (not the entry's
+// authoring default, which belongs to pelmar-show's source reader).
 Operator* makeParamOperator(const ParamSpec& entry);
 
 template <class T>

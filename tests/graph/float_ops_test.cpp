@@ -108,9 +108,13 @@ TEST_F(GraphTest, PerlinNoise1DWithoutOctavesIsTheMidpoint) {
 }
 
 TEST_F(GraphTest, PerlinNoise1DInterpolatesLinearlyBetweenLatticeValues) {
-  PerlinNoise1D p;  // persistence 128, 4 octaves by default; use one octave
+  PerlinNoise1D p;  // one octave of persistence 128, frequency 1, range 0..1
+  p.param<IntOperator>(0)->setValue(128);
   p.param<IntOperator>(1)->setValue(1);
   p.param<IntOperator>(2)->setValue(11);
+  p.param<FloatOperator>(3)->setValue(1);
+  p.param<FloatOperator>(4)->setValue(0);
+  p.param<FloatOperator>(5)->setValue(1);
   Inputs in;
   in.feed(p, {-1.0f});  // c = -1: i = -2, t = 1, so D = g = hash(seed, -1)
   float expected = 0 + (hashNoise(11, -1) + 1) * 1 * 0.5f;
@@ -225,7 +229,8 @@ TEST_F(GraphTest, SubReadsInput0BeforeInput1) {
 }
 
 TEST_F(GraphTest, PidStepsOnlyWhenItsTimeInputMoves) {
-  Pid pid;  // kP 1, kI 0, kD 0
+  Pid pid;
+  pid.param<FloatOperator>(0)->setValue(1);  // kP; kI and kD stay 0
   FloatOperator target(10), time(1);
   pid.addInput(&target);
   pid.addInput(&time);

@@ -47,6 +47,7 @@ TEST_F(GraphTest, DeleteParamsTwiceIsHarmless) {
 
 TEST_F(GraphTest, ParameterChangeInvalidatesOwner) {
   Clamp c;
+  c.param<FloatOperator>(1)->setValue(1);  // maximum
   c.getValue();
   int before = c.revision();
   c.param<FloatOperator>(0)->setValue(0.5f);

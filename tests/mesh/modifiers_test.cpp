@@ -16,6 +16,7 @@ using testing::expectVec;
 using testing::FixedMesh;
 using testing::setInt;
 using testing::setVec2f;
+using testing::setVec3i;
 using testing::setVec3f;
 using testing::vertexAt;
 
@@ -138,6 +139,7 @@ TEST(MeshTransform, KeepsOtherAttributesUntilTheVertexCountChanges) {
   MeshTransform op;
   op.addInput(&in);
   setVec3f(op, "translation", {0, 1, 0});
+  setVec3f(op, "scale", {1, 1, 1});
   op.update();
   EXPECT_EQ(op.mesh().vertices[0].color[0], 7);
 
@@ -191,6 +193,7 @@ TEST(MeshMultiply, CopiesStepAlongTheTransformAndShiftTextures) {
   op.addInput(&in);
   setInt(op, "copies", 3);
   setVec3f(op, "translationStep", {1, 0, 0});
+  setVec3f(op, "scaleStep", {1, 1, 1});
   setVec2f(op, "textureShift", 0.5f, 0);
   op.update();
   const MeshData& m = op.mesh();
@@ -273,6 +276,8 @@ TEST(MeshMultiplyRandom, JitterComesFromTheSeededDrawsInOrder) {
 
 TEST(MeshMultiplyRandom, SameSeedGivesTheSameMeshAndZeroRangesMatchMeshMultiply) {
   Cube cube;
+  setVec3i(cube, "segments", 2, 2, 2);
+  setVec3f(cube, "size", {1, 1, 1});
   MeshMultiplyRandom random;
   random.addInput(&cube);
   setInt(random, "copies", 5);

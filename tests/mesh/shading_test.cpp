@@ -112,6 +112,7 @@ TEST(MeshSmoothNormals, MeshCollapsedToOnePointGetsFiniteNormalsQuickly) {
 TEST(MeshCalcTBNSpace, PlaneTangentsFollowGrowingUAndBinormalsGrowingV) {
   Plane plane;
   setVec2i(plane, "gridPoints", 3, 3);
+  setVec2f(plane, "size", 1, 1);
   MeshCalcTBNSpace tbn;
   tbn.addInput(&plane);
   tbn.update();
@@ -162,6 +163,16 @@ struct WireFixture {
     setVec3f(path, "startPoint", {0, -100, 0});
     setFloat(path, "endParam", 100);
     setVec3f(path, "endPoint", {0, 100, 0});
+    // The mesh's y runs along the path, one unit per unit, width 1, no twist.
+    setVec3f(deform, "axis", {0, 1, 0});
+    setVec3f(deform, "side", {0, 0, 1});
+    setFloat(deform, "uOffset", 0);
+    setFloat(deform, "uPerUnit", 1);
+    setFloat(deform, "tangentStep", 0.01f);
+    setFloat(deform, "widthBase", 1);
+    setFloat(deform, "widthPerUnit", 0);
+    setFloat(deform, "twistStart", 0);
+    setFloat(deform, "twistPerUnit", 0);
     deform.addInput(&source);
     deform.addInput(&path);
   }

@@ -6,11 +6,13 @@
 // one. Lights enable GL lights for the rest of the frame by design (the
 // scene's draw brackets the frame); those entries are exempt for their rows.
 // A built class without a row fails the test, so a new class brings its row.
+#include "plain_operators.h"
 #include <functional>
 #include <map>
 #include <memory>
 
 #include "graph/factory.h"
+#include "support/param_setters.h"
 #include "render/render_layers.h"
 #include "render/render_sources.h"
 #include "render/render_target.h"
@@ -32,9 +34,10 @@ namespace {
 // Stand-ins kept alive for one row.
 struct Stage {
   std::vector<std::unique_ptr<Operator>> owned;
+  // With the starting values of plain_operators.h.
   template <class T>
   T& make() {
-    owned.push_back(std::make_unique<T>());
+    owned.push_back(std::make_unique<Plain<T>>());
     return static_cast<T&>(*owned.back());
   }
   template <class T>
@@ -348,13 +351,14 @@ TEST_F(CatalogueStateGLTest, EveryRenderAndSceneClassLeavesTheGLStateAsItFoundIt
       continue;
     }
     // A window output is active, as during a show.
-    RenderTarget screen;
+    Plain<RenderTarget> screen;
     setInt(screen, RenderTarget::kMode, 0);
     screen.draw();
 
     Stage stage;
     std::unique_ptr<Operator> op = create(id);
     ASSERT_NE(op, nullptr);
+    applyAuthoringDefaults(*op);  // each class as an author would leave it
     const GLuint input = row->second.wire(*op, stage);
     gl().glActiveTexture(GL_TEXTURE0);
     checkGLErrors();

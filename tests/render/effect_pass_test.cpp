@@ -2,6 +2,7 @@
 // texture among them, wrap and filter wanted for the pass and put back after
 // it, the previous output bound again; textures borrowed for one update and
 // a ping-pong pair.
+#include "plain_operators.h"
 #include "render/effect_pass.h"
 #include "render/render_target.h"
 #include "render_test_support.h"
@@ -25,7 +26,7 @@ void main() {
 
 TEST_F(EffectPassGLTest, PassReadsColourAndDepthSourcesAndPutsTheirParametersBack) {
   // A texture target cleared to red with depth 0.5 gives both sources.
-  RenderTarget target;
+  Plain<RenderTarget> target;
   setInt(target, RenderTarget::kMode, 1);
   setInt(target, RenderTarget::kWidth, 16);
   setInt(target, RenderTarget::kHeight, 16);

@@ -2,6 +2,7 @@
 // per setting worth telling apart), each with pixel probes of the output and
 // a stated tolerance; then the behaviours a probe cannot show (sizes, filters,
 // the pool, the flood fill's pacing and state).
+#include "plain_operators.h"
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -48,7 +49,7 @@ struct Row {
 template <class T>
 std::unique_ptr<RenderOperator> effect(std::initializer_list<RenderOperator*> in,
                                        std::function<void(T&)> set = nullptr) {
-  auto op = std::make_unique<T>();
+  auto op = std::make_unique<Plain<T>>();
   for (RenderOperator* i : in) op->addInput(i);
   if (set) set(*op);
   return op;
@@ -317,7 +318,7 @@ TEST_F(EffectsGLTest, ResizeMagnifiesLinearlyMinifiesThroughMipmapsAndKeepsTheIn
   // Magnify 2 x 1 (black, white) to 8 x 2: the middle columns blend.
   StandInImage pair(2, 1, [](int x, int) { return x == 0 ? RGBA{0, 0, 0, 255} : RGBA{255, 255, 255, 255}; },
                     nullptr, GL_LINEAR);
-  fxResize up;
+  Plain<fxResize> up;
   up.addInput(&pair);
   setInt(up, fxResize::kWidth, 8);
   setInt(up, fxResize::kHeight, 2);
@@ -336,7 +337,7 @@ TEST_F(EffectsGLTest, ResizeMagnifiesLinearlyMinifiesThroughMipmapsAndKeepsTheIn
     const int v = (x + y) % 2 ? 255 : 0;
     return RGBA{v, v, v, 255};
   });
-  fxResize down;
+  Plain<fxResize> down;
   down.addInput(&checker);
   setInt(down, fxResize::kWidth, 4);
   setInt(down, fxResize::kHeight, 4);
@@ -360,7 +361,7 @@ TEST_F(EffectsGLTest, MotionBlurIsZeroForAnUnmovingCameraDrawnTwiceAFrameAndBlur
     const RGBA c[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
     return c[(x / 4) % 3];
   }, [](int, int) { return 0.5f; });
-  RenderMotionBlur blur;
+  Plain<RenderMotionBlur> blur;
   blur.addInput(&image);
   DemoContext& ctx = DemoContext::instance();
   Matrix4 viewProjection = kIdentity, inverse = kIdentity, moved = kIdentity;

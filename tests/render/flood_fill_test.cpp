@@ -23,6 +23,14 @@ class FloodFillGLTest : public RenderGLTest {
     property_ = std::make_unique<StandInImage>(8, 8, [](int, int) { return RGBA{0, 0, 0, 0}; });
     // A quiet simulation: the state keeps what the insertions put in. Each
     // insertion of alpha 64 adds a quarter to the concentration.
+    setInt(flood, RenderFloodFill::kResetTrigger, 0);
+    setFloat(flood, RenderFloodFill::kSpeed, 1);
+    setFloat(flood, RenderFloodFill::kTargetInsertFactor, 1);
+    setFloat(flood, RenderFloodFill::kInsertAlpha, 1);
+    setVec2(flood, RenderFloodFill::kRadiusForGradient, 1, 1);
+    setVec2(flood, RenderFloodFill::kStrengthFlood, 1, 1);
+    setVec2(flood, RenderFloodFill::kStrengthConcentration, 1, 1);
+    setVec2(flood, RenderFloodFill::kSampleRadius, 1, 1);
     setFloat(flood, RenderFloodFill::kInsertThreshold, 10);  // no target insertion
     setFloat(flood, RenderFloodFill::kPersistency, 1);
     setFloat(flood, RenderFloodFill::kExpansion, 0);

@@ -1,4 +1,5 @@
 // Layer2D placement and blending, and BitmapToRender uploads.
+#include "plain_operators.h"
 #include "render/render_layers.h"
 #include "render/render_sources.h"
 #include "render/render_target.h"
@@ -11,7 +12,7 @@ class LayerGLTest : public RenderGLTest {
  protected:
   // A screen target cleared to opaque black becomes the output.
   void startScreen() {
-    screen_ = std::make_unique<RenderTarget>();
+    screen_ = std::make_unique<Plain<RenderTarget>>();
     setInt(*screen_, RenderTarget::kMode, 0);
     screen_->draw();
     checkGLErrors();
@@ -26,7 +27,7 @@ class LayerGLTest : public RenderGLTest {
   BitmapToRender& whiteUpload(int32_t w, int32_t h) {
     white_ = std::make_unique<TestBitmap>(w, h);
     white_->fill(255, 255, 255);
-    whiteUpload_ = std::make_unique<BitmapToRender>();
+    whiteUpload_ = std::make_unique<Plain<BitmapToRender>>();
     plainUpload(*whiteUpload_, *white_);
     return *whiteUpload_;
   }
@@ -45,7 +46,7 @@ class LayerGLTest : public RenderGLTest {
 TEST_F(LayerGLTest, DefaultLayerCoversTheOutputExactly) {
   startScreen();
   BitmapToRender& upload = whiteUpload(2, 2);
-  Layer2D layer;
+  Plain<Layer2D> layer;
   layer.addInput(&upload);
   layer.draw();
   checkGLErrors();
@@ -64,7 +65,7 @@ TEST_F(LayerGLTest, FourByThreeLayerOnSixteenByNineOutputIsCentredAtFullHeight) 
   DemoContext::instance().setScreenSize(64, 36);
   startScreen();
   BitmapToRender& upload = whiteUpload(4, 3);
-  Layer2D layer;
+  Plain<Layer2D> layer;
   setInt(layer, Layer2D::kFitWidth, 0);
   layer.addInput(&upload);
   layer.draw();
@@ -81,7 +82,7 @@ TEST_F(LayerGLTest, FourByThreeLayerOnSixteenByNineOutputIsCentredAtFullHeight) 
 TEST_F(LayerGLTest, LayerRotatesAboutItsPositionWithTheAnchorPlacedThere) {
   startScreen();
   BitmapToRender& upload = whiteUpload(1, 1);
-  Layer2D layer;
+  Plain<Layer2D> layer;
   setVec2(layer, Layer2D::kScale, 0.5f, 0.5f);
   setVec2(layer, Layer2D::kAnchor, 0.5f, 0.5f);
   layer.addInput(&upload);
@@ -106,7 +107,7 @@ TEST_F(LayerGLTest, LayerRotatesAboutItsPositionWithTheAnchorPlacedThere) {
 TEST_F(LayerGLTest, LayerColourAndBlendFactorsApply) {
   startScreen();
   BitmapToRender& upload = whiteUpload(1, 1);
-  Layer2D layer;
+  Plain<Layer2D> layer;
   setColor(layer, Layer2D::kColor, 255, 128, 0, 128);
   layer.addInput(&upload);
   layer.draw();
@@ -123,14 +124,14 @@ TEST_F(LayerGLTest, LayerColourAndBlendFactorsApply) {
 
 TEST_F(LayerGLTest, LayerWithoutAnActiveTargetOrWithTwoInputsDrawsNothing) {
   BitmapToRender& upload = whiteUpload(1, 1);
-  Layer2D noOutput;
+  Plain<Layer2D> noOutput;
   noOutput.addInput(&upload);
   noOutput.draw();  // output size (0, 0)
   checkGLErrors();
   expectSpan(readWindow(), 32, 0, 0, {}, {0, 0, 0, 0});
 
   startScreen();
-  Layer2D twoInputs;
+  Plain<Layer2D> twoInputs;
   twoInputs.addInput(&upload);
   twoInputs.addInput(&upload);
   twoInputs.draw();
@@ -146,7 +147,7 @@ TEST_F(LayerGLTest, BitmapTopRowIsTheTextureTopRow) {
   bitmap.setPixel(1, 0, 255, 255, 0);
   bitmap.setPixel(0, 1, 0, 0, 255);
   bitmap.setPixel(1, 1, 0, 255, 0);
-  BitmapToRender upload;
+  Plain<BitmapToRender> upload;
   plainUpload(upload, bitmap);
   upload.update();
   checkGLErrors();
@@ -158,7 +159,7 @@ TEST_F(LayerGLTest, BitmapTopRowIsTheTextureTopRow) {
   EXPECT_TRUE(near(tex.at(1, 0), {0, 255, 0, 255}, 0));
 
   startScreen();
-  Layer2D layer;
+  Plain<Layer2D> layer;
   layer.addInput(&upload);
   layer.draw();
   checkGLErrors();
@@ -173,7 +174,7 @@ TEST_F(LayerGLTest, OneDimensionalUploadTakesTheBitmapsBottomRow) {
   bitmap.setPixel(0, 1, 10, 20, 30);
   bitmap.setPixel(1, 1, 40, 50, 60);
   bitmap.setPixel(2, 1, 70, 80, 90);
-  BitmapToRender upload;
+  Plain<BitmapToRender> upload;
   plainUpload(upload, bitmap);
   setInt(upload, BitmapToRender::kIs2D, 0);
   upload.update();
@@ -192,7 +193,7 @@ TEST_F(LayerGLTest, MipmappedUploadTakesItsMinFilterFromTheMipmapParameter) {
     GLint wantMin;
   };
   for (const Case c : {Case{1, GL_NEAREST_MIPMAP_LINEAR}, Case{0, GL_NEAREST}}) {
-    BitmapToRender upload;
+    Plain<BitmapToRender> upload;
     upload.addInput(&bitmap);
     setInt(upload, BitmapToRender::kMipmaps, c.mipmaps);
     setInt(upload, BitmapToRender::kMagFilter, GL_NEAREST);
@@ -213,7 +214,7 @@ TEST_F(LayerGLTest, MipmappedUploadTakesItsMinFilterFromTheMipmapParameter) {
 TEST_F(LayerGLTest, UploadFollowsItsInputAndReuploadsWhenInvalidated) {
   TestBitmap bitmap(2, 1);
   bitmap.fill(9, 9, 9);
-  BitmapToRender upload;
+  Plain<BitmapToRender> upload;
   plainUpload(upload, bitmap);
   upload.update();
   checkGLErrors();
@@ -225,7 +226,7 @@ TEST_F(LayerGLTest, UploadFollowsItsInputAndReuploadsWhenInvalidated) {
   checkGLErrors();
   EXPECT_TRUE(near(readTexture(upload.colorTexture()).at(1, 0), {200, 100, 50, 255}, 0));
 
-  BitmapToRender orphan;
+  Plain<BitmapToRender> orphan;
   orphan.update();
   EXPECT_EQ(orphan.outputSize(), RenderSize{});
   EXPECT_TRUE(orphan.isDirty());

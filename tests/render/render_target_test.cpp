@@ -1,4 +1,5 @@
 // Render targets (clearing, sizes, texture trading) and merges.
+#include "plain_operators.h"
 #include "render/effects_depth.h"
 #include "render/render_layers.h"
 #include "render/render_sources.h"
@@ -28,7 +29,7 @@ TEST_F(RenderTargetGLTest, ScreenTargetClearsColourAndDepthByItsFlags) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glClearDepth(1);
 
-    RenderTarget target;
+    Plain<RenderTarget> target;
     setInt(target, RenderTarget::kMode, 0);
     setInt(target, RenderTarget::kClearFlags, c.flags);
     setColor(target, RenderTarget::kClearColor, 255, 0, 128, 255);
@@ -48,7 +49,7 @@ TEST_F(RenderTargetGLTest, ScreenTargetClearsColourAndDepthByItsFlags) {
 }
 
 TEST_F(RenderTargetGLTest, TextureTargetTradesItsTextureWhenItsSizeChanges) {
-  RenderTarget target;
+  Plain<RenderTarget> target;
   setInt(target, RenderTarget::kWidth, 24);
   setInt(target, RenderTarget::kHeight, 12);
   target.draw();
@@ -76,7 +77,7 @@ TEST_F(RenderTargetGLTest, TextureTargetTradesItsTextureWhenItsSizeChanges) {
 // output, so what is drawn next (a camera's clear, a layer) lands nowhere
 // instead of in the previous output.
 TEST_F(RenderTargetGLTest, TargetSizesAreLimitedAndNonPositiveSizesDrawNowhere) {
-  RenderTarget huge;
+  Plain<RenderTarget> huge;
   setInt(huge, RenderTarget::kMode, 1);
   setInt(huge, RenderTarget::kWidth, 1 << 30);
   setInt(huge, RenderTarget::kHeight, 4);
@@ -85,13 +86,13 @@ TEST_F(RenderTargetGLTest, TargetSizesAreLimitedAndNonPositiveSizesDrawNowhere) 
 
   for (auto [w, h] : {std::pair{0, 16}, std::pair{16, -3}}) {
     SCOPED_TRACE(w);
-    RenderTarget screen;
+    Plain<RenderTarget> screen;
     setInt(screen, RenderTarget::kMode, 0);
     setInt(screen, RenderTarget::kClearFlags, 1);
     setColor(screen, RenderTarget::kClearColor, 0, 255, 0);
     screen.draw();
 
-    RenderTarget empty;
+    Plain<RenderTarget> empty;
     setInt(empty, RenderTarget::kMode, 1);
     setInt(empty, RenderTarget::kWidth, w);
     setInt(empty, RenderTarget::kHeight, h);
@@ -107,9 +108,9 @@ TEST_F(RenderTargetGLTest, TargetSizesAreLimitedAndNonPositiveSizesDrawNowhere) 
     glClear(GL_COLOR_BUFFER_BIT);
     TestBitmap white(2, 2);
     white.fill(255, 255, 255);
-    BitmapToRender upload;
+    Plain<BitmapToRender> upload;
     upload.addInput(&white);
-    Layer2D layer;
+    Plain<Layer2D> layer;
     setInt(layer, Layer2D::kFitWidth, 1);
     layer.addInput(&upload);
     layer.draw();
@@ -124,7 +125,7 @@ TEST_F(RenderTargetGLTest, TargetSizesAreLimitedAndNonPositiveSizesDrawNowhere) 
 TEST_F(RenderTargetGLTest, TargetAfterADepthlessTextureWasGivenBackHasDepth) {
   RenderTexture* depthless = RenderTexturePool::instance().acquire({19, 13}, false);
   RenderTexturePool::giveBack(depthless);
-  RenderTarget target;
+  Plain<RenderTarget> target;
   setInt(target, RenderTarget::kMode, 1);
   setInt(target, RenderTarget::kWidth, 19);
   setInt(target, RenderTarget::kHeight, 13);
@@ -140,21 +141,21 @@ TEST_F(RenderTargetGLTest, TargetAfterADepthlessTextureWasGivenBackHasDepth) {
 // the screen target is active and bound again, and the merge's texture holds
 // the composition; it is drawn again only when the merge is dirty.
 TEST_F(RenderTargetGLTest, MergeComposesIntoItsTargetAndRestoresThePreviousOutput) {
-  RenderTarget screen;
+  Plain<RenderTarget> screen;
   setInt(screen, RenderTarget::kMode, 0);
   setColor(screen, RenderTarget::kClearColor, 0, 255, 0);
   screen.draw();
   checkGLErrors();
 
-  RenderTarget target;
+  Plain<RenderTarget> target;
   setInt(target, RenderTarget::kWidth, 32);
   setInt(target, RenderTarget::kHeight, 32);
   setColor(target, RenderTarget::kClearColor, 0, 0, 255);
   TestBitmap white(2, 2);
   white.fill(255, 255, 255);
-  BitmapToRender upload;
+  Plain<BitmapToRender> upload;
   upload.addInput(&white);
-  Layer2D layer;  // the right half of the target
+  Plain<Layer2D> layer;  // the right half of the target
   setVec2(layer, Layer2D::kScale, 0.5f, 1);
   setVec2(layer, Layer2D::kPosition, 0.25f, 0);
   layer.addInput(&upload);
@@ -196,7 +197,7 @@ TEST_F(RenderTargetGLTest, MergeComposesIntoItsTargetAndRestoresThePreviousOutpu
 // merge must see the target's. A quad 2 units from the camera covers the left
 // half; the right half keeps the cleared depth (the far plane).
 TEST_F(RenderTargetGLTest, DepthEffectBehindAMergeOfASceneSeesTheScenesDepth) {
-  RenderTarget target;
+  Plain<RenderTarget> target;
   setInt(target, RenderTarget::kMode, 1);
   setInt(target, RenderTarget::kWidth, 32);
   setInt(target, RenderTarget::kHeight, 32);
@@ -210,11 +211,11 @@ TEST_F(RenderTargetGLTest, DepthEffectBehindAMergeOfASceneSeesTheScenesDepth) {
   MeshToScene leaf;
   setInt(leaf, MeshToScene::kBillboard, 0);
   leaf.addInput(&mesh);
-  ZBuffer zbuffer;  // depth test and writes on
+  Plain<ZBuffer> zbuffer;  // depth test and writes on
   setInt(zbuffer, ZBuffer::kDepthMode, 0);
   setInt(zbuffer, ZBuffer::kDepthFunc, GL_LEQUAL);
   zbuffer.addInput(&leaf);
-  Camera camera;
+  Plain<Camera> camera;
   setVec3(camera, Camera::kPosition, 0, 0, 3);
   setVec3(camera, Camera::kTarget, 0, 0, 0);
   setFloat(camera, Camera::kRoll, 0);
@@ -261,7 +262,7 @@ TEST_F(RenderTargetGLTest, MergeWithoutATargetFirstOrWithOneInputDrawsNothing) {
   EXPECT_EQ(b.draws, 0);
   EXPECT_EQ(noTarget.colorTexture(), 0u);
 
-  RenderTarget target;
+  Plain<RenderTarget> target;
   RenderMerge alone;
   alone.addInput(&target);
   alone.draw();

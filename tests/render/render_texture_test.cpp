@@ -1,5 +1,6 @@
 // Render textures, the pool, the active output, multisample resolve and the
 // effect pass (through RenderTransform).
+#include "plain_operators.h"
 #include "render/render_layers.h"
 #include "render/render_sources.h"
 #include "render/render_target.h"
@@ -73,7 +74,7 @@ TEST_F(RenderTextureGLTest, SetSamplesWithUnchangedValuesKeepsTheGLObjects) {
 TEST_F(RenderTextureGLTest, MultisampledTargetHasItsColourOnlyAfterResolve) {
   for (int32_t samples : {0, 4}) {
     SCOPED_TRACE(samples);
-    RenderTarget target;
+    Plain<RenderTarget> target;
     setInt(target, RenderTarget::kWidth, 16);
     setInt(target, RenderTarget::kHeight, 8);
     setInt(target, RenderTarget::kSamples, samples);
@@ -118,7 +119,7 @@ TEST_F(RenderTextureGLTest, RenderTransformShiftsItsInputAndKeepsTheOutputBound)
   TestBitmap bitmap(4, 1);
   const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
   for (int x = 0; x < 4; ++x) bitmap.setPixel(x, 0, colours[x][0], colours[x][1], colours[x][2]);
-  BitmapToRender upload;
+  Plain<BitmapToRender> upload;
   setInt(upload, BitmapToRender::kMipmaps, 0);
   setInt(upload, BitmapToRender::kMagFilter, GL_NEAREST);
   upload.addInput(&bitmap);
@@ -128,7 +129,7 @@ TEST_F(RenderTextureGLTest, RenderTransformShiftsItsInputAndKeepsTheOutputBound)
   shift.addInput(&upload);
 
   // The effect runs inside an active screen target and must leave it bound.
-  RenderTarget screen;
+  Plain<RenderTarget> screen;
   setInt(screen, RenderTarget::kMode, 0);
   screen.draw();
   checkGLErrors();
@@ -151,7 +152,7 @@ TEST_F(RenderTextureGLTest, RenderTransformShiftsItsInputAndKeepsTheOutputBound)
 }
 
 TEST_F(RenderTextureGLTest, DepthTextureOfAnEffectChainIsTheTargetsDepthTexture) {
-  RenderTarget target;
+  Plain<RenderTarget> target;
   setInt(target, RenderTarget::kWidth, 8);
   setInt(target, RenderTarget::kHeight, 8);
   target.draw();

@@ -1,5 +1,6 @@
 // Point and spot lights: what they light, the slot rules, the depth map and
 // its shadow pass.
+#include "../render/plain_operators.h"
 #include <functional>
 
 #include "gpu/gl_state.h"
@@ -318,7 +319,7 @@ TEST_F(LightsGLTest, DepthMapIsMadeAgainOnlyWhenItsSizeOrOffsetsChange) {
 // scene with a real shadow-casting spot. Coming back from the depth map must
 // restore the target's binding and viewport and clear nothing.
 TEST_F(LightsGLTest, LayerDrawnEarlierInTheMergeSurvivesTheShadowPass) {
-  RenderTarget target;
+  Plain<RenderTarget> target;
   setInt(target, RenderTarget::kMode, 1);
   setInt(target, RenderTarget::kWidth, 64);
   setInt(target, RenderTarget::kHeight, 64);
@@ -326,9 +327,9 @@ TEST_F(LightsGLTest, LayerDrawnEarlierInTheMergeSurvivesTheShadowPass) {
   setColor(target, RenderTarget::kClearColor, 0, 0, 255);
   TestBitmap red(2, 2);
   red.fill(255, 0, 0);
-  BitmapToRender upload;
+  Plain<BitmapToRender> upload;
   upload.addInput(&red);
-  Layer2D layer;
+  Plain<Layer2D> layer;
   setInt(layer, Layer2D::kFitWidth, 1);
   setVec2(layer, Layer2D::kScale, 0.5f, 1);
   setVec2(layer, Layer2D::kPosition, -0.25f, 0);

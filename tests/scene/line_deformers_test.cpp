@@ -181,7 +181,7 @@ struct Wire {
       for (Operator* in : op->inputs) std::erase(in->dependents, op);
   }
   TestBitmap white{2, 2};
-  BitmapToRender upload;
+  Plain<BitmapToRender> upload;
   TestMesh strip;
   MeshToScene leaf;
   SceneWireDeform deform;

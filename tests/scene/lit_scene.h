@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "../render/plain_operators.h"
 #include "../render/render_test_support.h"
 #include "scene/camera.h"
 #include "scene/mesh_to_scene.h"
@@ -37,9 +38,10 @@ class LitScene {
     camera_.addInput(&world_);
   }
 
+  // Built with the starting values of plain_operators.h.
   template <class T>
   T& make() {
-    owned_.push_back(std::make_unique<T>());
+    owned_.push_back(std::make_unique<Plain<T>>());
     return static_cast<T&>(*owned_.back());
   }
 

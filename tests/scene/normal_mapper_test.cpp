@@ -1,5 +1,6 @@
 // The normal mapper: per-pixel lighting that agrees with GL's own where the
 // normal map is flat, and shadows from a spot light's depth map.
+#include "../render/plain_operators.h"
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -38,8 +39,8 @@ struct MappedPlane {
   }
   TestBitmap base;
   TestBitmap normals{2, 2};
-  BitmapToRender baseUpload;
-  BitmapToRender normalUpload;
+  Plain<BitmapToRender> baseUpload;
+  Plain<BitmapToRender> normalUpload;
   SceneNormalMapper mapper;
 };
 

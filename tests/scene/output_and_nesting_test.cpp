@@ -1,5 +1,6 @@
 // The shadow pass comes back to the previous output without clearing it, and
 // state operators nested deeper than GL's stacks restore every level.
+#include "../render/plain_operators.h"
 #include "../render/render_test_support.h"
 #include "render/render_layers.h"
 #include "render/render_sources.h"
@@ -42,7 +43,7 @@ class StandInSpotLight : public SceneOperator {
     for (size_t i = 0; i < inputs.size(); ++i)
       if (SceneOperator* in = sceneInput(i)) in->render(context);
   }
-  RenderTarget target_;
+  Plain<RenderTarget> target_;
   int shadowPasses = 0;
 };
 
@@ -52,7 +53,7 @@ using OutputAndNestingGLTest = RenderGLTest;
 // scene with a shadow pass. The layer must survive: coming back from the
 // shadow target restores the binding and viewport and clears nothing.
 TEST_F(OutputAndNestingGLTest, LayerDrawnBeforeAShadowedSceneSurvivesTheShadowPass) {
-  RenderTarget target;
+  Plain<RenderTarget> target;
   setInt(target, RenderTarget::kMode, 1);
   setInt(target, RenderTarget::kWidth, 64);
   setInt(target, RenderTarget::kHeight, 64);
@@ -61,9 +62,9 @@ TEST_F(OutputAndNestingGLTest, LayerDrawnBeforeAShadowedSceneSurvivesTheShadowPa
 
   TestBitmap red(2, 2);
   red.fill(255, 0, 0);
-  BitmapToRender upload;
+  Plain<BitmapToRender> upload;
   upload.addInput(&red);
-  Layer2D layer;  // the left half
+  Plain<Layer2D> layer;  // the left half
   setInt(layer, Layer2D::kFitWidth, 1);
   setVec2(layer, Layer2D::kScale, 0.5f, 1);
   setVec2(layer, Layer2D::kPosition, -0.25f, 0);
@@ -130,7 +131,7 @@ TEST_F(OutputAndNestingGLTest, StateOperatorsNestedDeeperThanGLsStacksDrawCorrec
     adds.push_back(std::make_unique<SceneAdd>());
     if (inner) adds.back()->addInput(inner);
     adds.back()->addInput(quads.back().get());
-    materials.push_back(std::make_unique<Material>());
+    materials.push_back(std::make_unique<Plain<Material>>());
     Material& m = *materials.back();
     const RGBA c = color(k);
     setColor(m, Material::kAmbient, 0, 0, 0);

@@ -1,6 +1,7 @@
 // Materials, textures, render state and mesh drawing. The scenes here have no
 // camera: meshes are given in clip coordinates (identity matrices), so a quad
 // from -1 to 1 covers the 64 x 64 window and z = 0.5 lands at depth 0.75.
+#include "../render/plain_operators.h"
 #include "../render/render_test_support.h"
 #include "render/render_sources.h"
 #include "render/render_target.h"
@@ -55,7 +56,7 @@ TEST_F(SceneStateGLTest, MaterialSetsEmissionAndBlendingForItsSubtree) {
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     MeshToScene& quad = fullQuad(kWhite);
-    Material material;
+    Plain<Material> material;
     setColor(material, Material::kAmbient, 0, 0, 0);
     setColor(material, Material::kDiffuse, 0, 0, 0, 153);
     setColor(material, Material::kEmission, 0, 255, 0);
@@ -78,7 +79,7 @@ TEST_F(SceneStateGLTest, SetTextureBindsOnEitherUnitWithEitherCoordinateSet) {
   TestBitmap bitmap(2, 1);
   bitmap.setPixel(0, 0, 255, 0, 0);
   bitmap.setPixel(1, 0, 0, 255, 0);
-  BitmapToRender upload;
+  Plain<BitmapToRender> upload;
   setInt(upload, BitmapToRender::kMipmaps, 0);
   setInt(upload, BitmapToRender::kMagFilter, GL_NEAREST);
   upload.addInput(&bitmap);
@@ -99,7 +100,7 @@ TEST_F(SceneStateGLTest, SetTextureBindsOnEitherUnitWithEitherCoordinateSet) {
       SceneAdd both;
       both.addInput(&quad);
       both.addInput(&probe);
-      SetTexture texture;
+      Plain<SetTexture> texture;
       setInt(texture, SetTexture::kUnit, unit);
       setInt(texture, SetTexture::kUvSet, uvSet);
       texture.addInput(&both);
@@ -118,7 +119,7 @@ TEST_F(SceneStateGLTest, SetTextureBindsOnEitherUnitWithEitherCoordinateSet) {
 TEST_F(SceneStateGLTest, SetTextureBracketsItsUnitAndBindsNothingOutsideTheDrawPass) {
   TestBitmap bitmap(1, 1);
   bitmap.fill(0, 255, 0);
-  BitmapToRender upload;
+  Plain<BitmapToRender> upload;
   upload.addInput(&bitmap);
   upload.update();
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -131,7 +132,7 @@ TEST_F(SceneStateGLTest, SetTextureBracketsItsUnitAndBindsNothingOutsideTheDrawP
     gl().glActiveTexture(GL_TEXTURE0);
     unitEnabled = c.textureUnits[1].enabled;
   };
-  SetTexture texture;
+  Plain<SetTexture> texture;
   setInt(texture, SetTexture::kUnit, 1);
   texture.addInput(&probe);
   texture.addInput(&upload);
@@ -180,12 +181,12 @@ TEST_F(SceneStateGLTest, ZBufferModesTestAndWriteDepthAsAsked) {
     glClearDepth(1);
     glEnable(GL_DEPTH_TEST);
     MeshToScene& quad = fullQuad(kRed, 0.5f);
-    Material opaque;  // full alpha, red from the emission
+    Plain<Material> opaque;  // full alpha, red from the emission
     setColor(opaque, Material::kDiffuse, 0, 0, 0, 255);
     setColor(opaque, Material::kAmbient, 0, 0, 0, 255);
     setColor(opaque, Material::kEmission, 255, 0, 0);
     opaque.addInput(&quad);
-    ZBuffer z;
+    Plain<ZBuffer> z;
     setInt(z, ZBuffer::kDepthMode, c.mode);
     setInt(z, ZBuffer::kDepthFunc, int32_t(c.func));
     z.addInput(&opaque);
@@ -212,7 +213,7 @@ TEST_F(SceneStateGLTest, DrawStyleCullsByMode) {
     mesh.addQuad(-1, -1, 1, 1, 0, kGreen, c.backFacing);
     MeshToScene leaf;
     leaf.addInput(&mesh);
-    DrawStyle style;
+    Plain<DrawStyle> style;
     setInt(style, DrawStyle::kCullMode, c.cullMode);
     style.addInput(&leaf);
     drawScene(style);
@@ -266,7 +267,7 @@ TEST_F(SceneStateGLTest, BillboardKeepsThePositionAndDropsRotationAndScale) {
   MeshToScene leaf;
   setInt(leaf, MeshToScene::kBillboard, 1);
   leaf.addInput(&mesh);
-  SceneTransform transform;
+  Plain<SceneTransform> transform;
   setVec3(transform, SceneTransform::kTranslation, 0.5f, 0.5f, 0);
   setVec3(transform, SceneTransform::kRotation, 0, 0, 0.7f);
   setVec3(transform, SceneTransform::kScale, 0.25f, 0.25f, 0.25f);
@@ -293,26 +294,26 @@ TEST_F(SceneStateGLTest, StateOperatorsRestoreEverythingTheyChange) {
   SceneAdd leaves;
   leaves.addInput(&quad);
   leaves.addInput(&probe);
-  Fog fog;
+  Plain<Fog> fog;
   fog.addInput(&leaves);
-  DrawStyle style;
+  Plain<DrawStyle> style;
   setInt(style, DrawStyle::kAlphaTest, 1);
   setFloat(style, DrawStyle::kLineWidth, 3);
   style.addInput(&fog);
-  Material material;
+  Plain<Material> material;
   setInt(material, Material::kBlend, 1);
   material.addInput(&style);
-  ZBuffer z;
+  Plain<ZBuffer> z;
   setInt(z, ZBuffer::kDepthMode, 1);
   z.addInput(&material);
   TestBitmap bitmap(1, 1);
-  BitmapToRender upload;
+  Plain<BitmapToRender> upload;
   upload.addInput(&bitmap);
-  SetTexture texture;
+  Plain<SetTexture> texture;
   setInt(texture, SetTexture::kUnit, 1);
   texture.addInput(&z);
   texture.addInput(&upload);
-  Camera camera;
+  Plain<Camera> camera;
   camera.addInput(&texture);
 
   gl().glActiveTexture(GL_TEXTURE0);

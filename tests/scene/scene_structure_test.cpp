@@ -1,5 +1,6 @@
 // Camera, transforms, grouping, selection and repetition of scene subtrees,
 // and the frame protocol of SceneToRender.
+#include "../render/plain_operators.h"
 #include "../render/render_test_support.h"
 #include "render/render_sources.h"
 #include "render/render_target.h"
@@ -32,7 +33,7 @@ CameraView viewThrough(Camera& camera) {
 // fieldOfView 45 at near 1: the half height is tan(45 deg) / 2 = 0.5 (the whole
 // angle goes into the tangent), so the projection's y scale is 2 near / 1.
 TEST_F(SceneStructureGLTest, CameraFrustumUsesTheWholeAngleAndShiftsByHalfWidths) {
-  Camera camera;
+  Plain<Camera> camera;
   setFloat(camera, Camera::kFieldOfView, 45);
   setFloat(camera, Camera::kNear, 1);
   setFloat(camera, Camera::kFar, 100);
@@ -65,7 +66,7 @@ TEST_F(SceneStructureGLTest, CameraFrustumUsesTheWholeAngleAndShiftsByHalfWidths
 }
 
 TEST_F(SceneStructureGLTest, CameraLooksAtItsTargetRollsAndRegistersItsMatrices) {
-  Camera camera;
+  Plain<Camera> camera;
   setVec3(camera, Camera::kPosition, 0, 0, 3);
   setVec3(camera, Camera::kPositionOffset, 0, 0, 2);
   setVec3(camera, Camera::kTarget, 0, 0, 0);
@@ -93,7 +94,7 @@ TEST_F(SceneStructureGLTest, CameraWithTwoInputsDrawsAndClearsNothing) {
   glClearColor(0, 1, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   ProbeScene a, b;
-  Camera camera;
+  Plain<Camera> camera;
   setColor(camera, Camera::kClearColor, 255, 0, 0);
   camera.addInput(&a);
   camera.addInput(&b);
@@ -141,14 +142,14 @@ class ShadowLightStub : public SceneOperator {
     }
     if (SceneOperator* in = sceneInput(0)) in->render(c);
   }
-  RenderTarget shadowTarget;
+  Plain<RenderTarget> shadowTarget;
 };
 
 // One shadow-casting light: the root is rendered three times (lights, shadow,
 // draw); the shadow pass draws from the light with a 60 degree frustum into
 // the light's target and leaves the screen target active and bound.
 TEST_F(SceneStructureGLTest, ShadowPassRendersTheSceneFromTheLightAndRestoresTheOutput) {
-  RenderTarget screen;
+  Plain<RenderTarget> screen;
   setInt(screen, RenderTarget::kMode, 0);
   screen.draw();
 
@@ -192,7 +193,7 @@ TEST_F(SceneStructureGLTest, TransformRotatesAboutItsPivotAndScalesTheSubtree) {
     seen = readMatrix(GL_MODELVIEW_MATRIX);
     scaleSeen = c.accumulatedScale;
   };
-  SceneTransform transform;
+  Plain<SceneTransform> transform;
   setVec3(transform, SceneTransform::kTranslation, 1, 0, 0);
   setVec3(transform, SceneTransform::kRotation, 0, 0, PI / 2);
   setVec3(transform, SceneTransform::kPivot, 1, 0, 0);
@@ -228,7 +229,7 @@ TEST_F(SceneStructureGLTest, UvTransformOfBothUnitsChangesBothTextureMatricesAnd
   for (const Case c : {Case{-1, 0.25f, 0.25f}, Case{1, 0, 0.25f}, Case{0, 0.25f, 0}}) {
     SCOPED_TRACE(c.unit);
     gl().glActiveTexture(GL_TEXTURE0);
-    SceneTransformUV uv;
+    Plain<SceneTransformUV> uv;
     setInt(uv, SceneTransformUV::kUnit, c.unit);
     setVec3(uv, SceneTransformUV::kTranslation, 0.25f, 0, 0);
     uv.addInput(&probe);
@@ -298,7 +299,7 @@ TEST_F(SceneStructureGLTest, MultiplyDrawsCopiesOneStepApart) {
     xs.push_back(readMatrix(GL_MODELVIEW_MATRIX).m[12]);
     scales.push_back(c.accumulatedScale.x);
   };
-  SceneMultiply multiply;
+  Plain<SceneMultiply> multiply;
   setInt(multiply, SceneMultiply::kCount, 4);
   setVec3(multiply, SceneMultiply::kTranslationStep, 1, 0, 0);
   setVec3(multiply, SceneMultiply::kScaleStep, 1, 1, 1);

@@ -112,6 +112,7 @@ TEST(SplineFromArray, MissingOrEmptyArraysGiveTheOrigin) {
 TEST(SplineTransform, IdentityPassesTheCurveThrough) {
   SplineSpiral spiral;
   SplineTransform tr;
+  testing::setVec4f(tr, "scale", 1, 1, 1, 1);
   tr.addInput(&spiral);
   for (float u : {-2.0f, 0.0f, 0.7f, 5.0f}) expectVec(tr.pointAt(u), spiral.pointAt(u));
 }

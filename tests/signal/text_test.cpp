@@ -251,6 +251,7 @@ TEST(TextOperators, InputsOfAnotherFamilyBehaveAsMissing) {
   // A scroller whose only input is a bitmap resets to its blank lines.
   TextLineScroller scroller;
   setInt(scroller, "blankLines", 1);
+  setInt(scroller, "maxLines", 8);
   scroller.addInput(ab);
   EXPECT_STREQ(scroller.getText(), "ab");
   scroller.inputs = {bitmap.get()};

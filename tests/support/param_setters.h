@@ -10,6 +10,7 @@
 
 #include "base/math.h"
 #include "graph/params.h"
+#include "support/authoring_defaults.h"
 
 namespace pelmar::testing {
 
