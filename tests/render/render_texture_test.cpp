@@ -177,7 +177,7 @@ TEST_F(RenderTextureGLTest, BitmapToRenderDeletesItsTextureWhenItGoes) {
   TestBitmap bitmap(4, 4);
   GLuint texture = 0;
   {
-    BitmapToRender upload;
+    Plain<BitmapToRender> upload;
     setInt(upload, BitmapToRender::kMipmaps, 0);
     upload.addInput(&bitmap);
     upload.update();
