@@ -150,7 +150,7 @@ class DialogXvfbTest : public ::testing::Test {
   std::string findWindow(const std::string& name, bool wait = false) {
     const std::string out =
         xdotool(display_, std::string("search ") + (wait ? "--sync " : "") + "--onlyvisible --name '^" + name + "$'",
-                wait ? 20 : 10);
+                wait ? 60 : 10);  // a loaded machine may take long to map a window
     const std::string first = out.substr(0, out.find('\n'));
     return first.find_first_not_of("0123456789") == std::string::npos ? first : "";
   }
