@@ -17,19 +17,19 @@ inline void applyAuthoringDefaults(Operator& op) {
   const ClassInfo* info = classInfo(op.typeId());
   if (!info) return;
   for (int i = 0; info->params[i].name && i < op.paramCount(); ++i) {
-    const ParamSpec& spec = info->params[i];
+    const ParamSpec& entry = info->params[i];
     Operator* p = op.param(i);
     if (auto* v = dynamic_cast<IntOperator*>(p)) {
-      v->setValue(int32_t(spec.def[0]));
+      v->setValue(int32_t(entry.def[0]));
     } else if (auto* f = dynamic_cast<FloatOperator*>(p)) {
-      f->setValue(spec.def[0]);
+      f->setValue(entry.def[0]);
     } else if (auto* text = dynamic_cast<StringOperator*>(p)) {
-      text->setText(SimpleString(spec.text ? spec.text : ""));
+      text->setText(SimpleString(entry.text ? entry.text : ""));
     } else {
       // Vector and colour kinds: one component operator per value.
       for (int k = 0; k < p->paramCount(); ++k) {
-        if (auto* ci = dynamic_cast<IntOperator*>(p->param(k))) ci->setValue(int32_t(spec.def[k]));
-        if (auto* cf = dynamic_cast<FloatOperator*>(p->param(k))) cf->setValue(spec.def[k]);
+        if (auto* ci = dynamic_cast<IntOperator*>(p->param(k))) ci->setValue(int32_t(entry.def[k]));
+        if (auto* cf = dynamic_cast<FloatOperator*>(p->param(k))) cf->setValue(entry.def[k]);
       }
     }
   }
