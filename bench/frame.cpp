@@ -31,6 +31,7 @@
 #include "render/render_operator.h"
 #include "show/compiler.h"
 #include "show/show_binary.h"
+#include "graph_probe.h"
 
 namespace pelmar {
 namespace {
@@ -50,22 +51,6 @@ struct BenchShow {
   GLuint cubeTexture = 0, badgeTexture = 0;
   std::string error;
 };
-
-const MeshData* meshOf(const Graph& g, TypeId type) {
-  for (const auto& op : g.owned)
-    if (op->typeId() == type)
-      if (auto* m = dynamic_cast<MeshOperator*>(op.get())) return &m->mesh();
-  return nullptr;
-}
-
-// The texture of the BitmapToRender whose input is of class `source`.
-GLuint uploadOf(const Graph& g, TypeId source) {
-  for (const auto& op : g.owned)
-    if (op->typeId() == TypeIds::BitmapToRender && !op->inputs.empty() &&
-        op->inputs[0]->typeId() == source)
-      return static_cast<RenderOperator*>(op.get())->colorTexture();
-  return 0;
-}
 
 BenchShow& benchShow() {
   static BenchShow s = [] {
@@ -230,12 +215,6 @@ void drawBareFrame(const BenchShow& s, float t) {
 
 // ---------------------------------------------------------------------------
 // [paired timing]
-
-double threadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 // Each iteration draws the frame of one show time twice, through the graph
 // and in bare GL, each finished with glFinish and timed on the wall clock.

@@ -37,6 +37,7 @@
 #include "shaders/scene_normal_mapper_vert.h"
 #include "show/compiler.h"
 #include "show/show_binary.h"
+#include "graph_probe.h"
 
 namespace pelmar {
 namespace {
@@ -166,22 +167,6 @@ struct LitBench {
   BareObjects bare;
   std::string error;
 };
-
-const MeshData* meshOf(const Graph& g, TypeId type) {
-  for (const auto& op : g.owned)
-    if (op->typeId() == type)
-      if (auto* m = dynamic_cast<MeshOperator*>(op.get())) return &m->mesh();
-  return nullptr;
-}
-
-// The texture of the BitmapToRender whose input is of class `source`.
-GLuint uploadOf(const Graph& g, TypeId source) {
-  for (const auto& op : g.owned)
-    if (op->typeId() == TypeIds::BitmapToRender && !op->inputs.empty() &&
-        op->inputs[0]->typeId() == source)
-      return static_cast<RenderOperator*>(op.get())->colorTexture();
-  return 0;
-}
 
 GLuint compile(GLenum stage, const char* text) {
   const GLEntryPoints& g = gl();
@@ -498,12 +483,6 @@ void drawBareFrame(const LitBench& s) {
 
 // ---------------------------------------------------------------------------
 // [paired timing]
-
-double threadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 // Each iteration draws the frame twice, through the graph and in bare GL,
 // each finished with glFinish and timed on the wall clock; alternating keeps

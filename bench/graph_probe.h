@@ -1,0 +1,35 @@
+// What the frame benchmarks take from a built graph to draw the same frame in
+// bare GL, and the main thread's CPU clock they report beside wall time.
+#pragma once
+#include <time.h>
+
+#include "base/gl.h"
+#include "graph/loader.h"
+#include "mesh/mesh_operator.h"
+#include "render/render_operator.h"
+
+namespace pelmar {
+
+// The mesh of the first operator of class `type`, or null.
+inline const MeshData* meshOf(const Graph& g, TypeId type) {
+  for (const auto& op : g.owned)
+    if (op->typeId() == type)
+      if (auto* m = dynamic_cast<MeshOperator*>(op.get())) return &m->mesh();
+  return nullptr;
+}
+
+// The texture of the BitmapToRender whose input is of class `source`.
+inline GLuint uploadOf(const Graph& g, TypeId source) {
+  for (const auto& op : g.owned)
+    if (op->typeId() == TypeIds::BitmapToRender && !op->inputs.empty() && op->inputs[0]->typeId() == source)
+      return static_cast<RenderOperator*>(op.get())->colorTexture();
+  return 0;
+}
+
+inline double threadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace pelmar
