@@ -149,10 +149,12 @@ struct ProcessResult {
   std::string output;  // stdout and stderr together
 };
 
-// Runs pelmar with `args` (already quoted where needed) in `workDir`, after
-// the shell command `before` when one is given (e.g. a ulimit).
-inline ProcessResult runPelmar(const std::string& args, const std::string& workDir, const std::string& before = "") {
-  const std::string binary = std::string(PELMAR_BINARY_DIR) + "/pelmar";
+// Runs one of the built programs (`program`: "pelmar", "pelmar-show") with
+// `args` (already quoted where needed) in `workDir`, after the shell command
+// `before` when one is given (e.g. a ulimit).
+inline ProcessResult runProgram(const std::string& program, const std::string& args, const std::string& workDir,
+                                const std::string& before = "") {
+  const std::string binary = std::string(PELMAR_BINARY_DIR) + "/" + program;
   const std::string cmd =
       "cd '" + workDir + "' && " + (before.empty() ? "" : before + " && ") + "'" + binary + "' " + args + " 2>&1";
   ProcessResult r;
@@ -164,6 +166,10 @@ inline ProcessResult runPelmar(const std::string& args, const std::string& workD
   const int status = pclose(p);
   if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
   return r;
+}
+
+inline ProcessResult runPelmar(const std::string& args, const std::string& workDir, const std::string& before = "") {
+  return runProgram("pelmar", args, workDir, before);
 }
 
 }  // namespace pelmar::testing

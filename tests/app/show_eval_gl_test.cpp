@@ -9,16 +9,7 @@ namespace pelmar::testing {
 namespace {
 
 ProcessResult runShowTool(const std::string& args, const std::string& workDir) {
-  ProcessResult r;
-  const std::string cmd = "cd '" + workDir + "' && '" + PELMAR_BINARY_DIR + "/pelmar-show' " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
-  const int status = pclose(p);
-  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
-  return r;
+  return runProgram("pelmar-show", args, workDir);
 }
 
 struct Picture {
