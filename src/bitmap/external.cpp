@@ -84,7 +84,17 @@ bool readPng(png_structp png, png_infop info, PngState* st) {
 
 }  // namespace
 
-ExternalBitmap::ExternalBitmap() { buffer_.fill(packRGBA(255, 0, 0, 255)); }
+// The red placeholder is written only where it shows: a decoded image replaces
+// the buffer, so filling it at construction wrote a megabyte for nothing.
+void ExternalBitmap::fillPlaceholder() {
+  buffer_.fill(packRGBA(255, 0, 0, 255));
+  filled_ = true;
+}
+
+void ExternalBitmap::update() {
+  if (!filled_) fillPlaceholder();
+  markClean();
+}
 
 void ExternalBitmap::load(Reader& reader) {
   if (reader.failed()) return;
@@ -103,8 +113,11 @@ void ExternalBitmap::load(Reader& reader) {
   png_destroy_read_struct(&png, &info, nullptr);
   if (ok) {
     reader.seek(start + st.offset);
-    if (st.supported) {
+    if (!st.supported) {
+      fillPlaceholder();
+    } else {
       buffer_.resize(int32_t(st.width), int32_t(st.height));
+      filled_ = true;
       for (png_uint_32 y = 0; y < st.height; ++y) {
         const unsigned char* row = st.image + st.rowBytes * y;
         uint32_t* out = buffer_.row(int32_t(y));

@@ -13,13 +13,19 @@ namespace pelmar {
 class ExternalBitmap : public BitmapOperator {
   PELMAR_OPERATOR(ExternalBitmap)
  public:
-  ExternalBitmap();
   // The bytes of a whole PNG file; the cursor moves exactly past its IEND
-  // chunk. A PNG that does not decode is a load error (its end is unknown).
+  // chunk. A PNG that does not decode is a load error (its end is unknown);
+  // one in a format that is not converted keeps the red placeholder.
   void load(Reader& reader) override;
   // The image is fixed after loading: no resizing on invalidation.
   void invalidate() override { Operator::invalidate(); }
-  void update() override { markClean(); }
+  // Without a loaded image, fills the red placeholder.
+  void update() override;
+
+ private:
+  void fillPlaceholder();
+  // The buffer holds the image or the placeholder.
+  bool filled_ = false;
 };
 
 class RenderText : public BitmapOperator {

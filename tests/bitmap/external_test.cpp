@@ -123,6 +123,12 @@ TEST(ExternalBitmap, OtherFormatsKeepTheRedPlaceholderButAreReadToTheirEnd) {
     ASSERT_EQ(b.height, 512);
     for (size_t i = 0; i < b.count(); i += 1021) ASSERT_EQ(b.pixels[i], 0xFF0000FFu);
   }
+  // One that was never loaded shows the placeholder too once updated.
+  ExternalBitmap unloaded;
+  unloaded.update();
+  const PixelBuffer& b = unloaded.getBitmap();
+  ASSERT_EQ(b.count(), 512u * 512u);
+  for (size_t i = 0; i < b.count(); i += 1021) ASSERT_EQ(b.pixels[i], 0xFF0000FFu);
 }
 
 TEST(ExternalBitmap, DataThatDoesNotDecodeIsALoadErrorWithAMessage) {
@@ -140,6 +146,7 @@ TEST(ExternalBitmap, DataThatDoesNotDecodeIsALoadErrorWithAMessage) {
     ASSERT_TRUE(reader.failed()) << bytes.size();
     EXPECT_NE(reader.error().find("ExternalBitmap: the embedded PNG image does not decode"), std::string::npos)
         << reader.error();
+    e.update();
     EXPECT_EQ(e.getBitmap().pixels[0], 0xFF0000FFu);
   }
 }
