@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -272,6 +273,19 @@ bool drawText(uint32_t* pixels, int32_t width, int32_t height, const TextDrawReq
     FT_GlyphSlot slot = face->glyph;
     if (fakeItalic) FT_GlyphSlot_Oblique(slot);
     if (fakeBold) FT_GlyphSlot_Embolden(slot);
+    // A glyph wholly outside the image is not rendered: at large sizes each
+    // rendering is a bitmap of megabytes, and a long line at the largest em
+    // took seconds for the one glyph that shows.
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_BBox box;  // 26.6 around the pen position, y up
+      FT_Outline_Get_CBox(&slot->outline, &box);
+      const int64_t left = (penX + box.xMin) >> 6, right = ((penX + box.xMax) >> 6) + 1;
+      const int64_t top = (baseline - box.yMax) >> 6, bottom = ((baseline - box.yMin) >> 6) + 1;
+      if (right < 0 || left > width || bottom < 0 || top > height) {
+        penX += slot->advance.x;
+        continue;
+      }
+    }
     if (FT_Render_Glyph(slot, mode) == 0)
       blitGlyph(target, slot->bitmap, int32_t((penX >> 6) + slot->bitmap_left),
                 int32_t((baseline >> 6) - slot->bitmap_top));

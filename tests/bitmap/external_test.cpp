@@ -403,6 +403,41 @@ TEST_F(RenderText2Test, StylesAndOneBitModeChangeTheInk) {
   for (uint32_t p : draw(0, 0).second) ASSERT_TRUE(p == 0 || p == packRGBA(255, 0, 0, 255)) << rgba(p);
 }
 
+TEST_F(RenderText2Test, GlyphsCutByAnEdgeKeepTheirVisiblePartAndThoseOutsideDrawNothing) {
+  // The H drawn at (100, 80) lies wholly inside; each case moves it by whole
+  // pixels, so every pixel that stays inside must match the inside one.
+  RenderText2 inside;
+  inside.addInput(&canvas_);
+  textOp(inside, "H", 100, 80).update();
+  const PixelBuffer& ref = inside.getBitmap();
+  const Ink h = inkOf(ref);
+  struct Case {
+    int dx, dy;
+    bool inkShows;
+  };
+  const Case cases[] = {
+      // two columns or rows of ink left inside, at each edge
+      {-(h.right - 1), 0, true}, {254 - h.left, 0, true}, {0, -(h.bottom - 1), true}, {0, 254 - h.top, true},
+      // wholly outside, one pixel past each edge
+      {-(h.right + 1), 0, false}, {256 - h.left, 0, false}, {0, -(h.bottom + 1), false}, {0, 256 - h.top, false},
+  };
+  for (const Case& c : cases) {
+    RenderText2 t;
+    t.addInput(&canvas_);
+    textOp(t, "H", 100 + c.dx, 80 + c.dy).update();
+    const PixelBuffer& b = t.getBitmap();
+    int ink = 0;
+    for (int y = 0; y < b.height; ++y)
+      for (int x = 0; x < b.width; ++x) {
+        const int sx = x - c.dx, sy = y - c.dy;
+        const uint32_t want = sx >= 0 && sx < ref.width && sy >= 0 && sy < ref.height ? ref.at(sx, sy) : 0u;
+        ASSERT_EQ(b.at(x, y), want) << "moved by " << c.dx << "," << c.dy << " at " << x << "," << y;
+        ink += b.at(x, y) != 0;
+      }
+    EXPECT_EQ(ink > 0, c.inkShows) << "moved by " << c.dx << "," << c.dy;
+  }
+}
+
 TEST(ShowText, ValidUtf8DecodesAsUtf8AndOtherBytesAsWindows1252) {
   EXPECT_EQ(decodeShowText("A\xC3\xA9", 3), U"A\u00E9");
   EXPECT_EQ(decodeShowText("A\xE9", 2), U"A\u00E9");
