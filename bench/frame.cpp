@@ -269,13 +269,7 @@ double differingShare(BenchShow& s, float t) {
   const std::vector<uint8_t> viaGraph = readPixels(kWidth, kHeight);
   drawBareFrame(s, t);
   const std::vector<uint8_t> bare = readPixels(kWidth, kHeight);
-  size_t differing = 0;
-  for (size_t i = 0; i < bare.size(); i += 4) {
-    int worst = 0;
-    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(bare[i + c] - viaGraph[i + c]));
-    differing += worst > 8;
-  }
-  return double(differing) / double(bare.size() / 4);
+  return shareOfDifferingPixels(bare, viaGraph);
 }
 
 // Prints the overhead of the median repetition after the table.

@@ -3,6 +3,11 @@
 #pragma once
 #include <time.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
 #include "base/gl.h"
 #include "graph/loader.h"
 #include "mesh/mesh_operator.h"
@@ -24,6 +29,18 @@ inline GLuint uploadOf(const Graph& g, TypeId source) {
     if (op->typeId() == TypeIds::BitmapToRender && !op->inputs.empty() && op->inputs[0]->typeId() == source)
       return static_cast<RenderOperator*>(op.get())->colorTexture();
   return 0;
+}
+
+// The share of RGBA pixels in which some colour channel of `a` and `b` lies
+// more than 8 apart: how far the graph's frame is from the bare one.
+inline double shareOfDifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t differing = 0;
+  for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+    int worst = 0;
+    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[i + c] - b[i + c]));
+    differing += worst > 8;
+  }
+  return double(differing) / double(a.size() / 4);
 }
 
 inline double threadCpuSeconds() {

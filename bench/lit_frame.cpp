@@ -549,13 +549,7 @@ double differingShare(LitBench& s) {
     writePng(stem + "_graph.png", kWidth, kHeight, viaGraph, error);
     writePng(stem + "_bare.png", kWidth, kHeight, bare, error);
   }
-  size_t differing = 0;
-  for (size_t i = 0; i < bare.size(); i += 4) {
-    int worst = 0;
-    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(bare[i + c] - viaGraph[i + c]));
-    differing += worst > 8;
-  }
-  return double(differing) / double(bare.size() / 4);
+  return shareOfDifferingPixels(bare, viaGraph);
 }
 
 // Keeps the medians of the repetitions per shadow count.
