@@ -5,6 +5,7 @@
 // not the work of a frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,11 +16,13 @@
 #include "app/frame.h"
 #include "base/gl.h"
 #include "base/gl_entry.h"
+#include "base/memory_account.h"
 #include "graph/demo_context.h"
 #include "graph/loader.h"
 #include "platform/window.h"
 #include "show/compiler.h"
 #include "show/show_binary.h"
+#include "graph_probe.h"
 
 namespace pelmar {
 namespace {
@@ -106,16 +109,33 @@ void BM_SceneFrame(benchmark::State& state) {
   // The scene's first frame builds its programs and textures: not timed.
   drawShowFrame(start, clips);
   glFinish();
+  const uint64_t chargesBefore = memory::charges();
+  const double cpuBefore = threadCpuSeconds();
   for (auto _ : state) {
     drawShowFrame(start + float(frame++ % 120) / 60.0f, clips);
     glFinish();
   }
+  // What the memory account costs a frame: its charges (each a compare and
+  // swap, timed by BM_ChargeAndCredit) beside the main thread's CPU time.
+  const double frames = double(std::max<int64_t>(frame, 1));
+  state.counters["charges/frame"] = double(memory::charges() - chargesBefore) / frames;
+  state.counters["mainCPU_ms/frame"] = (threadCpuSeconds() - cpuBefore) * 1000.0 / frames;
 }
 // One row per scene: intro, room, tunnel, field, kaleidoscope, credits (the
 // second drop repeats the field and the tunnel).
 BENCHMARK(BM_SceneFrame)
     ->Arg(4)->Arg(20)->Arg(36)->Arg(52)->Arg(68)->Arg(115)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// One charge and its credit on the memory account, as every buffer's
+// allocation and release makes them.
+void BM_ChargeAndCredit(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(memory::tryCharge(4096));
+    memory::credit(4096);
+  }
+}
+BENCHMARK(BM_ChargeAndCredit);
 
 }  // namespace
 }  // namespace pelmar

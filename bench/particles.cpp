@@ -185,7 +185,7 @@ BareDraw bareFor(const std::string& name) {
          "waveAmplitude", "waveCenter", "waveCenterDist", "waveThickness", "waveIntensity"},
         {"vertexAdd", "row"}};
     bare.program.build(source, error);
-    bare.quads = dust->quads().vertices();
+    bare.quads.assign(dust->quads().vertices().begin(), dust->quads().vertices().end());
     bare.textures = {{0, static_cast<RenderOperator*>(dust->inputs[0])->colorTexture()}};
     const gpu::GpuProgram* p = &bare.program;
     bare.uniforms = [p] {
@@ -209,7 +209,7 @@ BareDraw bareFor(const std::string& name) {
          "distortSaturation"},
         {"vertexAdd", "lifetime"}};
     bare.program.build(source, error);
-    bare.quads = sphere->quads().vertices();
+    bare.quads.assign(sphere->quads().vertices().begin(), sphere->quads().vertices().end());
     for (int unit = 0; unit < 4; ++unit)
       bare.textures.push_back({unit, static_cast<RenderOperator*>(sphere->inputs[size_t(unit)])->colorTexture()});
     // The distortion repeats, as the operator has it while it draws.

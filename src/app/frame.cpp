@@ -3,6 +3,8 @@
 
 #include "base/gl.h"
 #include "base/gl_entry.h"
+#include "base/memory_account.h"
+#include "gpu/render_texture.h"
 #include "graph/array_base.h"
 #include "gpu/gl_state.h"
 #include "graph/float_ops.h"
@@ -30,9 +32,21 @@ void drawShowFrame(float t, std::vector<TimelineClip*>& clips) {
     gpu::AttribScope lighting(GL_LIGHTING_BIT);
     clip->mapTime(t);
     if (clip->op && clip->op->isRenderable())
-      if (auto* r = dynamic_cast<RenderOperator*>(clip->op)) r->draw();
+      if (auto* r = dynamic_cast<RenderOperator*>(clip->op)) {
+        // What the clip's operators allocate without a pull of their own is
+        // charged in the root's name. Operators catch refusals where they
+        // pull their inputs; one that still reaches here ends this clip's
+        // draw only (the scopes put GL state back) and the show goes on.
+        memory::OwnerScope owner(r);
+        try {
+          r->draw();
+        } catch (const MemoryRefused&) {
+        }
+      }
   }
   gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  // Pooled textures no operator asked for lately go, with their bytes.
+  RenderTexturePool::instance().endFrame();
 }
 
 void drawProgressFrame(const Graph& graph, float p, int screenWidth, int screenHeight) {
@@ -59,7 +73,7 @@ void drawProgressFrame(const Graph& graph, float p, int screenWidth, int screenH
   if (screen) {
     for (FloatOperator* op : graph.loadingGlobalTimes) op->setValue(p);
     for (FloatOperator* op : graph.loadingLocalTimes) op->setValue(p);
-    screen->update();
+    pullUpdate(screen);
     ortho();
     screen->draw();
   } else {

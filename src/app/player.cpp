@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "base/memory_account.h"
 #include "app/capture.h"
 #include "app/dev_loop.h"
 #include "app/watch.h"
@@ -183,6 +184,9 @@ int runPlayer(const Options& o) {
   // the source that --watch names.
   WindowProgress progress(*window, window->width(), window->height());
   const uint64_t memoryBudget = o.memoryLimit ? *o.memoryLimit : defaultMemoryBudget();
+  // The same budget holds while the show plays: every buffer is charged to
+  // the memory account where it is allocated.
+  memory::setBudget(memoryBudget);
   std::unique_ptr<Graph> graph;
   std::unique_ptr<ShowWatch> watch;
   if (!o.watchSource.empty()) {

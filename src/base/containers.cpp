@@ -2,6 +2,7 @@
 #include "base/containers.h"
 
 #include "base/convert.h"
+#include "base/memory_account.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,9 +20,26 @@ void copyBytes(void* dst, const void* src, int64_t n) {
     if (n > 0) std::memcpy(dst, src, static_cast<size_t>(n));
 }
 
-// A heap copy of len bytes of s plus a terminator; null when out of memory.
+// Text blocks are charged to the memory account by their size (length plus
+// terminator); the block is freed through freeText, which credits the same
+// figure, since the text of a block never changes after it is written.
+char* allocText(size_t bytes) {
+    if (!memory::tryCharge(bytes, "text")) return nullptr;
+    char* block = static_cast<char*>(std::malloc(bytes));
+    if (!block) memory::credit(bytes);
+    return block;
+}
+
+void freeText(char* block) {
+    if (!block) return;
+    memory::credit(std::strlen(block) + 1);
+    std::free(block);
+}
+
+// A heap copy of len bytes of s plus a terminator; null when out of memory
+// or past the memory budget.
 char* duplicate(const char* s, size_t len) {
-    char* block = static_cast<char*>(std::malloc(len + 1));
+    char* block = allocText(len + 1);
     if (!block) return nullptr;
     copyBytes(block, s, static_cast<int64_t>(len));
     block[len] = 0;
@@ -31,11 +49,24 @@ char* duplicate(const char* s, size_t len) {
 // Storage of a float array: n floats (zeroed when `zero`). Running out of
 // memory throws, so a caller that writes every element never writes through
 // null; the player reports it with what it was building.
+// The bytes are charged to the memory account first; past the budget it
+// throws MemoryRefused, which the graph turns into an empty output.
 float* floatStorage(int32_t n, bool zero) {
+    const uint64_t bytes = static_cast<uint64_t>(n) * sizeof(float);
+    if (!memory::tryCharge(bytes, "float array")) throw MemoryRefused(bytes);
     void* p = zero ? std::calloc(static_cast<size_t>(n), sizeof(float))
                    : std::malloc(static_cast<size_t>(n) * sizeof(float));
-    if (!p) throw std::bad_alloc();
+    if (!p) {
+        memory::credit(bytes);
+        throw std::bad_alloc();
+    }
     return static_cast<float*>(p);
+}
+
+void freeFloats(float* values, int32_t count) {
+    if (!values) return;
+    memory::credit(static_cast<uint64_t>(count) * sizeof(float));
+    std::free(values);
 }
 
 }  // namespace
@@ -157,7 +188,7 @@ void DynArray::removeAt(int32_t index) {
 // ---- SimpleString -----------------------------------------------------------
 
 SimpleString::SimpleString(char c) {
-    text_ = static_cast<char*>(std::malloc(2));
+    text_ = allocText(2);
     if (text_) {
         text_[0] = c;
         text_[1] = 0;
@@ -179,20 +210,20 @@ SimpleString::SimpleString(SimpleString&& other) noexcept : text_(other.text_) {
 SimpleString& SimpleString::operator=(const SimpleString& other) {
     if (this == &other) return *this;
     char* copy = other.text_ ? duplicate(other.text_, std::strlen(other.text_)) : nullptr;
-    std::free(text_);
+    freeText(text_);
     text_ = copy;
     return *this;
 }
 
 SimpleString& SimpleString::operator=(SimpleString&& other) noexcept {
     if (this == &other) return *this;
-    std::free(text_);
+    freeText(text_);
     text_ = other.text_;
     other.text_ = nullptr;
     return *this;
 }
 
-SimpleString::~SimpleString() { std::free(text_); }
+SimpleString::~SimpleString() { freeText(text_); }
 
 int32_t SimpleString::length() const {
     return text_ ? static_cast<int32_t>(std::strlen(text_)) : 0;
@@ -209,7 +240,7 @@ SimpleString operator+(const SimpleString& a, const SimpleString& b) {
     const size_t la = std::strlen(a.text_);
     const size_t lb = std::strlen(b.text_);
     SimpleString result;
-    result.text_ = static_cast<char*>(std::malloc(la + lb + 1));
+    result.text_ = allocText(la + lb + 1);
     if (!result.text_) return result;
     copyBytes(result.text_, a.text_, static_cast<int64_t>(la));
     copyBytes(result.text_ + la, b.text_, static_cast<int64_t>(lb));
@@ -222,13 +253,13 @@ void SimpleString::insert(SimpleString s, int32_t position) {
     if (position <= 0 || position > len + 1 || !s.text_) return;
     const int64_t front = position - 1;
     const int64_t ls = s.length();
-    char* block = static_cast<char*>(std::malloc(static_cast<size_t>(len + ls + 1)));
+    char* block = allocText(static_cast<size_t>(len + ls + 1));
     if (!block) return;
     copyBytes(block, text_, front);
     copyBytes(block + front, s.text_, ls);
     copyBytes(block + front + ls, text_ + front, len - front);
     block[len + ls] = 0;
-    std::free(text_);
+    freeText(text_);
     text_ = block;
 }
 
@@ -284,7 +315,7 @@ FloatArray::FloatArray(FloatArray&& other) noexcept : count(other.count), values
 
 FloatArray& FloatArray::operator=(const FloatArray& other) {
     if (this == &other) return *this;
-    std::free(values);
+    freeFloats(values, count);
     values = nullptr;
     count = 0;
     if (other.count <= 0 || !other.values) return *this;
@@ -296,7 +327,7 @@ FloatArray& FloatArray::operator=(const FloatArray& other) {
 
 FloatArray& FloatArray::operator=(FloatArray&& other) noexcept {
     if (this == &other) return *this;
-    std::free(values);
+    freeFloats(values, count);
     count = other.count;
     values = other.values;
     other.count = 0;
@@ -304,11 +335,11 @@ FloatArray& FloatArray::operator=(FloatArray&& other) noexcept {
     return *this;
 }
 
-FloatArray::~FloatArray() { std::free(values); }
+FloatArray::~FloatArray() { freeFloats(values, count); }
 
 void FloatArray::resize(int32_t n) {
     if (n < 0 || n == count) return;
-    std::free(values);
+    freeFloats(values, count);
     values = nullptr;
     count = 0;
     if (n == 0) return;

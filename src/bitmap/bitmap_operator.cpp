@@ -26,9 +26,16 @@ void PixelBuffer::resize(int32_t w, int32_t h) {
   height = h;
   const size_t n = count();
   storage_.reset();
+  charge_.clear();
   if (n) {
+    if (!charge_.set(uint64_t(n) * sizeof(uint32_t), "pixel buffer", owner)) {
+      width = height = 0;
+      pixels = nullptr;
+      throw MemoryRefused(uint64_t(n) * sizeof(uint32_t));
+    }
     storage_.reset(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t))));
     if (!storage_) {
+      charge_.clear();
       width = height = 0;
       pixels = nullptr;
       throw std::bad_alloc();
@@ -51,9 +58,17 @@ void PixelBuffer::copyFrom(const PixelBuffer& other) {
 // BitmapOperator
 
 void BitmapOperator::invalidate() {
-  adaptSize();
+  // A size past the memory budget leaves the buffer empty (reported where it
+  // was charged); the update that follows finds it refused again and is
+  // dropped by the pull, so no class draws into a buffer of the wrong size.
+  try {
+    adaptSize();
+  } catch (const MemoryRefused&) {
+  }
   Operator::invalidate();
 }
+
+void BitmapOperator::dropOutput() { buffer_.resize(0, 0); }
 
 void BitmapOperator::adaptSize() {
   if (BitmapOperator* in = bitmapInput(0)) {
@@ -67,7 +82,7 @@ void BitmapOperator::adaptSize() {
 PixelBuffer* BitmapOperator::pullInput(size_t i) {
   BitmapOperator* in = bitmapInput(i);
   if (!in) return nullptr;
-  if (in->isDirty()) in->update();
+  if (in->isDirty()) pullUpdate(in);
   return &in->getBitmap();
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/memory_account.h"
 #include "graph/operator.h"
 #include "graph/params.h"
 
@@ -35,7 +36,9 @@ struct PixelBuffer {
 
   // Same size: nothing (the contents stay). Otherwise new storage of the new
   // size, cleared to transparent black; negative sides count as 0, and an
-  // empty buffer has null pixels.
+  // empty buffer has null pixels. Past the memory budget the buffer is left
+  // empty and MemoryRefused is thrown, so the update asking for it stops
+  // there and the graph's pull drops that operator's output.
   void resize(int32_t w, int32_t h);
   void resize(BitmapSize s) { resize(s.width, s.height); }
 
@@ -51,26 +54,35 @@ struct PixelBuffer {
   int32_t width = 0;
   int32_t height = 0;
   uint32_t* pixels = nullptr;  // points into storage_; null when empty
+  // The operator a refused buffer is reported for (null: the thread's
+  // current owner).
+  const void* owner = nullptr;
 
  private:
-  // calloc: large buffers come as zero pages from the system, so a buffer
-  // costs memory only once it is written (the loader estimates what a show
-  // will hold before anything is computed).
+  // Storage is charged to the memory account before it is allocated.
+  // calloc: large buffers come as zero pages.
   struct Free {
     void operator()(uint32_t* p) const;
   };
   std::unique_ptr<uint32_t, Free> storage_;
+  MemoryCharge charge_;
 };
 
 class BitmapOperator : public Operator {
  public:
   explicit BitmapOperator(int32_t width = DefaultBitmapSize.width,
                           int32_t height = DefaultBitmapSize.height)
-      : buffer_(width, height) {}
+      : buffer_(0, 0) {
+    buffer_.owner = this;
+    buffer_.resize(width, height);
+  }
 
   // Resizes to the current input (or default) size first, so a size change
   // travels down the graph before the next update.
   void invalidate() override;
+  // An update refused memory leaves an empty (0 × 0) bitmap.
+  void dropOutput() override;
+  uint64_t heldBytes() const override { return buffer_.count() * 4; }
 
   // The buffer as it is; it does not update the operator (callers update a
   // dirty input first).

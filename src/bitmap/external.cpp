@@ -35,6 +35,7 @@ struct PngState {
   bool supported;  // 8-bit RGB or RGBA: the pixels are kept
   size_t rowBytes;
   unsigned char* image;    // all rows (supported formats)
+  MemoryCharge imageCharge;  // what `image` takes
   unsigned char* scratch;  // one row (other formats, decoded and dropped)
 };
 
@@ -68,6 +69,9 @@ bool readPng(png_structp png, png_infop info, PngState* st) {
   png_read_update_info(png, info);
   st->rowBytes = png_get_rowbytes(png, info);
   if (st->supported) {
+    // The decoded rows are charged while they exist; past the budget the
+    // image does not decode.
+    if (!st->imageCharge.set(uint64_t(st->rowBytes) * st->height, "decoded image")) png_error(png, "past the memory limit");
     st->image = static_cast<unsigned char*>(std::malloc(st->rowBytes * st->height));
     if (!st->image) png_error(png, "out of memory");
     for (int pass = 0; pass < passes; ++pass)
@@ -116,7 +120,13 @@ void ExternalBitmap::load(Reader& reader) {
     if (!st.supported) {
       fillPlaceholder();
     } else {
-      buffer_.resize(int32_t(st.width), int32_t(st.height));
+      // Past the memory budget the image stays empty (the refusal is
+      // reported where it was charged) and the show loads on.
+      try {
+        buffer_.resize(int32_t(st.width), int32_t(st.height));
+      } catch (const MemoryRefused&) {
+        st.height = 0;
+      }
       filled_ = true;
       for (png_uint_32 y = 0; y < st.height; ++y) {
         const unsigned char* row = st.image + st.rowBytes * y;
@@ -185,7 +195,7 @@ void RenderText::update() {
     return;
   }
   if (base) {
-    if (base->isDirty()) base->update();
+    if (base->isDirty()) pullUpdate(base);
     buffer_.copyFrom(base->getBitmap());
   } else {
     buffer_.resize(DefaultBitmapSize);
@@ -196,7 +206,7 @@ void RenderText::update() {
     cachedFont_ = font;
     cachedRevision_ = font->revision();
     cachedInputs_ = int32_t(n);
-    if (font->isDirty()) font->update();
+    if (font->isDirty()) pullUpdate(font);
     rebuildGlyphs(font->getBitmap());
   }
   const PixelBuffer& sheet = font->getBitmap();

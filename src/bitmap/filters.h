@@ -17,6 +17,7 @@ class Blur : public BitmapOperator {
  public:
   Blur() : BitmapOperator(256, 256), temp_(256, 256) { initParams(kParams); }
   void update() override;
+  uint64_t heldBytes() const override { return BitmapOperator::heldBytes() + temp_.count() * 4; }
 
  private:
   static constexpr int kType = paramIndex(kParams_Blur, "type");

@@ -74,6 +74,9 @@ class PerlinNoise : public BitmapOperator {
  public:
   PerlinNoise() : BitmapOperator(256, 256) { initParams(kParams); }
   void update() override;
+  uint64_t heldBytes() const override {
+    return BitmapOperator::heldBytes() + values_.capacity() * sizeof(float);
+  }
 
  private:
   static constexpr int kPersistence = paramIndex(kParams_PerlinNoise, "persistence");
@@ -83,7 +86,7 @@ class PerlinNoise : public BitmapOperator {
   static constexpr int kTiling = paramIndex(kParams_PerlinNoise, "tiling");
   static constexpr int kLow = paramIndex(kParams_PerlinNoise, "low");
   static constexpr int kHigh = paramIndex(kParams_PerlinNoise, "high");
-  std::vector<float> values_;  // one sample per output pixel
+  ChargedVector<float> values_;  // one sample per output pixel
 };
 
 }  // namespace pelmar

@@ -160,9 +160,11 @@ void PolarCoords::update() {
   adaptSize();
   const int32_t w = buffer_.width, h = buffer_.height;
   if (w != indexWidth_ || h != indexHeight_) {
+    // Sized first: a refused index leaves the old size recorded as unbuilt.
+    indexWidth_ = indexHeight_ = -1;
+    sourceIndex_.resize(buffer_.count());
     indexWidth_ = w;
     indexHeight_ = h;
-    sourceIndex_.resize(buffer_.count());
     const float radius = float(h / 2);
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) {

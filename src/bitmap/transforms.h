@@ -34,11 +34,14 @@ class PolarCoords : public BitmapOperator {
   PELMAR_OPERATOR(PolarCoords)
  public:
   void update() override;
+  uint64_t heldBytes() const override {
+    return BitmapOperator::heldBytes() + sourceIndex_.capacity() * sizeof(int32_t);
+  }
 
  private:
   // Source index of every output pixel (-1: outside the disc). It depends
   // only on the size, so it is rebuilt only when the size changes.
-  std::vector<int32_t> sourceIndex_;
+  ChargedVector<int32_t> sourceIndex_;
   int32_t indexWidth_ = 0, indexHeight_ = 0;
 };
 

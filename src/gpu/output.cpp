@@ -58,7 +58,9 @@ RenderTexture* gDiscard = nullptr;  // held for good, so never lent again
 }
 
 void bindDiscardOutput() {
-  if (!gDiscard) gDiscard = RenderTexturePool::instance().acquire({1, 1}, true);
+  // The engine's own target, eight bytes: not charged, so it exists even
+  // when the show has used up the memory budget.
+  if (!gDiscard) gDiscard = RenderTexturePool::instance().acquire({1, 1}, true, nullptr, false);
   gDiscard->bind();
 }
 

@@ -3,7 +3,10 @@
 // [render texture layouts] [bind and resolve] [pool] [limits]
 #include "gpu/render_texture.h"
 
+#include <algorithm>
+
 #include "base/gl_entry.h"
+#include "gpu/output.h"
 
 namespace pelmar::gpu {
 
@@ -30,8 +33,16 @@ MultisampleSupport multisampleSupport() { return gMultisample; }
 // ---------------------------------------------------------------------------
 // [render texture layouts]
 
-RenderTexture::RenderTexture(RenderSize size, int32_t uses, bool depth)
-    : width(size.width), height(size.height), hasDepth(depth), useCount(uses) {
+uint64_t renderTextureBytes(RenderSize size, bool hasDepth, int32_t samples) {
+  if (!size.positive()) return 0;
+  const uint64_t pixels = uint64_t(size.width) * uint64_t(size.height);
+  const uint64_t layers = (hasDepth ? 2 : 1) * (1 + uint64_t(samples > 0 ? samples : 0));
+  return pixels * 4 * layers;
+}
+
+RenderTexture::RenderTexture(RenderSize size, int32_t uses, bool depth, bool charged, const void* owner_)
+    : width(size.width), height(size.height), hasDepth(depth), useCount(uses), owner(owner_),
+      charged_(charged) {
   decideMultisampleSupport();
   create();
 }
@@ -41,6 +52,12 @@ bool RenderTexture::multisampled() const {
 }
 
 void RenderTexture::create() {
+  // The bytes are charged before anything is made; refused, the texture has
+  // no GL objects and draws into the discard output.
+  if (charged_ &&
+      !charge_.set(renderTextureBytes({width, height}, hasDepth, multisampled() ? samples : 0),
+                   "render texture", owner))
+    return;
   // Making the objects binds them; the texture and renderbuffer bindings are
   // put back, the new framebuffer stays bound.
   GLint texture = 0, renderbuffer = 0;
@@ -139,6 +156,7 @@ void RenderTexture::release() {
   g.glDeleteFramebuffersEXT(1, &msFramebuffer);
   g.glDeleteRenderbuffersEXT(1, &msColorBuffer);
   framebuffer = colorTexture = depthTexture = msDepthBuffer = msFramebuffer = msColorBuffer = 0;
+  charge_.clear();
 }
 
 void RenderTexture::setSamples(int32_t newSamples, bool linear) {
@@ -157,6 +175,11 @@ void RenderTexture::bind() {
   if (!g.glIsFramebufferEXT(framebuffer)) {
     release();
     create();
+  }
+  if (!made()) {
+    // Refused by the memory account: whatever is drawn goes nowhere.
+    bindDiscardOutput();
+    return;
   }
   if (multisampled()) {
     g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, msFramebuffer);
@@ -194,22 +217,59 @@ RenderTexturePool& RenderTexturePool::instance() {
   return pool;
 }
 
-RenderTexture* RenderTexturePool::acquire(RenderSize size, bool hasDepth) {
+RenderTexture* RenderTexturePool::acquire(RenderSize size, bool hasDepth, const void* owner, bool charged) {
+  if (!owner) owner = memory::currentOwner();
   for (auto& t : textures_) {
     if (t->useCount == 0 && t->width == size.width && t->height == size.height &&
         t->hasDepth == hasDepth) {
       t->useCount += 1;
+      t->lastUsed = frame_;
+      t->owner = owner;
       return t.get();
     }
   }
-  textures_.push_back(std::make_unique<RenderTexture>(size, 1, hasDepth));
+  textures_.push_back(std::make_unique<RenderTexture>(size, 1, hasDepth, charged, owner));
+  textures_.back()->lastUsed = frame_;
   return textures_.back().get();
 }
 
 void RenderTexturePool::giveBack(RenderTexture*& held) {
   if (!held) return;
   held->useCount -= 1;
+  held->lastUsed = instance().frame_;
   held = nullptr;
+}
+
+void RenderTexturePool::endFrame() {
+  // Free textures not lent in this frame, newest use first: the first
+  // kMaxIdle of them stay unless they have been idle for kIdleFrames.
+  std::vector<RenderTexture*> idle;
+  for (auto& t : textures_)
+    if (t->useCount == 0 && t->lastUsed < frame_ && t->charged()) idle.push_back(t.get());
+  std::stable_sort(idle.begin(), idle.end(),
+                   [](const RenderTexture* a, const RenderTexture* b) { return a->lastUsed > b->lastUsed; });
+  std::vector<const RenderTexture*> doomed;
+  for (size_t i = 0; i < idle.size(); ++i)
+    if (i >= kMaxIdle || frame_ - idle[i]->lastUsed > kIdleFrames) doomed.push_back(idle[i]);
+  if (!doomed.empty()) {
+    // Deleting a texture's objects may unbind its framebuffer; the output
+    // bound now comes back.
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+    std::erase_if(textures_, [&](const std::unique_ptr<RenderTexture>& t) {
+      if (std::find(doomed.begin(), doomed.end(), t.get()) == doomed.end()) return false;
+      t->release();
+      return true;
+    });
+    gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(framebuffer));
+  }
+  ++frame_;
+}
+
+uint64_t RenderTexturePool::chargedBytes() const {
+  uint64_t total = 0;
+  for (const auto& t : textures_) total += t->chargedBytes();
+  return total;
 }
 
 void RenderTexturePool::releaseAll() {
@@ -217,11 +277,11 @@ void RenderTexturePool::releaseAll() {
   textures_.clear();
 }
 
-void refreshTexture(RenderTexture*& held, RenderSize wanted, bool hasDepth) {
+void refreshTexture(RenderTexture*& held, RenderSize wanted, bool hasDepth, const void* owner) {
   if (held && (held->width != wanted.width || held->height != wanted.height ||
                held->hasDepth != hasDepth))
     RenderTexturePool::giveBack(held);
-  if (!held) held = RenderTexturePool::instance().acquire(wanted, hasDepth);
+  if (!held) held = RenderTexturePool::instance().acquire(wanted, hasDepth, owner);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // sample source's list in place and then calls invalidate and markClean.
 #pragma once
 #include "base/containers.h"
+#include "base/memory_account.h"
 #include "graph/operator.h"
 
 namespace pelmar {
@@ -19,10 +20,18 @@ class ArrayOperator : public Operator {
   virtual void adaptSize();
 
   void invalidate() override {
-    adaptSize();
+    // A size past the memory budget leaves the array empty (the refusal is
+    // reported where it was charged); the walk goes on.
+    try {
+      adaptSize();
+    } catch (const MemoryRefused&) {
+      array_.resize(0);
+    }
     Operator::invalidate();
   }
   void update() override;
+  void dropOutput() override { array_.resize(0); }
+  uint64_t heldBytes() const override { return uint64_t(array_.count) * sizeof(float); }
 
  protected:
   FloatArray array_;

@@ -166,7 +166,7 @@ void Sum::update() {
   if (inputs.size() != 1) return;
   auto* array = dynamic_cast<ArrayOperator*>(inputs[0]);
   if (!array) return;
-  if (array->isDirty()) array->update();
+  if (array->isDirty()) pullUpdate(array);
   int32_t range[2];
   param<Vector2IntOperator>(kRange)->get(range);
   const FloatArray& a = array->floatArray();

@@ -8,12 +8,40 @@
 #include <new>
 #include <unordered_map>
 
+#include "base/memory_account.h"
 #include "graph/array_base.h"
 #include "graph/factory.h"
 #include "graph/float_ops.h"
+#include "graph/owner_names.h"
 #include "graph/records.h"
 
 namespace pelmar {
+
+Graph::~Graph() { forgetOwnerTable(&table); }
+
+namespace {
+
+// While the file is read, what the operators allocate is charged but not
+// refused: the memory estimate gives the early answer with the whole show in
+// view (size records are calloc'd and cost nothing until written; images are
+// counted from their headers as they come). The budget is back in force
+// before anything is computed.
+class ReadingPhase {
+ public:
+  ReadingPhase() : budget_(memory::budget()) { memory::setBudget(0); }
+  ~ReadingPhase() { end(); }
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    memory::setBudget(budget_);
+  }
+
+ private:
+  uint64_t budget_;
+  bool ended_ = false;
+};
+
+}  // namespace
 
 namespace {
 const char* className(const Operator* op) {
@@ -88,6 +116,7 @@ bool GraphLoader::openCompressed(const uint8_t* data, size_t size) {
 }
 
 bool GraphLoader::openData(std::vector<uint8_t> decompressed) {
+  ReadingPhase reading;
   data_ = std::move(decompressed);
   reader_ = std::make_unique<Reader>(data_.data(), data_.size());
   if (data_.size() >= 4 && reader_->i32() == kLoadingScreenMagic) {
@@ -109,6 +138,7 @@ bool GraphLoader::openData(std::vector<uint8_t> decompressed) {
 bool GraphLoader::loadMain(bool precalc) {
   if (!reader_) return fail("no show data opened");
   Reader& r = *reader_;
+  ReadingPhase reading;
   progressStep();
   progress_.progressTotal = r.i32();
   progress_.loading = true;
@@ -130,6 +160,10 @@ bool GraphLoader::loadMain(bool precalc) {
   graph_->table = table_;
   graph_->table.resize(size_t(lastNumber_) + 1);
   graph_->roots = roots_;
+  // From here on a refused allocation names its operator by number, and the
+  // budget holds.
+  nameOwnersBy(&graph_->table);
+  reading.end();
 
   if (precalc) {
     DemoContext::instance().setTime(0);
@@ -139,7 +173,7 @@ bool GraphLoader::loadMain(bool precalc) {
       progress_.precalcIndex = int32_t(i);
       progressStep();
       try {
-        roots_[i]->update();
+        pullUpdate(roots_[i]);
       } catch (const std::bad_alloc&) {
         // The estimate did not foresee it (an animated count, a driver's
         // own allocation): end with a message, not an abort.

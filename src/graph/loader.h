@@ -26,6 +26,11 @@
 namespace pelmar {
 
 struct Graph {
+  Graph() = default;
+  Graph(const Graph&) = delete;
+  Graph& operator=(const Graph&) = delete;
+  ~Graph();
+
   std::vector<std::unique_ptr<Operator>> owned;  // every operator of both graphs
   std::vector<Operator*> table;                  // main graph by number; entry 0 is null
   std::vector<Operator*> roots;                  // top-level operators of the main graph

@@ -2,12 +2,18 @@
 // anything is computed, so that a small file asking for gigabytes of buffers
 // is refused with a message instead of exhausting the machine.
 //
+// The estimate is the early answer; while the show plays, every buffer is
+// charged to the memory account (base/memory_account.h) with the same budget.
+//
 //   MemoryEstimate       - total bytes and the largest holders, grouped
 //   estimateMemory       - walks the operators: bitmap buffers, mesh vertex
-//                          arrays, arrays, render textures
+//                          arrays, arrays, texts, render textures, shadow
+//                          maps (defined in src/registry, which knows every
+//                          family; the rest lives in graph)
 //   pngImageBytes        - the buffer a PNG will decode into, from its header
 //   memoryRefusal        - the message for an estimate above the budget
-//   defaultMemoryBudget  - half of the machine's physical memory
+//   defaultMemoryBudget  - half of what the process may use (physical memory,
+//                          or a lower address-space or cgroup limit)
 //   parseMemorySize      - "512M", "4G", "1.5G", "100000" (bytes)
 //   formatBytes          - "5.0 GB", "512 MB", "12 KB"
 #pragma once
@@ -44,9 +50,11 @@ struct MemoryEstimate {
 // each bitmap's pixel buffer by the bitmap sizing rules (its own size record
 // or image, else the size of its bitmap input 0, else the default size),
 // each mesh's vertices from its counts, each array from its count, each
-// render target's colour, depth and multisample buffers from its size, each
-// effect's texture from its input's output size (or the screen size), each
-// uploaded bitmap's texture. Parameters are read at the current show time.
+// text from its inputs' lengths, each render target's colour, depth and
+// multisample buffers and each spot light's depth map from their sizes, each
+// effect's texture from its input's output size (fxResize: its own), each
+// uploaded bitmap's texture. Counts and sizes are read at their largest: an
+// animated one by the largest of its keys.
 // Every operator must already be linked; the graph must be acyclic.
 MemoryEstimate estimateMemory(const std::vector<Operator*>& operators, int32_t screenWidth,
                               int32_t screenHeight);

@@ -2,6 +2,7 @@
 // resolution; LinkTable lookups.
 #include "graph/operator.h"
 
+#include "base/memory_account.h"
 #include "graph/params.h"
 
 namespace pelmar {
@@ -88,6 +89,22 @@ Operator* makeParamOperator(const ParamSpec& entry) {
     case ParamKind::String: return new StringOperator;
   }
   return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Pulling an input
+
+void pullUpdate(Operator* op) {
+  if (!op) return;
+  memory::OwnerScope owner(op);
+  try {
+    op->update();
+  } catch (const MemoryRefused&) {
+    // The refusal was reported where it happened; what the operator built
+    // before it is dropped, and it stays clean until its inputs change.
+    op->dropOutput();
+    op->markClean();
+  }
 }
 
 }  // namespace pelmar

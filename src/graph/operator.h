@@ -60,6 +60,15 @@ class Operator {
   virtual void resolveLinks(LinkTable& table);
   virtual void attachToParams();
   virtual void deleteParams();
+  // Empties the result after an update was refused memory part-way, so no
+  // reader sees a half-built output. Classes whose result is a buffer built
+  // in their update override it; the default has nothing to empty.
+  virtual void dropOutput() {}
+  // Bytes of the buffers the operator holds now (pixels, vertices, values,
+  // text, uploaded textures), as its own state gives them: what the memory
+  // account should have charged for it. Pooled render textures belong to the
+  // pool and are not counted here.
+  virtual uint64_t heldBytes() const { return 0; }
 
   // The update protocol every operator follows unless its class documents
   // another: `if (!beginUpdate()) return;` then recompute. Returns false when
@@ -114,6 +123,13 @@ T* LinkTable::lookupAs(int32_t number, const char* what) {
          std::to_string(op->typeId()) + ") is of a kind this link cannot use");
   return typed;
 }
+
+// Updates `op` (null: nothing) on its own behalf: what it allocates is
+// charged in its name, and when the memory account refuses it part-way
+// (MemoryRefused), its output is emptied and it is marked clean, so the
+// caller reads an empty input and the show goes on. Every operator pulls its
+// inputs through this.
+void pullUpdate(Operator* op);
 
 // The input as a T, or null when it is missing or of another kind. Operators
 // read their inputs through this, so a file that puts an operator of the

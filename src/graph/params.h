@@ -192,6 +192,7 @@ class StringOperator : public Operator {
     update();
     return text_.c_str() ? text_.c_str() : "";
   }
+  uint64_t heldBytes() const override { return text_.isNull() ? 0 : uint64_t(text_.length()) + 1; }
   virtual void setText(const SimpleString& s) {
     text_ = s;
     invalidate();

@@ -22,14 +22,14 @@ void ExternalMesh::load(Reader& reader) {
   // becomes a quad whose missing corners keep the default vertex. Every
   // corner used must carry the same number of texture indices (at most 2);
   // otherwise the mesh stays empty.
-  std::vector<MeshVertex> triangleVerts, quadVerts;
+  VertexArray triangleVerts, quadVerts;
   triangleVerts.reserve(size_t(3 * triangles));
   quadVerts.reserve(size_t(4 * quads));
   size_t fixedTexCount = SIZE_MAX;
   bool consistent = true;
   for (const auto& face : rec.faces) {
     if (!consistent) break;
-    std::vector<MeshVertex>& out = face.size() == 3 ? triangleVerts : quadVerts;
+    VertexArray& out = face.size() == 3 ? triangleVerts : quadVerts;
     const size_t first = out.size();
     out.resize(first + (face.size() == 3 ? 3 : 4));
     for (size_t c = 0; c < face.size(); ++c) {
@@ -66,7 +66,7 @@ void ExternalMesh::load(Reader& reader) {
 void ExternalMesh::update() {
   if (!beginUpdate()) return;
   for (Operator* in : inputs)
-    if (in && in->isDirty()) in->update();
+    if (in && in->isDirty()) pullUpdate(in);
 }
 
 }  // namespace pelmar

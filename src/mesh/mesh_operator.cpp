@@ -5,13 +5,18 @@
 
 namespace pelmar {
 
+void MeshOperator::dropOutput() {
+  clearMesh();
+  VertexArray().swap(mesh_.vertices);
+}
+
 void MeshOperator::clearMesh() {
   mesh_.pointCount = mesh_.lineCount = mesh_.triangleCount = mesh_.quadCount = 0;
   mesh_.vertices.clear();
 }
 
 void MeshOperator::copyMeshFrom(MeshOperator& source) {
-  if (source.isDirty()) source.update();
+  if (source.isDirty()) pullUpdate(&source);
   if (&source == this) return;
   const MeshData& s = source.mesh_;
   mesh_.pointCount = s.pointCount;
@@ -22,7 +27,7 @@ void MeshOperator::copyMeshFrom(MeshOperator& source) {
 }
 
 void MeshOperator::computeFaceNormals() {
-  std::vector<MeshVertex>& v = mesh_.vertices;
+  VertexArray& v = mesh_.vertices;
   int32_t i = mesh_.triangleStart();
   for (int32_t t = 0; t < mesh_.triangleCount; ++t, i += 3) {
     const Vec3 n = detail::triangleNormal(v[i].position, v[i + 1].position, v[i + 2].position);

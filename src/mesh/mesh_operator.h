@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/math.h"
+#include "base/memory_account.h"
 #include "graph/operator.h"
 
 namespace pelmar {
@@ -48,6 +49,11 @@ static_assert(offsetof(MeshVertex, uv1) == 60);
 // parameter or a combination of inputs that asks for more gives an empty mesh.
 inline constexpr int64_t kMaxMeshVertices = int64_t(1) << 24;
 
+// Vertex storage, charged to the memory account block by block: a mesh that
+// would pass the budget throws MemoryRefused from its update, and the graph's
+// pull empties it (MeshOperator::dropOutput).
+using VertexArray = std::vector<MeshVertex, ChargedAllocator<MeshVertex>>;
+
 struct MeshData {
   int32_t meshTag = 0;  // 0 generated, 2 read from a file with faces
   int32_t pointCount = 0;
@@ -56,7 +62,7 @@ struct MeshData {
   int32_t quadCount = 0;
   // pointCount + 2 lineCount + 3 triangleCount + 4 quadCount vertices, in
   // that run order. Contiguous: drawn in place.
-  std::vector<MeshVertex> vertices;
+  VertexArray vertices;
 
   int32_t vertexCount() const { return int32_t(vertices.size()); }
   // First vertex of each run.
@@ -87,6 +93,9 @@ class MeshOperator : public Operator {
   // all its vertices; points and lines are untouched. A degenerate face (zero
   // area) gets a non-finite normal.
   void computeFaceNormals();
+  // After a refused update: no vertices, no counts, no storage held.
+  void dropOutput() override;
+  uint64_t heldBytes() const override { return mesh_.vertices.capacity() * sizeof(MeshVertex); }
 
  protected:
   MeshData mesh_;

@@ -33,7 +33,7 @@ RunRange runRange(const MeshData& m, int r) {
 
 // Appends copy k of a run: every vertex with its position transformed by
 // `m`, its normal by m's 3×3 part and uv0 shifted by (du, dv).
-void appendCopy(std::vector<MeshVertex>& out, const MeshVertex* src, int32_t count, const Matrix4& m,
+void appendCopy(VertexArray& out, const MeshVertex* src, int32_t count, const Matrix4& m,
                 float du, float dv) {
   for (int32_t i = 0; i < count; ++i) {
     MeshVertex v = src[i];
@@ -78,7 +78,7 @@ void MeshAdd::update() {
   for (size_t i = 0; i < inputs.size(); ++i) {
     MeshOperator* in = inputAs<MeshOperator>(this, i);
     if (!in || in == this) continue;
-    if (in->isDirty()) in->update();
+    if (in->isDirty()) pullUpdate(in);
     meshes.push_back(in);
     total += in->mesh().vertexCount();
     mesh_.meshTag = std::max(mesh_.meshTag, in->mesh().meshTag);

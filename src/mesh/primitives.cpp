@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint8_t kBlack[4] = {0, 0, 0, 255};
 
-void addVertex(std::vector<MeshVertex>& out, float x, float y, float z, float u, float v) {
+void addVertex(VertexArray& out, float x, float y, float z, float u, float v) {
   out.emplace_back(Vec3{x, y, z}, Vec3{0, 0, 1}, kBlack, u, v);
 }
 
@@ -108,7 +108,7 @@ void Sphere::update() {
   clearMesh();
   if (fitsMesh(4 * capped(nx - 1) * capped(ny - 1))) {
     const int32_t columns = nx - 1;
-    std::vector<MeshVertex> lattice(size_t(ny) * size_t(columns));
+    VertexArray lattice(size_t(ny) * size_t(columns));
     for (int32_t r = 0; r < ny; ++r) {
       const float theta = float(r) * PI / float(ny - 1);
       for (int32_t i = 0; i < columns; ++i) {
@@ -205,7 +205,7 @@ void Cube::update() {
     const Vec3 hi = scale(lo, -1.0f);
     const float third = 0.33333f;
     auto f = [](int32_t k, int32_t n) { return float(k) / float(n - 1); };
-    std::vector<MeshVertex>& out = mesh_.vertices;
+    VertexArray& out = mesh_.vertices;
     out.reserve(size_t(8 * (cy * cx + cy * cz + cz * cx)));
     for (int32_t o = 0; o < int32_t(cy); ++o) {
       const float y0 = size.y * f(o, ny) + lo.y, y1 = size.y * f(o + 1, ny) + lo.y;

@@ -31,7 +31,7 @@ bool bitsEqual(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof
 class GroupSmoother {
  public:
   void run(const std::vector<int32_t>& group, const std::vector<Vec3>& faceNormal,
-           const std::vector<int32_t>& vertexOf, std::vector<MeshVertex>& vertices, float theta) {
+           const std::vector<int32_t>& vertexOf, VertexArray& vertices, float theta) {
     items_.clear();
     for (int32_t e : group) items_.push_back({faceNormal[size_t(e)], e});
     std::sort(items_.begin(), items_.end(),
@@ -93,7 +93,7 @@ void MeshSmoothNormals::update() {
   const float theta = float(angle) * PI / 180.0f;
 
   // One entry per triangle corner, then per quad corner, with its face normal.
-  std::vector<MeshVertex>& v = mesh_.vertices;
+  VertexArray& v = mesh_.vertices;
   const size_t first = size_t(mesh_.triangleStart());
   const size_t entries = v.size() - first;
   std::vector<Vec3> position(entries), faceNormal(entries);
@@ -143,7 +143,7 @@ void MeshCalcTBNSpace::update() {
   }
   copyMeshFrom(*in);
   mesh_.meshTag = in->mesh().meshTag;
-  std::vector<MeshVertex>& v = mesh_.vertices;
+  VertexArray& v = mesh_.vertices;
   auto face = [&](size_t i, size_t corners) {
     const MeshVertex &p0 = v[i], &p1 = v[i + 1], &p2 = v[i + 2];
     const Vec3 e1 = sub(p0.position, p2.position);

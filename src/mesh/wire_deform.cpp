@@ -34,9 +34,9 @@ void MeshWireDeform::update() {
   const float twistStart = num(kTwistStart) * PI / 180.0f;
   const float twistPerUnit = num(kTwistPerUnit) * PI / 180.0f;
 
-  if (widths && widths->isDirty()) widths->update();
+  if (widths && widths->isDirty()) pullUpdate(widths);
   copyMeshFrom(*source);
-  if (path->isDirty()) path->update();
+  if (path->isDirty()) pullUpdate(path);
   mesh_.meshTag = source->mesh().meshTag;
 
   // The mesh's frame: columns X, Y = axis, Z. Its transpose takes a vertex

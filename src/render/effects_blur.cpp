@@ -177,12 +177,15 @@ void RenderHalfRadialBlur::update() {
 // ---------------------------------------------------------------------------
 // [resize]
 
+RenderSize fxResizeSize(int32_t width, int32_t height, int32_t contextLimit) {
+  return {std::clamp(width, 0, contextLimit), std::clamp(height, 0, contextLimit)};
+}
+
 void fxResize::update() {
   markClean();
   // The size comes from the file: bounded by what GL can make.
-  const int32_t side = maxRenderTextureSide();
-  size_ = {std::clamp(param<IntOperator>(kWidth)->getValue(), 0, side),
-           std::clamp(param<IntOperator>(kHeight)->getValue(), 0, side)};
+  size_ = fxResizeSize(param<IntOperator>(kWidth)->getValue(), param<IntOperator>(kHeight)->getValue(),
+                       maxRenderTextureSide());
   RenderOperator* in[1];
   if (!updateInputs(1, in)) return;
   apply();
@@ -194,7 +197,7 @@ void fxResize::apply() {
   const GLuint source = in[0]->colorTexture();
 
   gpu::FramebufferScope saved;
-  refreshTexture(texture_, size_, false);
+  refreshTexture(texture_, size_, false, this);
   gpu::TextureOutputScope target(*texture_);
   gpu::AttribScope attributes(kEffectAttribBits | GL_VIEWPORT_BIT);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -208,7 +211,11 @@ void fxResize::apply() {
   GLint previousBinding = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousBinding);
   glBindTexture(GL_TEXTURE_2D, source);
-  if (source != 0) {
+  // The chain is charged as a third of the input's texture; refused, the
+  // input is drawn without it.
+  const RenderSize from = in[0]->outputSize();
+  const uint64_t chain = from.positive() ? uint64_t(from.width) * uint64_t(from.height) * 4 / 3 : 0;
+  if (source != 0 && mipmaps_.set(chain, "mipmaps", this)) {
     gl().glGenerateMipmap(GL_TEXTURE_2D);
     // Minification averages through the mipmaps; the input keeps its own
     // filter afterwards.

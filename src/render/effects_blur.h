@@ -67,6 +67,10 @@ class RenderHalfRadialBlur : public EffectOperator {
   void update() override;
 };
 
+// fxResize's output size for the sides it asks for: each clamped to 0 and
+// the context's limit (the memory estimate uses the same rule).
+RenderSize fxResizeSize(int32_t width, int32_t height, int32_t contextLimit);
+
 class fxResize : public EffectOperator {
   PELMAR_OPERATOR(fxResize)
  public:
@@ -80,6 +84,11 @@ class fxResize : public EffectOperator {
   // into a texture of the current size; no program.
   void apply();
   RenderSize outputSize() override { return size_; }
+  uint64_t heldBytes() const override { return mipmaps_.bytes(); }
+
+ private:
+  // The mip chain it builds on its input's texture (a third of that texture).
+  MemoryCharge mipmaps_;
 };
 
 }  // namespace pelmar

@@ -33,7 +33,7 @@ class EffectOperator : public RenderOperator {
   // does before it runs its pass.
   bool updateInputs(size_t n, RenderOperator** out) const {
     if (!renderInputs(n, out)) return false;
-    for (size_t i = 0; i < n; ++i) out[i]->update();
+    for (size_t i = 0; i < n; ++i) pullUpdate(out[i]);
     return true;
   }
 };

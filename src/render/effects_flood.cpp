@@ -29,7 +29,7 @@ void RenderFloodFill::update() {
     return;
   }
   if (param<FloatOperator>(kSpeed)->getValue() < 0.001f) return;  // paused
-  for (RenderOperator* op : in) op->update();
+  for (RenderOperator* op : in) pullUpdate(op);
 
   const RenderSize size = in[0]->outputSize();
   if (!size.positive()) return;

@@ -19,7 +19,7 @@ namespace pelmar {
 
 void Layer2D::update() {
   if (!beginUpdate()) return;
-  if (!inputs.empty() && inputs[0]) inputs[0]->update();
+  if (!inputs.empty() && inputs[0]) pullUpdate(inputs[0]);
 }
 
 LayerRect Layer2D::placement(RenderSize out, RenderSize in) {
@@ -109,7 +109,7 @@ void RenderTransform::update() {
   markClean();
   RenderOperator* input = inputs.size() == 1 ? renderInput(0) : nullptr;
   if (!input) return;
-  input->update();
+  pullUpdate(input);
 
   EffectPass pass;
   pass.program = &gpu::sharedProgram(kRenderTransformProgram);

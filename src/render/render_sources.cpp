@@ -70,15 +70,29 @@ void BitmapToRender::update() {
   if (!input) {
     // The name is kept: binding it again on the next upload re-creates it.
     glDeleteTextures(1, &bitmapTexture_);
+    uploadCharge_.clear();
     size_ = {};
     return;
   }
   if (!beginUpdate()) return;
   updateIfDirty(input);
 
-  if (bitmapTexture_ == 0) glGenTextures(1, &bitmapTexture_);
   const PixelBuffer& bitmap = input->getBitmap();
   const int32_t w = bitmap.width, h = bitmap.height;
+  const bool is2D = param<IntOperator>(kIs2D)->getValue() != 0;
+  const bool mipmaps = param<IntOperator>(kMipmaps)->getValue() != 0;
+  // The texture (a third more with its mip chain) and the rows of the upload
+  // are charged before either exists; refused, there is no texture.
+  const uint64_t texels = is2D ? bitmap.count() : uint64_t(w);
+  if (!uploadCharge_.set(texels * 4 + (mipmaps ? texels * 4 / 3 : 0) + bitmap.count() * 4, "texture upload",
+                         this)) {
+    glDeleteTextures(1, &bitmapTexture_);
+    bitmapTexture_ = 0;
+    size_ = {};
+    return;
+  }
+
+  if (bitmapTexture_ == 0) glGenTextures(1, &bitmapTexture_);
   size_ = {w, h};
 
   // Bitmap rows run top down, GL rows bottom up: reversing them puts the
@@ -89,7 +103,7 @@ void BitmapToRender::update() {
     std::copy(src, src + w, rows.begin() + ptrdiff_t(h - 1 - y) * w);
   }
 
-  const GLenum target = param<IntOperator>(kIs2D)->getValue() != 0 ? GL_TEXTURE_2D : GL_TEXTURE_1D;
+  const GLenum target = is2D ? GL_TEXTURE_2D : GL_TEXTURE_1D;
   // The upload binds on the active unit; the binding found is kept.
   GLint previous = 0;
   glGetIntegerv(target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_1D, &previous);
@@ -101,13 +115,15 @@ void BitmapToRender::update() {
 
   const GLint magFilter = param<IntOperator>(kMagFilter)->getValue();
   glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
-  if (param<IntOperator>(kMipmaps)->getValue() != 0) {
+  if (mipmaps) {
     gl().glGenerateMipmap(target);
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, param<IntOperator>(kMipmapMinFilter)->getValue());
   } else {
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, magFilter);
   }
   glBindTexture(target, GLuint(previous));
+  // The rows are gone; the texture stays charged.
+  uploadCharge_.set(texels * 4 + (mipmaps ? texels * 4 / 3 : 0));
 }
 
 }  // namespace pelmar

@@ -45,9 +45,11 @@ class BitmapToRender : public RenderOperator {
   GLuint colorTexture() override { return bitmapTexture_; }
   GLuint depthTexture() override { return 0; }
   RenderSize outputSize() override { return size_; }
+  uint64_t heldBytes() const override { return uploadCharge_.bytes(); }
 
  private:
   GLuint bitmapTexture_ = 0;
+  MemoryCharge uploadCharge_;  // the uploaded texture, with its mip chain
 };
 
 }  // namespace pelmar

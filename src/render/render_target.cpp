@@ -13,6 +13,10 @@ namespace pelmar {
 // ---------------------------------------------------------------------------
 // [render target]
 
+RenderSize renderTargetSize(int32_t width, int32_t height, int32_t contextLimit) {
+  return {width > contextLimit ? contextLimit : width, height > contextLimit ? contextLimit : height};
+}
+
 RenderTarget::RenderTarget() {
   initParams(kParams);
   size_ = {512, 512};
@@ -35,10 +39,8 @@ void RenderTarget::update() {
   if (!beginUpdate()) return;
   // The file may ask for more than the context can make; larger sides are
   // cut to the limit, sides that are not positive stay so and draw nothing.
-  const int32_t most = maxRenderTextureSide();
-  int32_t w = param<IntOperator>(kWidth)->getValue();
-  int32_t h = param<IntOperator>(kHeight)->getValue();
-  size_ = {w > most ? most : w, h > most ? most : h};
+  size_ = renderTargetSize(param<IntOperator>(kWidth)->getValue(), param<IntOperator>(kHeight)->getValue(),
+                           maxRenderTextureSide());
   if (texture_)
     texture_->setSamples(clampedSamples(), param<IntOperator>(kLinearFilter)->getValue() != 0);
 }
@@ -54,7 +56,7 @@ void RenderTarget::begin() {
     if (texture_ && (texture_->width != size_.width || texture_->height != size_.height))
       RenderTexturePool::giveBack(texture_);
     if (!texture_ && size_.positive()) {
-      texture_ = RenderTexturePool::instance().acquire(size_, true);
+      texture_ = RenderTexturePool::instance().acquire(size_, true, this);
       texture_->setSamples(clampedSamples(), param<IntOperator>(kLinearFilter)->getValue() != 0);
     }
   }
@@ -108,7 +110,7 @@ void RenderMerge::update() {
   // Marked clean by its draw, which is what brings its target up to date.
   if (!isDirty()) return;
   for (Operator* in : inputs)
-    if (in) in->update();
+    if (in) pullUpdate(in);
 }
 
 void RenderMerge::draw() {

@@ -13,6 +13,11 @@
 
 namespace pelmar {
 
+// The size of a texture-mode target for the sides it asks for: each cut to
+// the context's limit; a side that is not positive stays so (no texture).
+// The memory estimate uses the same rule.
+RenderSize renderTargetSize(int32_t width, int32_t height, int32_t contextLimit);
+
 class RenderTarget : public RenderOperator, public gpu::OutputTarget {
   PELMAR_OPERATOR(RenderTarget)
  public:

@@ -23,10 +23,10 @@ GLenum findFreeLight() {
 
 ShadowMap::~ShadowMap() { release(); }
 
-void ShadowMap::make(int32_t size) {
+void ShadowMap::make(int32_t size, const void* owner) {
   // Making the texture's framebuffer binds it; the output stays as it was.
   gpu::FramebufferScope output;
-  refreshTexture(texture_, {size, size}, true);
+  refreshTexture(texture_, {size, size}, true, owner);
   // Single-sample with nearest filtering; the pool lends the same texture
   // back when only the offsets changed.
   texture_->setSamples(0, false);
@@ -129,12 +129,15 @@ void PointLight::applyLight() {
 
 SceneSpotLight::~SceneSpotLight() { shadowMap_.release(); }
 
-int32_t SceneSpotLight::mapSize() {
-  const int32_t size = param<IntOperator>(kShadowMapSize)->getValue();
+int32_t shadowMapSide(int32_t requested, int32_t contextLimit) {
   // Within the context's limit, and never beyond the largest image side a
   // show may ask for: the size comes from the file.
   constexpr int32_t kLargestSide = 8192;
-  return std::min({size, maxRenderTextureSide(), kLargestSide});
+  return std::min({requested, contextLimit, kLargestSide});
+}
+
+int32_t SceneSpotLight::mapSize() {
+  return shadowMapSide(param<IntOperator>(kShadowMapSize)->getValue(), maxRenderTextureSide());
 }
 
 void SceneSpotLight::applyLight() {
@@ -160,7 +163,7 @@ void SceneSpotLight::applyLight() {
   shadowMapsMade_ += 1;
   const int32_t size = mapSize();
   if (size > 0)
-    shadowMap_.make(size);
+    shadowMap_.make(size, this);
   else
     shadowMap_.release();
 }

@@ -1,6 +1,7 @@
 // Fixed-function lights placed by the scene graph.
 //
 //   findFreeLight   - the lowest GL light not yet enabled
+//   shadowMapSide   - the size rule of a spot light's depth map
 //   ShadowMap       - a spot light's depth-only output (a pooled render
 //                     texture with depth), drawn in the shadow pass
 //   PointLight      - a positional GL light at the origin of its frame
@@ -22,6 +23,11 @@ namespace pelmar {
 // GL_LIGHT0 .. GL_LIGHT7, the first that is not enabled; 0 when all are.
 GLenum findFreeLight();
 
+// The side of a spot light's depth map for a requested size: at most the
+// context's limit and 8192; 0 or less means no map. The memory estimate
+// uses the same rule.
+int32_t shadowMapSide(int32_t requested, int32_t contextLimit);
+
 class ShadowMap : public gpu::OutputTarget {
  public:
   ShadowMap() = default;
@@ -31,7 +37,7 @@ class ShadowMap : public gpu::OutputTarget {
 
   // Holds a square single-sample texture with depth of this edge (nearest
   // filtering: the lookups filter by their own taps).
-  void make(int32_t size);
+  void make(int32_t size, const void* owner = nullptr);
   void release();
   bool exists() const { return texture_ != nullptr; }
 

@@ -183,12 +183,15 @@ void SceneWireDeform::sampleSpline() {
   for (int i = 0; i < 5; ++i) stamps_[i] = stamps[i];
   if (splineTexture_) glDeleteTextures(1, &splineTexture_);
   splineTexture_ = 0;
+  splineCharge_.clear();
 
-  // The rows are spaced by 1 / (n - 1) and bounded before they are allocated.
+  // The rows are spaced by 1 / (n - 1) and bounded before they are allocated;
+  // the texture (4 × n RGB32F) and the rows that fill it are charged first.
   const int32_t n = param<IntOperator>(kResolution)->getValue();
   if (n < 2 || n > kMaxSplineRows || !path) return;
-  if (path->isDirty()) path->update();
-  if (modulation && modulation->isDirty()) modulation->update();
+  if (!splineCharge_.set(uint64_t(n) * 4 * sizeof(Vec3) * 2, "spline texture", this)) return;
+  if (path->isDirty()) pullUpdate(path);
+  if (modulation && modulation->isDirty()) pullUpdate(modulation);
   float range[2];
   param<Vector2FloatOperator>(kSplineValueRange)->get(range);
   const float delta = param<FloatOperator>(kTangentDelta)->getValue();
@@ -217,6 +220,7 @@ void SceneWireDeform::sampleSpline() {
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB32F, 4, n, 0, GL_RGB, GL_FLOAT, rows.data());
+  splineCharge_.set(uint64_t(n) * 4 * sizeof(Vec3));  // the rows go, the texture stays
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   glBindTexture(GL_TEXTURE_2D, GLuint(previous));
   ++uploads_;

@@ -60,6 +60,7 @@ class SceneTwistedLines : public SceneOperator {
 class SceneWireDeform : public SceneOperator {
   PELMAR_OPERATOR(SceneWireDeform)
  public:
+  uint64_t heldBytes() const override { return splineCharge_.bytes(); }
   static constexpr int kLengthAxis = paramIndex(kParams_SceneWireDeform, "lengthAxis");
   static constexpr int kUpAxis = paramIndex(kParams_SceneWireDeform, "upAxis");
   static constexpr int kUStart = paramIndex(kParams_SceneWireDeform, "uStart");
@@ -96,6 +97,7 @@ class SceneWireDeform : public SceneOperator {
 
   Matrix4 mapAxisTObject_ = kIdentity;
   GLuint splineTexture_ = 0;
+  MemoryCharge splineCharge_;  // the texture and its upload rows
   GLuint programInUse_ = 0;
   int uploads_ = 0;
   bool sampled_ = false;

@@ -84,6 +84,16 @@ void vec2Param(const Operator& op, int i, float out[2]) {
 // ---------------------------------------------------------------------------
 // [quads]
 
+bool ParticleQuads::reserve(size_t particles) {
+  try {
+    vertices_.reserve(4 * particles);
+    return true;
+  } catch (const MemoryRefused&) {
+    vertices_ = {};
+    return false;
+  }
+}
+
 void ParticleQuads::draw(GLint addLocation, GLint valueLocation) const {
   if (vertices_.empty()) return;
   const GLEntryPoints& g = gl();
@@ -126,7 +136,10 @@ void SceneDustParticles::update() {
   param<Vector2IntOperator>(kTextureCells)->get(cells);
 
   particles_.resize(size_t(count));
-  quads_.reserve(size_t(count));
+  if (!quads_.reserve(size_t(count))) {
+    particles_ = {};
+    return;
+  }
   int32_t s = param<IntOperator>(kSeed)->getValue();
   for (Particle& p : particles_) {
     const float h0 = hashNoise(s, 0);
@@ -147,7 +160,7 @@ void SceneDustParticles::update() {
 
 void SceneDustParticles::render(SceneRenderContext& context) {
   if (inputs.size() != 1 || context.pass == PassLights) return;
-  update();
+  pullUpdate(this);
   auto* atlas = inputAs<TextureSource>(this, 0);
   updateIfDirty(inputs[0]);
   const gpu::GpuProgram& program = gpu::sharedProgram(kDustProgram);
@@ -220,6 +233,24 @@ void SceneParticleSphere::respawn(Particle& p, float radius, int32_t lifetime) {
   p.sinking = false;
   p.birthAge = p.age = birthAgeFor(lifetime, hashNoise(s, 0));
   s = nextSeed(s);
+}
+
+void SceneDustParticles::dropOutput() {
+  particles_ = {};
+  quads_ = {};
+}
+
+uint64_t SceneDustParticles::heldBytes() const {
+  return particles_.capacity() * sizeof(Particle) + quads_.heldBytes();
+}
+
+uint64_t SceneParticleSphere::heldBytes() const {
+  return particles_.capacity() * sizeof(Particle) + attractors_.capacity() * sizeof(Vec3) + quads_.heldBytes();
+}
+
+void SceneParticleSphere::dropOutput() {
+  particles_ = {};
+  attractors_ = {};
 }
 
 void SceneParticleSphere::update() {
@@ -304,7 +335,7 @@ void SceneParticleSphere::step() {
 
 void SceneParticleSphere::render(SceneRenderContext& context) {
   if (inputs.size() != 4 || context.pass == PassLights) return;
-  update();
+  pullUpdate(this);
   if (!countsInBounds_) return;
   updateIfDirty(inputs[0]);
   updateIfDirty(inputs[1]);
@@ -344,7 +375,7 @@ void SceneParticleSphere::render(SceneRenderContext& context) {
 
   const int32_t lifetime = param<IntOperator>(kLifetime)->getValue();
   quads_.clear();
-  quads_.reserve(particles_.size());
+  if (!quads_.reserve(particles_.size())) return;
   for (const Particle& p : particles_) quads_.add(p.position, p.halfSize, remainingLife(p, lifetime));
   quads_.draw(program.attribute(kAttributeAdd), program.attribute(kAttributeValue));
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/math.h"
+#include "base/memory_account.h"
 #include "scene/scene_operator.h"
 #include "scene/scene_params.h"
 
@@ -45,7 +46,9 @@ struct QuadVertex {
 class ParticleQuads {
  public:
   void clear() { vertices_.clear(); }
-  void reserve(size_t particles) { vertices_.reserve(4 * particles); }
+  // Room for the quads of `particles`; false (and no storage) when the memory
+  // account refuses it, and then nothing is to be drawn.
+  bool reserve(size_t particles);
   // The four corners (-h,-h), (h,-h), (h,h), (-h,h) at `p`, in this order.
   void add(const Vec3& p, float h, float value) {
     vertices_.push_back({p.x, p.y, p.z, -h, -h, value});
@@ -53,13 +56,14 @@ class ParticleQuads {
     vertices_.push_back({p.x, p.y, p.z, h, h, value});
     vertices_.push_back({p.x, p.y, p.z, -h, h, value});
   }
-  const std::vector<QuadVertex>& vertices() const { return vertices_; }
+  const ChargedVector<QuadVertex>& vertices() const { return vertices_; }
+  uint64_t heldBytes() const { return vertices_.capacity() * sizeof(QuadVertex); }
   // Draws the quads with the vertex array and the two generic attributes at
   // these locations (-1: not fed); every array enable comes back off.
   void draw(GLint addLocation, GLint valueLocation) const;
 
  private:
-  std::vector<QuadVertex> vertices_;
+  ChargedVector<QuadVertex> vertices_;
 };
 
 class SceneDustParticles : public SceneOperator {
@@ -91,15 +95,17 @@ class SceneDustParticles : public SceneOperator {
   SceneDustParticles() { initParams(kParams); }
   // Regenerates every particle from the seed chain (with exactly one input).
   void update() override;
+  void dropOutput() override;
+  uint64_t heldBytes() const override;
   // Shadow and draw passes: one quad per particle with the input's colour
   // texture as the atlas; nothing in the lights pass.
   void render(SceneRenderContext& context) override;
 
-  const std::vector<Particle>& particles() const { return particles_; }
+  const ChargedVector<Particle>& particles() const { return particles_; }
   const ParticleQuads& quads() const { return quads_; }
 
  private:
-  std::vector<Particle> particles_;
+  ChargedVector<Particle> particles_;
   ParticleQuads quads_;
 };
 
@@ -133,6 +139,8 @@ class SceneParticleSphere : public SceneOperator {
   // (new particles come from the seed chain, old ones keep their state) and
   // places the attractor points.
   void update() override;
+  void dropOutput() override;
+  uint64_t heldBytes() const override;
   // Shadow and draw passes: one simulation step, then one quad per particle.
   // Every call steps, so each shadow pass of a frame steps the sphere too.
   void render(SceneRenderContext& context) override;
@@ -148,8 +156,8 @@ class SceneParticleSphere : public SceneOperator {
   // whose lifetime equals its birth age (lifetime 0) counts as just born.
   static float remainingLife(const Particle& p, int32_t lifetime);
 
-  const std::vector<Particle>& particles() const { return particles_; }
-  const std::vector<Vec3>& attractors() const { return attractors_; }
+  const ChargedVector<Particle>& particles() const { return particles_; }
+  const ChargedVector<Vec3>& attractors() const { return attractors_; }
   const ParticleQuads& quads() const { return quads_; }
   // False while a count from the file is above its bound: nothing is drawn.
   bool countsInBounds() const { return countsInBounds_; }
@@ -157,8 +165,8 @@ class SceneParticleSphere : public SceneOperator {
  private:
   void respawn(Particle& p, float radius, int32_t lifetime);
 
-  std::vector<Particle> particles_;
-  std::vector<Vec3> attractors_;
+  ChargedVector<Particle> particles_;
+  ChargedVector<Vec3> attractors_;
   int32_t particleSeedState_ = 0;
   bool countsInBounds_ = true;
   ParticleQuads quads_;

@@ -103,7 +103,7 @@ class StateOperator : public SceneOperator {
 };
 
 inline void updateIfDirty(Operator* op) {
-  if (op && op->isDirty()) op->update();
+  if (op && op->isDirty()) pullUpdate(op);
 }
 
 // The current matrix of a matrix stack (GL_MODELVIEW_MATRIX, ...).

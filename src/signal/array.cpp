@@ -1,5 +1,5 @@
 // Array operators: ArrayConstant, ArrayFIFO, ArrayFromSpline, ArrayFFT, and
-// the state they share (the FIFO write counter, the FFT work buffer).
+// the state they share (the FIFO write counter).
 #include "signal/array.h"
 
 #include <cmath>
@@ -13,12 +13,6 @@ namespace {
 
 // A count from a parameter: negative or oversized counts give no elements.
 int32_t sanitizedCount(int32_t n) { return n >= 0 && n <= kMaxArrayCount ? n : 0; }
-
-// Interleaved complex work buffer shared by every ArrayFFT.
-FloatArray& fftBuffer() {
-  static FloatArray buffer(512);
-  return buffer;
-}
 
 // In-place radix-2 complex FFT of n points held as (re, im) pairs; forward
 // direction (e^(-2πi jk/n)), no normalisation. Bit-reversal reordering, then
@@ -97,7 +91,7 @@ void ArrayFIFO::update() {
   if (inputs.size() != 1) return;
   auto* in = inputAs<FloatOperator>(this, 0);
   if (!in) return;
-  if (in->isDirty()) in->update();
+  if (in->isDirty()) pullUpdate(in);
   // With count 0 the steps still run (the input is updated and a ring FIFO
   // still advances the shared counter); only the store has no element to
   // go to. Two ring FIFOs sharing the counter then step alike whether one of
@@ -124,7 +118,7 @@ void ArrayFromSpline::update() {
   if (inputs.size() != 1) return;
   auto* spline = inputAs<SplineOperator>(this, 0);
   if (!spline) return;
-  if (spline->isDirty()) spline->update();
+  if (spline->isDirty()) pullUpdate(spline);
   int32_t component = param<IntOperator>(kComponent)->getValue();
   const float start = param<FloatOperator>(kStart)->getValue();
   const float length = param<FloatOperator>(kLength)->getValue();
@@ -152,7 +146,7 @@ void ArrayFFT::update() {
   if (inputs.size() != 1) return;
   auto* source = inputAs<ArrayOperator>(this, 0);
   if (!source) return;
-  if (source->isDirty()) source->update();
+  if (source->isDirty()) pullUpdate(source);
   const FloatArray& x = source->floatArray();
   const int32_t n = x.count;
   if (n < 0 || !isPowerOfTwo(uint32_t(n))) return;
@@ -164,7 +158,8 @@ void ArrayFFT::update() {
       window_.values[i] = s * s;
     }
   }
-  FloatArray& buffer = fftBuffer();
+  // Scratch for this transform only, so nothing stays charged between frames.
+  FloatArray buffer(0);
   buffer.resize(2 * n);
   for (int32_t i = 0; i < n; ++i) {
     buffer.values[2 * i] = window_.values[i] * x.values[i];

@@ -41,7 +41,7 @@ void SplineFromArray::update() {
   if (!beginUpdate()) return;
   if (inputs.size() != 3) return;
   for (Operator* in : inputs)
-    if (in && in->isDirty()) in->update();
+    if (in && in->isDirty()) pullUpdate(in);
 }
 
 Vec3& SplineFromArray::evaluate(Vec3& out, float u) {
@@ -74,7 +74,7 @@ Vec3& SplineFromArray::evaluate(Vec3& out, float u) {
 void SplineTransform::update() {
   if (!beginUpdate()) return;
   if (inputs.size() != 1) return;
-  if (Operator* in = inputs[0]; in && in->isDirty()) in->update();
+  if (Operator* in = inputs[0]; in && in->isDirty()) pullUpdate(in);
   float a[4], b[4];
   param<Vector4FloatOperator>(kTranslation)->get(a);
   param<Vector4FloatOperator>(kScale)->get(b);

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "base/convert.h"
+#include "base/memory_account.h"
 #include "signal/regex_guard.h"
 
 namespace pelmar {
@@ -37,8 +38,19 @@ void TextAdd::update() {
   if (!beginUpdate()) return;
   const std::vector<StringOperator*> in = textInputs();
   std::string s;
-  if (in.size() >= 2)
+  if (in.size() >= 2) {
+    // The join is charged while it is built (the text itself is charged
+    // again when it is kept): past the memory budget the text is empty.
+    size_t total = 0;
+    for (StringOperator* t : in) total += std::strlen(t->getText());
+    MemoryCharge building;
+    if (!building.set(uint64_t(total) + 1, "text", this)) {
+      text_ = SimpleString("");
+      return;
+    }
+    s.reserve(total);
     for (StringOperator* t : in) s += t->getText();
+  }
   text_ = SimpleString(s.c_str());
 }
 

@@ -45,14 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pelmar;
   pelmar::HeadlessWindow* window = headlessWindow().get();
   DemoContext::instance().setScreenSize(kSize, kSize);
-  {
-    // Precalculation runs inside the loader, so the size bound is checked on
-    // a plain load first.
-    std::unique_ptr<Graph> plain = fuzz::loadGraph(data, size);
-    if (!plain || fuzz::bitmapPixels(*plain) > fuzz::kMaxFuzzPixels || !window) {
-      DemoContext::reset();
-      return 0;
-    }
+  if (!window) {
+    // Without a context there is nothing to draw into: loading only.
+    fuzz::loadGraph(data, size);
+    DemoContext::reset();
+    return 0;
   }
   {
     std::unique_ptr<Graph> graph = fuzz::loadGraph(data, size, true);

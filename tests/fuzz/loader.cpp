@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/fuzz_graph.h"
 #include "graph/demo_context.h"
 #include "graph/loader.h"
 
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DemoContext::reset();
   {
     GraphLoader loader;
+    loader.setMemoryBudget(fuzz::kFuzzMemoryBudget);
     if (loader.openData(std::vector<uint8_t>(data, data + size))) loader.loadMain(false);
   }
   // The operators are gone with the loader; the timeline's clips go now.

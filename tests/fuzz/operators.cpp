@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pelmar;
   {
     std::unique_ptr<Graph> graph = fuzz::loadGraph(data, size);
-    if (graph && fuzz::bitmapPixels(*graph) <= fuzz::kMaxFuzzPixels)
+    if (graph)
       for (float t : fuzz::kShowTimes) fuzz::updateCpuOperators(*graph, t);
   }
   DemoContext::reset();

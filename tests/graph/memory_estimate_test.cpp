@@ -83,6 +83,20 @@ ShowBytes renderTarget(int32_t w, int32_t h, int32_t samples, int32_t children =
   return b.u8(0).u32(0).i32(children);
 }
 
+// An array whose count rises on a curve from 0 to `top` over a second.
+ShowBytes animatedArray(int32_t top) {
+  ShowBytes b;
+  b.i32(TypeIds::ArrayConstant).u8(1).curve(0, 0, {{0, 0, 0}, {1, float(top), 0}}).constFloat(0).i32(0);
+  return b;
+}
+
+// fxResize to `side` over a small texture target.
+ShowBytes resizeOfTarget(int32_t side) {
+  ShowBytes b;
+  b.i32(TypeIds::fxResize).constInt(side).constInt(side).i32(1);
+  return b.append(renderTarget(64, 64, 0));
+}
+
 // A translation effect over a texture-mode target: its texture has the
 // target's size.
 ShowBytes transformOfTarget(int32_t side) {
@@ -130,6 +144,12 @@ TEST_F(GraphTest, ShowsAboveTheMemoryBudgetAreRefusedBeforePrecalculation) {
        {"needs 10 GB", "4 RenderTarget of 8192" + x + "8192"}},
       {"an effect's texture follows its input", show(transformOfTarget(4096), 2), 256 * MB,
        {"2 RenderTarget of 4096" + x + "4096", "2 RenderTransform texture of 4096" + x + "4096"}},
+      {"an animated count counts at its largest key, not at time 0", show(animatedArray(1 << 24), 10), 256 * MB,
+       {"needs 640 MB", "10 ArrayConstant of 16777216 values"}},
+      {"fxResize counts its own size, not its input's", show(resizeOfTarget(8192), 1), 128 * MB,
+       {"fxResize texture of 8192" + x + "8192"}},
+      {"a target past the largest side counts at that side", show(renderTarget(100000, 100000, 0), 1), 1 * GB,
+       {"needs 2.0 GB", "RenderTarget of 16384" + x + "16384"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

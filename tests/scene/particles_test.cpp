@@ -231,7 +231,7 @@ TEST_F(ParticlesGLTest, RaisingTheSphereCountKeepsTheParticlesAndSpawnsTheNewFro
   s.sphere.update();
   // A few steps, so the first hundred have moved off their birth places.
   for (int i = 0; i < 5; ++i) s.sphere.step();
-  const std::vector<SceneParticleSphere::Particle> before = s.sphere.particles();
+  const auto before = s.sphere.particles();
   setInt(s.sphere, SceneParticleSphere::kCount, 150);
   s.sphere.update();
   const auto& after = s.sphere.particles();

@@ -10,7 +10,7 @@ namespace pelmar::detail {
 inline MeshOperator* soleMeshInput(Operator* op) {
   if (op->inputs.size() != 1) return nullptr;
   MeshOperator* in = inputAs<MeshOperator>(op, 0);
-  if (in && in->isDirty()) in->update();
+  if (in && in->isDirty()) pullUpdate(in);
   return in;
 }
 

@@ -16,7 +16,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "bitmap/bitmap_operator.h"
+#include "base/memory_account.h"
 #include "bitmap/simd.h"
 #include "graph/demo_context.h"
 #include "platform/font.h"
@@ -44,24 +44,18 @@ std::unique_ptr<Graph> loadGraph(const uint8_t* data, size_t size, bool precalc)
   DemoContext::reset();
   DemoContext::instance().setScreenSize(width, height);
   GraphLoader loader;
+  loader.setMemoryBudget(kFuzzMemoryBudget);
   if (!loader.openData(std::vector<uint8_t>(data, data + size)) || !loader.loadMain(precalc)) return nullptr;
   return loader.takeGraph();
 }
 
 bool cpuFamily(Family family) { return family != Family::Scene && family != Family::Render; }
 
-uint64_t bitmapPixels(const Graph& graph) {
-  uint64_t total = 0;
-  for (const auto& op : graph.owned)
-    if (auto* bitmap = dynamic_cast<BitmapOperator*>(op.get())) total += bitmap->getBitmap().count();
-  return total;
-}
-
 void updateCpuOperators(const Graph& graph, float t) {
   DemoContext::instance().setTime(t);
   for (const auto& op : graph.owned) {
     const ClassInfo* info = classInfo(op->typeId());
-    if (info && cpuFamily(info->family)) op->update();
+    if (info && cpuFamily(info->family)) pullUpdate(op.get());
   }
 }
 
@@ -106,6 +100,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 #ifdef FUZZ_LEAK_CHECKER
   __lsan::ScopedDisabler oneTimeSetup;
 #endif
+  pelmar::memory::setBudget(pelmar::fuzz::kFuzzMemoryBudget);
   pelmar::resolveFontFile("Arial", 0);
   if (pelmar::fuzz::fuzzTargetSetup) pelmar::fuzz::fuzzTargetSetup();
   return 0;

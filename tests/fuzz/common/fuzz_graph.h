@@ -27,13 +27,15 @@ std::unique_ptr<Graph> loadGraph(const uint8_t* data, size_t size, bool precalc 
 // Whether the family computes on the CPU (everything but scene and render).
 bool cpuFamily(Family family);
 
-// Total pixels of every bitmap buffer in the graph after loading. The size
-// records allow 8192 x 8192 per bitmap; inputs whose bitmaps add up to more
-// than kMaxFuzzPixels are legitimate but take seconds each, so the targets
-// that update the graph skip them to keep the campaign moving (the loops are
-// the same at every size).
-inline constexpr uint64_t kMaxFuzzPixels = 4u << 20;
-uint64_t bitmapPixels(const Graph& graph);
+// The memory budget of every target, as --memory-limit would set it: the
+// load-time estimate refuses a show past it, and the memory account refuses
+// each buffer past it while the operators update. Shows that ask for
+// gigabytes are legitimate but take seconds each; with a small budget they
+// are refused cheaply, the way the player refuses them, and the campaign
+// keeps moving (the loops are the same at every size). 64 MB holds 16
+// megapixels of bitmaps, four times what an 8-bit-per-channel 2048 x 2048
+// image needs.
+inline constexpr uint64_t kFuzzMemoryBudget = uint64_t(64) << 20;
 
 // Updates every operator of a CPU family, in table order, as precalculation
 // would, at show time t.

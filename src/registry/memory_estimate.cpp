@@ -1,36 +1,41 @@
-// The memory estimate of a loaded graph.
+// The memory estimate of a loaded graph, from the same size rules the classes
+// use when they allocate (render target and fxResize sizes, shadow maps,
+// render texture bytes); it lives here because it needs every family.
 //
-// [sizes]   the bitmap sizing rules, mesh vertex counts, render output sizes
-// [walk]    estimateMemory: one entry per operator that will hold a buffer
-// [words]   sizes as text, the refusal message, the default budget
+// [reading]  parameters at their largest: animated counts and sizes by their keys
+// [sizes]    the bitmap sizing rules, mesh vertex counts, array counts, text
+//            lengths, render output sizes
+// [walk]     estimateMemory: one entry per operator that will hold a buffer
 #include "graph/memory_estimate.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "bitmap/bitmap_operator.h"
+#include "graph/animation.h"
 #include "graph/array_base.h"
 #include "graph/catalogue.h"
 #include "graph/operator.h"
 #include "graph/params.h"
+#include "gpu/render_texture.h"
 #include "mesh/mesh_operator.h"
+#include "render/effects_blur.h"
+#include "render/render_target.h"
+#include "scene/lights.h"
+#include "signal/text.h"
 
 namespace pelmar {
 
 namespace {
 
 // ---------------------------------------------------------------------------
-// [sizes]
+// [reading]
 
-// Largest render texture side GL implementations give; a larger request
-// fails in GL and allocates nothing.
-constexpr int64_t kMaxTextureSide = 16384;
+// Without a GL context (pelmar-show check) the limit is the largest any
+// implementation gives.
+constexpr int32_t kFallbackTextureSide = 16384;
 // Counts above which the array classes make an empty array.
 constexpr int64_t kMaxArrayElements = int64_t(1) << 24;
 // sizeof(MeshVertex), the record every mesh holds per vertex.
@@ -42,6 +47,9 @@ constexpr uint64_t kAttractorBytes = 12;
 // Counts above which the particle systems make nothing.
 constexpr int64_t kMaxParticleCount = 1000000;
 constexpr int64_t kMaxAttractorCount = 65536;
+// Text lengths are added up to this and no further (a lattice of joins
+// doubles a length with every level).
+constexpr uint64_t kTextCeiling = uint64_t(1) << 50;
 
 struct Size2 {
   int64_t w = 0, h = 0;
@@ -61,6 +69,11 @@ Family familyOf(const Operator* op) {
   return info ? info->family : Family::Float;
 }
 
+int32_t textureSideLimit() {
+  const int32_t side = maxRenderTextureSide();
+  return side > 0 ? side : kFallbackTextureSide;
+}
+
 // The embedded parameter called `name`, found through the class's table so
 // the estimate follows the tables rather than repeating their order.
 Operator* paramNamed(const Operator* op, const char* name) {
@@ -71,27 +84,39 @@ Operator* paramNamed(const Operator* op, const char* name) {
   return nullptr;
 }
 
-int64_t intParam(const Operator* op, const char* name) {
-  auto* p = dynamic_cast<IntOperator*>(paramNamed(op, name));
-  return p ? p->getValue() : 0;
+// An int parameter at its largest: its value now, and where an animation
+// curve drives it, the largest of its keys (a count animated from 0 upward
+// is counted at its top, not at time 0).
+int64_t largestInt(IntOperator* p) {
+  if (!p) return 0;
+  int64_t v = p->getValue();
+  if (p->inputs.size() == 1)
+    if (auto* curve = dynamic_cast<AnimationOperator*>(p->inputs[0]))
+      for (const CurveKey& k : curve->keys()) v = std::max<int64_t>(v, roundToInt(k.value));
+  return v;
 }
 
-void vecIntParam(const Operator* op, const char* name, int n, int32_t out[3]) {
+int64_t intParam(const Operator* op, const char* name) {
+  return largestInt(dynamic_cast<IntOperator*>(paramNamed(op, name)));
+}
+
+// A vector of ints, each component at its largest.
+void vecIntParam(const Operator* op, const char* name, int n, int64_t out[3]) {
   out[0] = out[1] = out[2] = 0;
   Operator* p = paramNamed(op, name);
-  if (n == 2) {
-    if (auto* v = dynamic_cast<Vector2IntOperator*>(p)) v->get(out);
-  } else if (auto* v = dynamic_cast<Vector3IntOperator*>(p)) {
-    v->get(out);
-  }
+  if (!p) return;
+  for (int c = 0; c < n && c < p->paramCount(); ++c) out[c] = largestInt(dynamic_cast<IntOperator*>(p->param(c)));
 }
 
 // Caps a count just above the mesh limit so products of a few stay in 64 bits.
 int64_t capped(int64_t n) { return std::clamp<int64_t>(n, 0, kMaxMeshVertices + 1); }
 
+// ---------------------------------------------------------------------------
+// [sizes]
+
 class Estimator {
  public:
-  Estimator(int32_t screenW, int32_t screenH) : screen_{screenW, screenH} {}
+  Estimator(int32_t screenW, int32_t screenH) : screen_{screenW, screenH}, side_(textureSideLimit()) {}
 
   void add(Operator* op, MemoryEstimate& out) {
     switch (familyOf(op)) {
@@ -107,14 +132,17 @@ class Estimator {
         break;
       }
       case Family::Array: {
-        int64_t n = 0;
-        if (paramNamed(op, "count")) {
-          n = intParam(op, "count");
-          if (n < 0 || n > kMaxArrayElements) n = 0;
-        } else if (auto* a = dynamic_cast<ArrayOperator*>(op)) {
-          n = a->elementCount();
-        }
-        if (n > 0) out.add(std::string(className(op)) + " of " + std::to_string(n) + " values", uint64_t(n) * 4);
+        const int64_t n = arrayCount(op);
+        uint64_t bytes = uint64_t(n) * 4;
+        // A transform also keeps its window (the input's length) and works in
+        // a complex buffer of twice that length while it runs.
+        if (op->typeId() == TypeIds::ArrayFFT) bytes += uint64_t(n) * 2 * 4 * 3;
+        if (n > 0) out.add(std::string(className(op)) + " of " + std::to_string(n) + " values", bytes);
+        break;
+      }
+      case Family::Text: {
+        const uint64_t n = textLength(op);
+        if (n > 0) out.add(std::string(className(op)) + " of " + std::to_string(n) + " characters", n + 1);
         break;
       }
       case Family::Render:
@@ -122,6 +150,7 @@ class Estimator {
         break;
       case Family::Scene:
         addParticles(op, out);
+        addShadowMap(op, out);
         break;
       default:
         break;
@@ -155,7 +184,7 @@ class Estimator {
     auto it = meshMemo_.find(op);
     if (it != meshMemo_.end()) return it->second;
     int64_t v = 0;
-    int32_t g[3];
+    int64_t g[3];
     auto input = [&](size_t i) -> int64_t {
       Operator* in = i < op->inputs.size() ? op->inputs[i] : nullptr;
       return in && dynamic_cast<MeshOperator*>(in) ? meshVertices(in) : 0;
@@ -198,10 +227,71 @@ class Estimator {
     return v;
   }
 
+  // Elements an array operator holds: its own count at its largest, else
+  // (the base rule) its array input 0's count or 512; a transform holds half
+  // of a power-of-two input.
+  int64_t arrayCount(Operator* op) {
+    auto it = arrayMemo_.find(op);
+    if (it != arrayMemo_.end()) return it->second;
+    int64_t n = 0;
+    Operator* in = op->inputs.empty() ? nullptr : op->inputs[0];
+    const bool arrayInput = in && dynamic_cast<ArrayOperator*>(in);
+    if (paramNamed(op, "count")) {
+      n = intParam(op, "count");
+    } else if (op->typeId() == TypeIds::ArrayFFT) {
+      const int64_t m = arrayInput ? arrayCount(in) : 0;
+      n = m > 0 && (m & (m - 1)) == 0 ? m / 2 : 0;
+    } else if (arrayInput) {
+      n = arrayCount(in);
+    } else if (auto* a = dynamic_cast<ArrayOperator*>(op)) {
+      n = a->elementCount();
+    }
+    if (n < 0 || n > kMaxArrayElements) n = 0;
+    arrayMemo_[op] = n;
+    return n;
+  }
+
+  // Characters a text operator holds, by what each class makes of its text
+  // inputs: a join adds them up, a blend takes the longest, a substring or
+  // split at most its input, a formatted number at most its bound.
+  uint64_t textLength(Operator* op) {
+    auto it = textMemo_.find(op);
+    if (it != textMemo_.end()) return it->second;
+    uint64_t n = 0;
+    auto inputLength = [&](size_t i) -> uint64_t {
+      Operator* in = op->inputs[i];
+      return in && familyOf(in) == Family::Text ? textLength(in) : 0;
+    };
+    switch (op->typeId()) {
+      case TypeIds::TextAdd:
+        for (size_t i = 0; i < op->inputs.size(); ++i) n = std::min(kTextCeiling, n + inputLength(i));
+        break;
+      case TypeIds::TextBlend:
+      case TypeIds::TextSub:
+      case TypeIds::TextSubLine:
+      case TypeIds::TextLineScroller:
+        for (size_t i = 0; i < op->inputs.size(); ++i) n = std::max(n, inputLength(i));
+        break;
+      case TypeIds::TextFromFloat:
+        n = kMaxFormattedLength;
+        break;
+      default:
+        // A plain text: its own, or the text it is linked to (read by length,
+        // never computed here).
+        if (!op->inputs.empty())
+          n = inputLength(0);
+        else if (auto* s = dynamic_cast<StringOperator*>(op))
+          n = std::strlen(s->getText());
+        break;
+    }
+    textMemo_[op] = n;
+    return n;
+  }
+
   // A render operator's output size: a target's own size (the screen in
   // screen mode), a scene's the screen, an uploaded bitmap's its bitmap,
-  // everything else its input 0's.
-  Size2 renderSize(Operator* op, int depth = 0) {
+  // fxResize its own, everything else its input 0's.
+  Size2 renderSize(Operator* op) {
     auto it = renderMemo_.find(op);
     if (it != renderMemo_.end()) return it->second;
     Size2 s;
@@ -216,9 +306,15 @@ class Estimator {
         if (!op->inputs.empty() && op->inputs[0] && dynamic_cast<BitmapOperator*>(op->inputs[0]))
           s = bitmapSize(op->inputs[0]);
         break;
+      case TypeIds::fxResize: {
+        const RenderSize r = fxResizeSize(int32_t(std::min<int64_t>(intParam(op, "width"), INT32_MAX)),
+                                          int32_t(std::min<int64_t>(intParam(op, "height"), INT32_MAX)), side_);
+        s = {r.width, r.height};
+        break;
+      }
       default:
         if (!op->inputs.empty() && op->inputs[0] && familyOf(op->inputs[0]) == Family::Render)
-          s = renderSize(op->inputs[0], depth + 1);
+          s = renderSize(op->inputs[0]);
         break;
     }
     renderMemo_[op] = s;
@@ -226,9 +322,9 @@ class Estimator {
   }
 
   Size2 targetSize(const Operator* op) {
-    Size2 s{intParam(op, "width"), intParam(op, "height")};
-    if (s.w <= 0 || s.h <= 0 || s.w > kMaxTextureSide || s.h > kMaxTextureSide) return {};
-    return s;
+    const RenderSize r = renderTargetSize(int32_t(std::min<int64_t>(intParam(op, "width"), INT32_MAX)),
+                                          int32_t(std::min<int64_t>(intParam(op, "height"), INT32_MAX)), side_);
+    return r.positive() ? Size2{r.width, r.height} : Size2{};
   }
 
   // The particle systems hold their particles and quads in main memory; a
@@ -247,14 +343,22 @@ class Estimator {
             uint64_t(n) * kParticleBytes + uint64_t(attractors) * kAttractorBytes);
   }
 
+  // A spot light's depth map (a colour and a depth texture of its side).
+  void addShadowMap(Operator* op, MemoryEstimate& out) {
+    if (op->typeId() != TypeIds::SceneSpotLight) return;
+    const int32_t side = shadowMapSide(int32_t(std::min<int64_t>(intParam(op, "shadowMapSize"), INT32_MAX)), side_);
+    if (side > 0)
+      out.add("SceneSpotLight shadow map of " + sizeText(side, side), renderTextureBytes({side, side}, true, 0));
+  }
+
   void addRender(Operator* op, MemoryEstimate& out) {
     switch (op->typeId()) {
       case TypeIds::RenderTarget: {
         if (intParam(op, "mode") != 1) return;
         const Size2 s = targetSize(op);
-        // Colour and depth, four bytes each, plus the multisampled pair.
         const int64_t samples = std::clamp<int64_t>(intParam(op, "samples"), 0, 16);
-        out.add("RenderTarget of " + sizeText(s.w, s.h), uint64_t(s.w * s.h) * 8 * uint64_t(1 + samples));
+        out.add("RenderTarget of " + sizeText(s.w, s.h),
+                renderTextureBytes({int32_t(s.w), int32_t(s.h)}, true, int32_t(samples)));
         return;
       }
       case TypeIds::SceneToRender:
@@ -271,45 +375,16 @@ class Estimator {
   }
 
   Size2 screen_;
+  int32_t side_;
   std::unordered_map<Operator*, Size2> bitmapMemo_, renderMemo_;
-  std::unordered_map<Operator*, int64_t> meshMemo_;
+  std::unordered_map<Operator*, int64_t> meshMemo_, arrayMemo_;
+  std::unordered_map<Operator*, uint64_t> textMemo_;
 };
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // [walk]
-
-void MemoryEstimate::add(const std::string& what, uint64_t bytes) {
-  if (bytes == 0) return;
-  total += bytes;
-  for (Group& g : groups)
-    if (g.what == what) {
-      ++g.count;
-      g.bytes += bytes;
-      return;
-    }
-  groups.push_back({what, 1, bytes});
-}
-
-void MemoryEstimate::sort() {
-  std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.bytes > b.bytes; });
-}
-
-std::string MemoryEstimate::describe(size_t n) const {
-  return formatBytes(total) + " of pixel buffers, vertices and textures" + largest(n);
-}
-
-std::string MemoryEstimate::largest(size_t n) const {
-  if (groups.empty()) return {};
-  std::string s = " (";
-  for (size_t i = 0; i < groups.size() && i < n; ++i) {
-    if (i) s += ", ";
-    s += std::to_string(groups[i].count) + " " + groups[i].what;
-  }
-  if (groups.size() > n) s += ", ...";
-  return s + ")";
-}
 
 MemoryEstimate estimateMemory(const std::vector<Operator*>& operators, int32_t screenWidth, int32_t screenHeight) {
   MemoryEstimate e;
@@ -331,70 +406,6 @@ MemoryEstimate estimateMemory(const std::vector<Operator*>& operators, int32_t s
   }
   e.sort();
   return e;
-}
-
-uint64_t pngImageBytes(const uint8_t* p, size_t size, int32_t* width, int32_t* height) {
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (size < 24 || !std::equal(kSignature, kSignature + 8, p) || std::string_view((const char*)p + 12, 4) != "IHDR")
-    return 0;
-  auto be32 = [&](size_t at) {
-    return uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | uint32_t(p[at + 3]);
-  };
-  const uint32_t w = be32(16), h = be32(20);
-  if (width) *width = int32_t(std::min<uint32_t>(w, INT32_MAX));
-  if (height) *height = int32_t(std::min<uint32_t>(h, INT32_MAX));
-  return uint64_t(w) * uint64_t(h) * 4;
-}
-
-// ---------------------------------------------------------------------------
-// [words]
-
-std::string formatBytes(uint64_t bytes) {
-  static const char* const kUnits[] = {"bytes", "KB", "MB", "GB", "TB"};
-  double v = double(bytes);
-  int u = 0;
-  while (v >= 1024 && u < 4) v /= 1024, ++u;
-  char text[32];
-  if (u == 0) std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
-  else std::snprintf(text, sizeof text, v < 10 ? "%.1f %s" : "%.0f %s", v, kUnits[u]);
-  return text;
-}
-
-std::string memoryRefusal(const MemoryEstimate& estimate, uint64_t budget) {
-  return "the show needs " + estimate.describe() + "; the limit is " +
-         formatBytes(budget) + " (--memory-limit SIZE changes it)";
-}
-
-uint64_t physicalMemory() {
-  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
-  return pages > 0 && page > 0 ? uint64_t(pages) * uint64_t(page) : 0;
-}
-
-uint64_t defaultMemoryBudget() {
-  // Half, so the rest of the system and the player's own code and GL driver
-  // keep room. Without an answer, 2 GB.
-  const uint64_t phys = physicalMemory();
-  return phys ? phys / 2 : uint64_t(2) << 30;
-}
-
-bool parseMemorySize(const std::string& text, uint64_t& bytes) {
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  std::string suffix(end);
-  for (char& c : suffix) c = char(std::toupper(static_cast<unsigned char>(c)));
-  if (suffix.size() > 1 && (suffix.ends_with("IB") || suffix.back() == 'B'))
-    suffix.erase(suffix.size() - (suffix.ends_with("IB") ? 2 : 1));
-  double scale = 1;
-  if (suffix == "K") scale = 1024.0;
-  else if (suffix == "M") scale = 1024.0 * 1024;
-  else if (suffix == "G") scale = 1024.0 * 1024 * 1024;
-  else if (suffix == "T") scale = 1024.0 * 1024 * 1024 * 1024;
-  else if (!suffix.empty() && suffix != "B") return false;
-  const double b = v * scale;
-  if (!std::isfinite(b) || b < 1 || b > 1e18) return false;
-  bytes = uint64_t(b);
-  return true;
 }
 
 }  // namespace pelmar
