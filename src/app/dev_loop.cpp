@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/clip_errors.h"
 #include "app/dev_transport.h"
 #include "app/frame_loop.h"
 #include "app/watch.h"
@@ -68,6 +69,8 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
   };
 
   std::vector<TimelineClip*> clips;
+  // GL errors a clip's draw raises name its root once, for the author.
+  ClipErrorCheck errorCheck;
   // The watch and the title go by the wall clock: they carry on while paused.
   double lastWatch = steady.seconds(), lastTitle = lastWatch;
   int framesSinceTitle = 0;
@@ -126,6 +129,7 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
           std::fprintf(stderr, "pelmar: %s rebuilt and reloaded at %.3f s\n", watch->sourcePath().c_str(), t);
           setFrameLoopState();
           feed.reset();
+          errorCheck.reset();
           break;
         case ShowWatch::Poll::Failed:
           std::fprintf(stderr, "pelmar: %s does not build; the show before stays:\n%s", watch->sourcePath().c_str(),
@@ -136,7 +140,9 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
       }
     }
 
-    handOver.apply();
+    // While the device plays, a block waits until its position is heard.
+    handOver.apply(device && !transport.paused() && music->isPlaying() ? music->position()
+                                                                         : SampleHandOver::kAnyPosition);
     // Without the device's sync points (no device, or paused), the samples
     // of the shown time are handed over from here.
     if (!device || transport.paused()) feed.at(float(t));
@@ -145,7 +151,9 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
     glViewport(0, 0, window.width(), window.height());
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawShowFrame(float(t), clips);
+    errorCheck.beginFrame();
+    drawShowFrame(float(t), clips,
+                  [&](const TimelineClip& clip) { errorCheck.afterClip(clip, graph.get(), float(t)); });
     window.swapBuffers();
 
     ++framesSinceTitle;

@@ -41,12 +41,15 @@ int64_t installSyncPoints(MusicStream& music, SampleHandOver& handOver) {
     // from the decoded music: whenever the device gets to the point, the
     // source sees the samples of that moment, and no two points hand over
     // the same block.
+    // The block waits in the hand-over until the heard position reaches
+    // the point: the device takes its buffer before it is heard.
     const uint64_t endFrame = position / MusicStream::kBytesPerFrame;
-    music.setSync(position, [stream, target, scratch, endFrame] {
+    music.setSync(position, [stream, target, scratch, endFrame, position] {
       const int want = target->wanted();
       if (want <= 0) return;
       if (scratch->size() < size_t(2 * want)) scratch->resize(size_t(2 * want));
-      if (stream->framesEndingAt(endFrame, scratch->data(), want)) target->deposit(scratch->data(), want);
+      if (stream->framesEndingAt(endFrame, scratch->data(), want))
+        target->deposit(scratch->data(), want, position);
     });
   }
   return int64_t(positions.size());
@@ -71,54 +74,78 @@ void CounterClockFeed::at(float t) {
   const int want = handOver_.wanted();
   if (want <= 0) return;
   if (block_.size() < size_t(2 * want)) block_.resize(size_t(2 * want));
-  music_->samplesAt(double(t), block_.data(), want);
+  // The frames ending at t, by the sync points' rule: while fewer than the
+  // source wants precede t (near the start), it keeps its values.
+  const uint64_t end = MusicStream::secondsToBytes(double(t)) / MusicStream::kBytesPerFrame;
+  if (!music_->framesEndingAt(end, block_.data(), want)) return;
   handOver_.deposit(block_.data(), want);
   handOver_.apply();
 }
 
+void FrameClock::runCounter(double from) {
+  heard_ = false;
+  startCount_ = clock().seconds() - from;
+}
+
+float FrameClock::next() {
+  if (heard_) {
+    const uint64_t heardAt = music_->position();
+    handOver_.apply(heardAt);
+    return float(MusicStream::bytesToSeconds(heardAt));
+  }
+  // Whatever the device handed over before it went away, then the feed.
+  handOver_.apply();
+  const float t = float(clock().seconds() - startCount_);
+  feed_.at(t);
+  return t;
+}
+
 namespace {
 
-constexpr int kStartWaitMs = 2000;  // how long a started stream may take to report playing
+constexpr int kStartWaitMs = 2000;  // how long a started stream may take to take its first buffer
 
 }  // namespace
 
 FrameLoopResult runFrameLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, double start,
                              double limit) {
   setFrameLoopState();
-  const bool playing = music && music->play();
-  if (playing)
-    for (int waited = 0; music->isActive() != 1 && !music->outputLost() && waited < kStartWaitMs; ++waited)
+  FrameClock frameClock(music, handOver);
+  bool playing = music && music->play();
+  if (playing) {
+    for (int waited = 0; !music->delivered() && !music->outputLost() && waited < kStartWaitMs; ++waited)
       sleepMilliseconds(1);
-  double startCount = clock().seconds() - start;
+    if (!music->delivered()) {
+      // No sound came: the show plays on the counter clock.
+      music->stop();
+      playing = false;
+      std::fprintf(stderr, "pelmar: the sound output did not start; the show plays on the counter clock\n");
+    }
+  }
+  if (playing)
+    frameClock.runHeard();
+  else
+    frameClock.runCounter(start);
 
   FrameLoopResult result;
   std::vector<TimelineClip*> clips;
   clips.reserve(16);
-  CounterClockFeed feed(music, handOver);
-  bool heard = music != nullptr;  // the music's heard position is the show time (once positive)
   for (;;) {
-    if (heard && music->isActive() != 1) {
+    if (frameClock.heard() && music->isActive() != 1) {
       if (!music->outputLost()) break;
       // The output device went away: the music is no longer heard, so the
       // counter clock takes over from the time the show had reached (never
       // behind the last frame) and runs to the music's end.
       const double reached = std::max(double(result.lastTime), music->bytesToSeconds(music->position()));
       music->stop();
-      heard = false;
-      startCount = clock().seconds() - reached;
+      frameClock.runCounter(reached);
       result.outputLostAt = reached;
       std::fprintf(stderr, "pelmar: the sound output went away at %.3f s; the show goes on on the counter clock\n",
                    reached);
     }
     window.pumpMessages();
-    handOver.apply();
-    float t = heard ? float(music->bytesToSeconds(music->position())) : 0.0f;
-    result.counterClock = !(t > 0);
-    if (result.counterClock) {
-      t = float(clock().seconds() - startCount);
-      if (double(t) > limit) break;
-      feed.at(t);
-    }
+    result.counterClock = !frameClock.heard();
+    const float t = frameClock.next();
+    if (result.counterClock && double(t) > limit) break;
     drawShowFrame(t, clips);
     window.swapBuffers();
     ++result.frames;

@@ -52,6 +52,35 @@ class CounterClockFeed {
   int64_t lastStep_ = INT64_MIN;
 };
 
+// The show time of each frame of the frame loop, and when the music's
+// samples reach the graph.
+//
+// Heard: the music plays on a device that has taken its first buffer. The
+// show time is the heard position, offset included; it holds at the start
+// until the first sound is heard (there is no counter clock to hand over
+// from, so it never runs backwards), and a block handed over by a sync point
+// is applied in the first frame whose heard position has reached it.
+// Counter: no music, a stream that is only decoded, no sound, or a device
+// that went away. The counter clock runs from a given show time, and the
+// samples at that time are handed over every 20 ms.
+class FrameClock {
+ public:
+  FrameClock(const MusicStream* music, SampleHandOver& handOver) : music_(music), handOver_(handOver), feed_(music, handOver) {}
+  void runHeard() { heard_ = true; }
+  // From show time `from` at clock() now.
+  void runCounter(double from);
+  bool heard() const { return heard_; }
+  // The next frame's show time, after handing over the samples due.
+  float next();
+
+ private:
+  const MusicStream* music_;
+  SampleHandOver& handOver_;
+  CounterClockFeed feed_;
+  bool heard_ = false;
+  double startCount_ = 0;
+};
+
 struct FrameLoopResult {
   int64_t frames = 0;
   float lastTime = 0;     // show time of the last frame drawn
@@ -59,15 +88,15 @@ struct FrameLoopResult {
   double outputLostAt = -1;   // show time at which the output device went away (-1: it did not)
 };
 
-// Sets the fixed GL state, starts the music at its cursor and draws frames
-// until the stream ends or, on the counter clock, `limit` seconds of show
-// time have passed. A frame's time is the music's heard position; while that
-// is not positive (the first frames, a stream that is only decoded, no
-// stream at all) the counter clock stands in, started at `start` when the
-// stream was first seen playing. On the counter clock the music's samples at
-// that time are handed over every 20 ms, as the sync points do while the
-// music plays. When the output device goes away during playback, the show
-// goes on on the counter clock from the time it had reached, up to `limit`.
+// Sets the fixed GL state, starts the music at its cursor, waits (at most
+// 2 s) for the device to take the first buffer and draws frames until the
+// stream ends (its heard position, offset included, reaches the end) or, on
+// the counter clock, `limit` seconds of show time have passed. Frame times
+// come from a FrameClock: the heard position while the music is heard, else
+// the counter clock from `start` (no stream, a stream that is only decoded,
+// no sound within the wait). When the output device goes away during
+// playback, the show goes on on the counter clock from the time it had
+// reached, up to `limit`.
 FrameLoopResult runFrameLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, double start,
                              double limit);
 

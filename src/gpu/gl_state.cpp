@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/gl_entry.h"
+#include "gpu/gl_values.h"
 
 namespace pelmar::gpu {
 
@@ -436,6 +437,10 @@ ProgramScope::~ProgramScope() { gl().glUseProgram(GLuint(previous_)); }
 // [texture parameters]
 
 void TextureParamScope::change(GLuint texture, GLint wrapS, GLint wrapT, GLint filter) {
+  // A value GL would refuse (0 among them) keeps the texture's own.
+  if (!isWrapMode(wrapS)) wrapS = 0;
+  if (!isWrapMode(wrapT)) wrapT = 0;
+  if (!isMinFilter(filter) || !isMagFilter(filter)) filter = 0;
   if (texture == 0 || (wrapS == 0 && wrapT == 0 && filter == 0)) return;
   texture_ = texture;
   const GLint previous = queryInt(GL_TEXTURE_BINDING_2D);

@@ -190,6 +190,7 @@ bool MusicStream::play() {
     std::lock_guard lock(mutex_);
     if (!playing_) {
       playing_ = true;
+      delivered_ = false;
       heardBase_ = cursor_;
       heardSpan_ = 0;
       heardTime_ = clock().seconds();
@@ -206,8 +207,10 @@ void MusicStream::stop() {
   detach(this);
   std::lock_guard lock(mutex_);
   if (!playing_) return;
-  // Freeze the heard position where playback was.
-  heardBase_ = static_cast<uint64_t>(heardFramesLocked(clock().seconds()));
+  // Freeze the heard position where playback was (within the music: past
+  // its end only silence was playing).
+  heardBase_ = static_cast<uint64_t>(
+      std::min(heardFramesLocked(clock().seconds()), static_cast<double>(frames())));
   heardSpan_ = 0;
   cursor_ = heardBase_;
   playing_ = false;
@@ -241,6 +244,7 @@ void MusicStream::render(float* out, int frames) {
       heardBase_ = cursor_;
       heardSpan_ = n;
       heardTime_ = clock().seconds();
+      delivered_ = true;
       cursor_ += n;
       const uint64_t end = cursor_ * kBytesPerFrame;
       while (nextSync_ < syncs_.size() && syncs_[nextSync_].position < end)
@@ -254,10 +258,14 @@ void MusicStream::render(float* out, int frames) {
 // ---- heard position -------------------------------------------------------
 
 // Frames heard at clock time `now`, without the offset: the start of the
-// buffer handed over last, plus the time since, up to that buffer's end.
+// buffer handed over last, plus the time since, up to that buffer's end. Once
+// the whole music has been handed over, a playing device goes on with
+// silence at its own pace, so the position runs on past the end: with an
+// offset, the music's last buffers are heard only then.
 double MusicStream::heardFramesLocked(double now) const {
-  double advance = (now - heardTime_) * kMusicRate;
-  advance = std::clamp(advance, 0.0, static_cast<double>(heardSpan_));
+  double advance = std::max((now - heardTime_) * kMusicRate, 0.0);
+  const bool playingOut = playing_ && cursor_ >= frames();
+  if (!playingOut) advance = std::min(advance, static_cast<double>(heardSpan_));
   return static_cast<double>(heardBase_) + advance;
 }
 
@@ -273,7 +281,14 @@ int MusicStream::isActive() const {
   if (!open_) return 0;
   if (decodeOnly_) return cursor_ < frames() ? 1 : 0;
   if (!playing_ || deviceGone()) return 0;
-  return heardFramesLocked(clock().seconds()) < static_cast<double>(frames()) ? 1 : 0;
+  // A negative offset (less latency than the model) never cuts the tail.
+  const double heard = heardFramesLocked(clock().seconds()) - std::max(offsetFrames_, 0.0);
+  return heard < static_cast<double>(frames()) ? 1 : 0;
+}
+
+bool MusicStream::delivered() const {
+  std::lock_guard lock(mutex_);
+  return playing_ && delivered_;
 }
 
 bool MusicStream::outputLost() const {

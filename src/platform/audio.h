@@ -71,13 +71,19 @@ class MusicStream {
   // Starts or resumes playback from the cursor. False for a decode-only
   // stream, an unopened one, or when no output device is open.
   bool play();
-  // 1 while playing on a working device and the heard position has not
-  // reached the end; for a
-  // decode-only stream 1 while data remains; 0 otherwise.
+  // 1 while playing on a working device and the heard position (offset
+  // included) has not reached the end; for a decode-only stream 1 while data
+  // remains; 0 otherwise. With an offset the music's last buffers are still
+  // being heard after the device took them, so the stream stays active until
+  // they have been.
   int isActive() const;
+  // True once the device has taken a buffer of music since play(): from then
+  // on the heard position moves.
+  bool delivered() const;
   // Bytes of what is heard now: the frames handed to the device before its
   // latest buffer, plus the time since that buffer was handed over (up to its
-  // length), minus the audio offset; whole frames within [0, length()].
+  // length; once the whole music is handed over, on past it, as the device
+  // plays silence), minus the audio offset; whole frames within [0, length()].
   // Stopped, it stays where playback was. Always 0 for a decode-only stream.
   uint64_t position() const;
   // True while this stream plays on an output device that went away (SDL
@@ -144,6 +150,7 @@ class MusicStream {
   uint64_t heardSpan_ = 0;
   double heardTime_ = 0.0;
   double offsetFrames_ = 0.0;
+  bool delivered_ = false;  // a buffer of music was handed over since play()
   std::vector<Sync> syncs_;
   size_t nextSync_ = 0;
   std::vector<std::function<void()>> firing_;  // audio thread only

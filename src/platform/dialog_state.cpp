@@ -55,6 +55,8 @@ std::vector<ScreenSize> resolutionList(bool fullScreen, const std::vector<Screen
       // The same size at several refresh rates is one row.
       if (std::find(sizes.begin(), sizes.end(), size) == sizes.end()) sizes.push_back(size);
     }
+    // Smallest first, as a display's modes are enumerated from the smallest.
+    std::sort(sizes.begin(), sizes.end());
   }
   // Windowed, or a display with no usable mode: the fixed sizes.
   if (sizes.empty()) sizes.assign(std::begin(kWindowedSizes), std::end(kWindowedSizes));

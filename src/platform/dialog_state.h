@@ -23,9 +23,11 @@ struct ScreenMode {
 
 using ScreenSize = std::pair<int, int>;  // width, height
 
-// The resolution rows. Full screen: the display's 32-bit modes in the
-// display's order, each size once; windowed, or when the display offers no
-// 32-bit mode: 640x480, 800x600, 1024x768, 1280x1024, 1600x1200.
+// The resolution rows. Full screen: the display's 32-bit modes, each size
+// once, smallest first (by width, then height; SDL lists the largest first),
+// so that the row taken when the wanted size is missing is the smallest mode;
+// windowed, or when the display offers no 32-bit mode: 640x480, 800x600,
+// 1024x768, 1280x1024, 1600x1200.
 std::vector<ScreenSize> resolutionList(bool fullScreen, const std::vector<ScreenMode>& displayModes);
 
 // The lists in their order on screen, left to right.

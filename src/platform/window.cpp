@@ -67,9 +67,10 @@ class SdlWindow final : public GLWindow {
   }
 
   // Every way out passes here: the failure paths, the end of the show (the
-  // destructor) and Escape or the close button (leave). Quitting the video
-  // subsystem, which createWindow started, makes SDL put every display back
-  // in the mode it had before.
+  // destructor) and Escape or the close button (leave). Leaving full screen
+  // and destroying the window make SDL put the display back in the mode it
+  // had before; the video subsystem, which createWindow started, is quit
+  // after that.
   void close() override {
     if (window_ == nullptr) return;
     if (fullScreen_) SDL_SetWindowFullscreen(window_, 0);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/gl_entry.h"
+#include "base/math.h"
 #include "gpu/gl_state.h"
 #include "gpu/output.h"
 #include "graph/params.h"
@@ -85,10 +86,14 @@ void RenderDirectionalBlur::update() {
   float direction[2];
   param<Vector2FloatOperator>(kDirection)->get(direction);
   const float angle = param<FloatOperator>(kAngle)->getValue();
-  const float c = std::cos(angle), s = std::sin(angle);
-  // The two axes, turned counter-clockwise by the angle.
-  const float d1[2] = {direction[0] * c, direction[0] * s};
-  const float d2[2] = {-direction[1] * s, direction[1] * c};
+  // The two axes, turned counter-clockwise by the angle about z. The turn is
+  // rotateAroundAxis, which leaves a vector shorter than EPSILON as it is: a
+  // tap step below 0.001 blurs along the unturned axis.
+  const Vec3 zAxis{0, 0, 1};
+  const Vec3 a = rotateAroundAxis(Vec3{direction[0], 0, 0}, zAxis, angle);
+  const Vec3 b = rotateAroundAxis(Vec3{0, direction[1], 0}, zAxis, angle);
+  const float d1[2] = {a.x, a.y};
+  const float d2[2] = {b.x, b.y};
 
   auto setupWith = [this](const float* d) {
     return [this, dx = d[0], dy = d[1]](const gpu::GpuProgram& p) {

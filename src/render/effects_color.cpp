@@ -92,9 +92,9 @@ void fxDisplace2D::update() {
   apply();
 }
 
-RenderSize fxDisplace2D::outputSize() {
+RenderSize fxDisplace2D::textureSize() {
   RenderOperator* in[2];
-  if (!renderInputs(2, in)) return RenderOperator::outputSize();
+  if (!renderInputs(2, in)) return outputSize();
   const RenderSize a = in[0]->outputSize(), b = in[1]->outputSize();
   return {std::max(a.width, b.width), std::max(a.height, b.height)};
 }
@@ -117,7 +117,7 @@ void fxDisplace2D::apply() {
     const float params1[4] = {distance[0] / 100, angle[0], distance[1] / 100, angle[1]};
     gl().glUniform4fv(p.uniform(kDParams), 1, params1);
   };
-  runEffectPass(texture_, outputSize(), pass);
+  runEffectPass(texture_, textureSize(), pass);
 }
 
 // ---------------------------------------------------------------------------

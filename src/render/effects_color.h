@@ -45,8 +45,10 @@ class fxDisplace2D : public EffectOperator {
   fxDisplace2D() { initParams(kParams); }
   void update() override;
   void apply();
-  // The larger of the two inputs' sizes on each axis.
-  RenderSize outputSize() override;
+  // The size of the texture it draws: the larger of the two inputs' sizes on
+  // each axis. Its outputSize() stays input 0's, as for every effect: the
+  // larger texture is drawn, but what follows sizes itself by the image.
+  RenderSize textureSize();
 };
 
 class RenderDisplace2DHeight : public EffectOperator {

@@ -8,6 +8,7 @@
 #include "base/convert.h"
 #include "base/gl_entry.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_values.h"
 #include "gpu/program.h"
 #include "graph/params.h"
 #include "shaders/all_shaders.h"
@@ -74,12 +75,19 @@ void Layer2D::draw() {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture);
   glEnable(GL_BLEND);
-  gl().glBlendFuncSeparate(GLenum(param<IntOperator>(kSrcRGB)->getValue()),
-                           GLenum(param<IntOperator>(kDstRGB)->getValue()),
-                           GLenum(param<IntOperator>(kSrcAlpha)->getValue()),
-                           GLenum(param<IntOperator>(kDstAlpha)->getValue()));
-  gl().glBlendEquationSeparate(GLenum(param<IntOperator>(kEquationRGB)->getValue()),
-                               GLenum(param<IntOperator>(kEquationAlpha)->getValue()));
+  // A call GL would refuse (a 0 equation, a factor it does not know) is not
+  // made: the blending in effect stays, as it would after GL's refusal.
+  const GLint srcRGB = param<IntOperator>(kSrcRGB)->getValue();
+  const GLint dstRGB = param<IntOperator>(kDstRGB)->getValue();
+  const GLint srcAlpha = param<IntOperator>(kSrcAlpha)->getValue();
+  const GLint dstAlpha = param<IntOperator>(kDstAlpha)->getValue();
+  if (gpu::isBlendFactor(srcRGB, false) && gpu::isBlendFactor(dstRGB, true) &&
+      gpu::isBlendFactor(srcAlpha, false) && gpu::isBlendFactor(dstAlpha, true))
+    gl().glBlendFuncSeparate(GLenum(srcRGB), GLenum(dstRGB), GLenum(srcAlpha), GLenum(dstAlpha));
+  const GLint equationRGB = param<IntOperator>(kEquationRGB)->getValue();
+  const GLint equationAlpha = param<IntOperator>(kEquationAlpha)->getValue();
+  if (gpu::isBlendEquation(equationRGB) && gpu::isBlendEquation(equationAlpha))
+    gl().glBlendEquationSeparate(GLenum(equationRGB), GLenum(equationAlpha));
   uint8_t c[4];
   param<ColorOperator>(kColor)->getColor(c);
   glColor4f(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);

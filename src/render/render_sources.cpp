@@ -7,6 +7,7 @@
 
 #include "base/gl_entry.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_values.h"
 #include "bitmap/bitmap_operator.h"
 #include "graph/params.h"
 #include "scene/scene_operator.h"
@@ -113,14 +114,14 @@ void BitmapToRender::update() {
   else  // the bottom row of the bitmap
     glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA8, w, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
 
+  // A filter GL refuses (0 among them) is not sent: the texture keeps the one
+  // it had, as after GL's refusal (a new texture's minification filter wants
+  // mipmaps, so without them it samples as black).
   const GLint magFilter = param<IntOperator>(kMagFilter)->getValue();
-  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
-  if (mipmaps) {
-    gl().glGenerateMipmap(target);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, param<IntOperator>(kMipmapMinFilter)->getValue());
-  } else {
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, magFilter);
-  }
+  if (gpu::isMagFilter(magFilter)) glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
+  if (mipmaps) gl().glGenerateMipmap(target);
+  const GLint minFilter = mipmaps ? param<IntOperator>(kMipmapMinFilter)->getValue() : magFilter;
+  if (gpu::isMinFilter(minFilter)) glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
   glBindTexture(target, GLuint(previous));
   // The rows are gone; the texture stays charged.
   uploadCharge_.set(texels * 4 + (mipmaps ? texels * 4 / 3 : 0));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "gpu/gl_values.h"
 #include "graph/params.h"
 
 namespace pelmar {
@@ -104,10 +105,12 @@ GLenum LightOperator::setUpLight() {
   glLightfv(light, GL_DIFFUSE, c);
   lightColor(param<ColorOperator>(PointLight::kSpecular), intensity.z, c);
   glLightfv(light, GL_SPECULAR, c);
+  // GL refuses a negative attenuation and keeps the one it had: not sending
+  // it gives the same light without leaving an error.
   const Vec3 attenuation = param<Vector3FloatOperator>(PointLight::kAttenuation)->get();
-  glLightf(light, GL_CONSTANT_ATTENUATION, attenuation.x);
-  glLightf(light, GL_LINEAR_ATTENUATION, attenuation.y);
-  glLightf(light, GL_QUADRATIC_ATTENUATION, attenuation.z);
+  if (attenuation.x >= 0) glLightf(light, GL_CONSTANT_ATTENUATION, attenuation.x);
+  if (attenuation.y >= 0) glLightf(light, GL_LINEAR_ATTENUATION, attenuation.y);
+  if (attenuation.z >= 0) glLightf(light, GL_QUADRATIC_ATTENUATION, attenuation.z);
   return light;
 }
 
@@ -144,8 +147,12 @@ void SceneSpotLight::applyLight() {
   if (param<IntOperator>(kEnabled)->getValue() == 0) return;
   const GLenum light = setUpLight();
   if (light == 0) return;
-  glLightf(light, GL_SPOT_CUTOFF, param<FloatOperator>(kCutoff)->getValue());
-  glLightf(light, GL_SPOT_EXPONENT, param<FloatOperator>(kExponent)->getValue());
+  // A cutoff or exponent GL refuses is not sent: the light keeps the one it
+  // had, as GL would keep it.
+  const float cutoff = param<FloatOperator>(kCutoff)->getValue();
+  const float exponent = param<FloatOperator>(kExponent)->getValue();
+  if (gpu::isSpotCutoff(cutoff)) glLightf(light, GL_SPOT_CUTOFF, cutoff);
+  if (gpu::isSpotExponent(exponent)) glLightf(light, GL_SPOT_EXPONENT, exponent);
   const float alongZ[4] = {0, 0, 1, 0};
   glLightfv(light, GL_SPOT_DIRECTION, alongZ);
   glEnable(GL_LIGHTING);

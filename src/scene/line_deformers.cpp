@@ -87,6 +87,12 @@ void SceneTwistedLines::render(SceneRenderContext& context) {
   g.glUniform1i(program.uniform(kTwistFogEnabled), glIsEnabled(GL_FOG) ? 1 : 0);
   glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
 
+  // The subtree is drawn with this program: no tangent attributes or scale
+  // (an enclosing normal mapper's locations belong to its program), and fog
+  // decided per draw.
+  ProgramFieldsScope programFields(context);
+  context.tangentAttributes = false;
+  context.fogLocation = program.uniform(kTwistFogEnabled);
   updateIfDirty(scene);
   scene->render(context);
 }
@@ -280,6 +286,10 @@ void SceneWireDeform::render(SceneRenderContext& context) {
   g.glUniform1i(program.uniform(kWireFogEnabled), glIsEnabled(GL_FOG) ? 1 : 0);
   g.glActiveTexture(GL_TEXTURE0);
 
+  // As for the twisted lines: this program's fog, no tangent attributes.
+  ProgramFieldsScope programFields(context);
+  context.tangentAttributes = false;
+  context.fogLocation = program.uniform(kWireFogEnabled);
   updateIfDirty(scene);
   scene->render(context);
 }

@@ -35,6 +35,9 @@ void drawVertexRun(const SceneRenderContext& context, const MeshVertex* first, i
     glTexCoordPointer(2, GL_FLOAT, kStride, at(first, uv));
     if (state.samplerLocation >= 0) g.glUniform1i(state.samplerLocation, unit);
   }
+  // Fog is decided per draw: a Fog between the wrapper and this mesh has
+  // switched it on (or a state bracket off) since the wrapper began.
+  if (context.fogLocation >= 0) g.glUniform1i(context.fogLocation, glIsEnabled(GL_FOG) ? 1 : 0);
   if (context.tangentAttributes) {
     const Vec3& s = context.accumulatedScale;
     g.glUniform3f(context.scaleLocation, s.x, s.y, s.z);

@@ -139,6 +139,8 @@ void SceneNormalMapper::render(SceneRenderContext& context) {
                 param<FloatOperator>(kVertexColorIntensity)->getValue());
   g.glUniform1i(program.uniform(kUniformNumLights), context.lightCount);
   g.glUniform1i(program.uniform(kUniformFogEnabled), glIsEnabled(GL_FOG) ? 1 : 0);
+  ProgramFieldsScope programFields(context);
+  context.fogLocation = program.uniform(kUniformFogEnabled);
   context.scaleLocation = program.uniform(kUniformScale);
   context.tangentLocation = program.attribute(kAttributeTangent);
   context.binormalLocation = program.attribute(kAttributeBinormal);
@@ -169,7 +171,6 @@ void SceneNormalMapper::render(SceneRenderContext& context) {
   g.glUniform1iv(program.uniform(kUniformShadowEnabled), kMaxSceneLights, flags);
 
   // The mesh drawing feeds tangent, binormal and scale, and unit 0's uv0.
-  const bool savedTangents = context.tangentAttributes;
   const TextureUnitState savedUnits[2] = {context.textureUnits[0], context.textureUnits[1]};
   context.tangentAttributes = context.tangentLocation >= 0 && context.binormalLocation >= 0;
   context.textureUnits[0].enabled = true;
@@ -178,7 +179,6 @@ void SceneNormalMapper::render(SceneRenderContext& context) {
   updateIfDirty(scene);
   scene->render(context);
 
-  context.tangentAttributes = savedTangents;
   context.textureUnits[0] = savedUnits[0];
   context.textureUnits[1] = savedUnits[1];
 }

@@ -49,6 +49,13 @@ void StateOperator::render(SceneRenderContext& context) {
   }
 }
 
+namespace {
+// Below this sine of the angle between a light's direction and +y, the
+// shadow map's look-at counts as degenerate (far below any angle an author
+// sets; the forward vector's sideways part is then rounding noise or zero).
+constexpr float kParallelEpsilon = 1e-7f;
+}  // namespace
+
 void SceneOperator::renderShadowMap(SceneRenderContext& context, int32_t index) {
   if (index < 0 || index >= kMaxSceneLights) return;
   LightSlot& slot = context.lights[index];
@@ -83,11 +90,19 @@ void SceneOperator::renderShadowMap(SceneRenderContext& context, int32_t index) 
     const Matrix4 lightProjection = readMatrix(GL_PROJECTION_MATRIX);
     gpu::MatrixScope textureMatrix(GL_TEXTURE, true);
     gpu::MatrixScope modelview(GL_MODELVIEW, true);
-    // Up is +y, unless the light looks (almost) straight up or down, where
-    // +y would leave the view matrix without a sideways axis: +z then.
-    const float dLength = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    const bool vertical = std::fabs(d.y) > 0.999f * dLength;
-    gluLookAt(p.x, p.y, p.z, look.x, look.y, look.z, 0, vertical ? 0 : 1, vertical ? 1 : 0);
+    // Up is +y. gluLookAt takes its sideways axis from forward x up, with
+    // forward = look - p as it computes it (single precision): only where
+    // that has no length to normalise, a light looking straight along y, is
+    // +z the up vector instead. A spot turned by 3.1416 / 2 keeps +y, so its
+    // map does not roll.
+    const float forward[3] = {float(double(look.x) - double(p.x)), float(double(look.y) - double(p.y)),
+                              float(double(look.z) - double(p.z))};
+    const float forwardLength =
+        std::sqrt(forward[0] * forward[0] + forward[1] * forward[1] + forward[2] * forward[2]);
+    // |forward x (0, 1, 0)| = |(-forward.z, 0, forward.x)|, relative to |forward|.
+    const float sideways = std::sqrt(forward[0] * forward[0] + forward[2] * forward[2]);
+    const bool alongY = !(sideways > kParallelEpsilon * forwardLength);
+    gluLookAt(p.x, p.y, p.z, look.x, look.y, look.z, 0, alongY ? 0 : 1, alongY ? 1 : 0);
     const Matrix4 lightView = readMatrix(GL_MODELVIEW_MATRIX);
     slot.shadowMatrix = lightProjection * lightView;
 

@@ -52,7 +52,40 @@ struct SceneRenderContext {
   Matrix4 cameraToWorld = kIdentity;
   Vec3 accumulatedScale{1, 1, 1};
   int32_t scaleLocation = 0;
+  // The fogEnabled uniform of the wrapper program in use (-1: none). The mesh
+  // drawing sets it from GL_FOG before each draw, so a Fog inside the
+  // wrapper's subtree fogs what it draws as a Fog above the wrapper does.
+  int32_t fogLocation = -1;
   TextureUnitState textureUnits[2];
+};
+
+// The fields through which the mesh drawing feeds the wrapper program in use
+// (tangent attributes, scale, fog), saved for a wrapper's subtree and put
+// back at its end: each wrapper sets its own, so one nested in another
+// never writes into the outer program's locations.
+class ProgramFieldsScope {
+ public:
+  explicit ProgramFieldsScope(SceneRenderContext& context)
+      : context_(context),
+        tangentAttributes_(context.tangentAttributes),
+        tangentLocation_(context.tangentLocation),
+        binormalLocation_(context.binormalLocation),
+        scaleLocation_(context.scaleLocation),
+        fogLocation_(context.fogLocation) {}
+  ~ProgramFieldsScope() {
+    context_.tangentAttributes = tangentAttributes_;
+    context_.tangentLocation = tangentLocation_;
+    context_.binormalLocation = binormalLocation_;
+    context_.scaleLocation = scaleLocation_;
+    context_.fogLocation = fogLocation_;
+  }
+  ProgramFieldsScope(const ProgramFieldsScope&) = delete;
+  ProgramFieldsScope& operator=(const ProgramFieldsScope&) = delete;
+
+ private:
+  SceneRenderContext& context_;
+  const bool tangentAttributes_;
+  const int32_t tangentLocation_, binormalLocation_, scaleLocation_, fogLocation_;
 };
 
 class SceneOperator : public Operator {

@@ -5,6 +5,7 @@
 
 #include "base/gl_entry.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_values.h"
 #include "gpu/texture_source.h"
 #include "graph/params.h"
 
@@ -33,7 +34,9 @@ void Material::applyState() {
   glMaterialfv(GL_FRONT, GL_SPECULAR, v);
   colorParamToFloats(param<ColorOperator>(kEmission), v);
   glMaterialfv(GL_FRONT, GL_EMISSION, v);
-  glMaterialf(GL_FRONT, GL_SHININESS, param<FloatOperator>(kShininess)->getValue());
+  // Values GL refuses are not sent; GL would keep what it had (gpu/gl_values.h).
+  const float shininess = param<FloatOperator>(kShininess)->getValue();
+  if (gpu::isShininess(shininess)) glMaterialf(GL_FRONT, GL_SHININESS, shininess);
   if (param<IntOperator>(kColorMaterial)->getValue() != 0) {
     glColorMaterial(GL_FRONT, GL_DIFFUSE);
     glEnable(GL_COLOR_MATERIAL);
@@ -41,10 +44,13 @@ void Material::applyState() {
   if (param<IntOperator>(kBlend)->getValue() != 0) {
     // Stored as srcRGB, srcAlpha, dstRGB, dstAlpha; GL takes them in the
     // order srcRGB, dstRGB, srcAlpha, dstAlpha.
-    gl().glBlendFuncSeparate(GLenum(param<IntOperator>(kBlendSrcRGB)->getValue()),
-                             GLenum(param<IntOperator>(kBlendDstRGB)->getValue()),
-                             GLenum(param<IntOperator>(kBlendSrcAlpha)->getValue()),
-                             GLenum(param<IntOperator>(kBlendDstAlpha)->getValue()));
+    const GLint srcRGB = param<IntOperator>(kBlendSrcRGB)->getValue();
+    const GLint dstRGB = param<IntOperator>(kBlendDstRGB)->getValue();
+    const GLint srcAlpha = param<IntOperator>(kBlendSrcAlpha)->getValue();
+    const GLint dstAlpha = param<IntOperator>(kBlendDstAlpha)->getValue();
+    if (gpu::isBlendFactor(srcRGB, false) && gpu::isBlendFactor(dstRGB, true) &&
+        gpu::isBlendFactor(srcAlpha, false) && gpu::isBlendFactor(dstAlpha, true))
+      gl().glBlendFuncSeparate(GLenum(srcRGB), GLenum(dstRGB), GLenum(srcAlpha), GLenum(dstAlpha));
     glEnable(GL_BLEND);
   }
 }
@@ -79,8 +85,8 @@ void SetTexture::render(SceneRenderContext& context) {
   gpu::ActiveUnitScope activeUnit(unit);
   glEnable(GL_TEXTURE_2D);
   // GL restores only the textures bound at the push: the wrap modes set on
-  // this one are put back by their own scope. A mode of 0 is no GL mode and
-  // keeps the texture's own.
+  // this one are put back by their own scope. A mode of 0, or any other that
+  // GL refuses, keeps the texture's own.
   gpu::TextureParamScope wrap;
   wrap.change(texture, param<IntOperator>(kWrapS)->getValue(), param<IntOperator>(kWrapT)->getValue(), 0);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -125,9 +131,12 @@ void DrawStyle::applyState() {
     glEnable(GL_ALPHA_TEST);
   else
     glDisable(GL_ALPHA_TEST);
-  glAlphaFunc(GLenum(param<IntOperator>(kAlphaFunc)->getValue()),
-              param<FloatOperator>(kAlphaRef)->getValue());
-  glLineWidth(param<FloatOperator>(kLineWidth)->getValue());
+  // Values GL refuses are not sent; GL would keep what it had.
+  const GLint alphaFunc = param<IntOperator>(kAlphaFunc)->getValue();
+  if (gpu::isCompareFunction(alphaFunc))
+    glAlphaFunc(GLenum(alphaFunc), param<FloatOperator>(kAlphaRef)->getValue());
+  const float lineWidth = param<FloatOperator>(kLineWidth)->getValue();
+  if (lineWidth > 0) glLineWidth(lineWidth);
 }
 
 // ---------------------------------------------------------------------------
@@ -136,11 +145,14 @@ void DrawStyle::applyState() {
 void Fog::applyState() {
   glEnable(GL_FOG);
   glHint(GL_FOG_HINT, GL_DONT_CARE);
-  glFogi(GL_FOG_MODE, param<IntOperator>(kMode)->getValue());
+  // Values GL refuses are not sent; GL would keep what it had.
+  const GLint mode = param<IntOperator>(kMode)->getValue();
+  if (gpu::isFogMode(mode)) glFogi(GL_FOG_MODE, mode);
   float color[4];
   colorParamToFloats(param<ColorOperator>(kColor), color);
   glFogfv(GL_FOG_COLOR, color);
-  glFogf(GL_FOG_DENSITY, param<FloatOperator>(kDensity)->getValue());
+  const float density = param<FloatOperator>(kDensity)->getValue();
+  if (density >= 0) glFogf(GL_FOG_DENSITY, density);
   glFogf(GL_FOG_START, param<FloatOperator>(kStart)->getValue());
   glFogf(GL_FOG_END, param<FloatOperator>(kEnd)->getValue());
 }
@@ -164,7 +176,8 @@ void ZBuffer::applyState() {
     default:
       break;
   }
-  glDepthFunc(GLenum(param<IntOperator>(kDepthFunc)->getValue()));
+  const GLint depthFunc = param<IntOperator>(kDepthFunc)->getValue();
+  if (gpu::isCompareFunction(depthFunc)) glDepthFunc(GLenum(depthFunc));
 }
 
 }  // namespace pelmar

@@ -264,6 +264,92 @@ TEST_F(MusicTest, SyncPointsLeaveTheSourceAloneWhileFewerFramesThanItWantsPreced
   EXPECT_EQ(source.values(), summedSamples(music, 2646.0 / 44100, 2048));
 }
 
+// A device stand-in takes buffers of 1024 or 512 frames at their pace from
+// clock time 10 s on; the frame loop's clock draws a frame every 1/60 s. The
+// device takes each buffer before it is heard, and with an offset of 100 ms
+// later still. In every frame the show time is the heard position (offset
+// included) and never runs backwards, from the very first frame (held at 0
+// until the first sound is heard), and the source holds the block of the
+// newest sync point that position has reached: never a block the device has
+// taken but nobody has heard yet.
+TEST_F(MusicTest, SyncBlocksReachTheSourceWhenHeardAndShowTimeNeverRunsBackwards) {
+  MusicStream music;  // for the expected samples
+  openTone(music, 54419, false);
+  if (IsSkipped()) return;
+  const std::string mp3 = encodeToneMp3(dir_, "tone54419", 54419);
+  constexpr int kWanted = 256;
+  for (int buffer : {1024, 512})
+    for (double offsetMs : {0.0, 100.0}) {
+      SCOPED_TRACE(::testing::Message() << "buffer " << buffer << ", offset " << offsetMs << " ms");
+      ManualClock manual(10.0);
+      setClock(&manual);
+      MusicStream syncs;  // this round's stream, with its own sync points
+      std::string error;
+      ASSERT_TRUE(syncs.open(mp3, false, error)) << error;
+      Source source(kWanted);
+      SampleHandOver handOver;
+      handOver.setSource(&source.array);
+      installSyncPoints(syncs, handOver);
+      syncs.setAudioOffsetMs(offsetMs);
+      FrameClock frames(&syncs, handOver);
+      frames.runHeard();
+
+      std::vector<float> out(size_t(2 * buffer));
+      double nextBuffer = 10.0 + 0.004, nextFrame = 10.0;
+      float last = -1;
+      int applied = 0;
+      while (nextFrame < 11.0) {
+        if (nextBuffer <= nextFrame) {
+          manual.set(nextBuffer);
+          syncs.render(out.data(), buffer);
+          nextBuffer += double(buffer) / 44100;
+          continue;
+        }
+        manual.set(nextFrame);
+        nextFrame += 1.0 / 60;
+        const float t = frames.next();
+        const uint64_t heard = syncs.position() / MusicStream::kBytesPerFrame;
+        ASSERT_GE(t, last) << "at clock " << manual.seconds();
+        last = t;
+        EXPECT_FLOAT_EQ(t, float(double(heard) / 44100));
+        // The newest point heard (882 k frames), when it has a whole block.
+        const uint64_t point = heard / 882 * 882;
+        if (point >= uint64_t(kWanted)) {
+          ++applied;
+          ASSERT_EQ(source.values(), summedSamples(music, double(point) / 44100, kWanted))
+              << "at clock " << manual.seconds() << ", heard frame " << heard;
+        } else {
+          ASSERT_EQ(source.values(), std::vector<float>(kWanted, 0.0f)) << "a block applied before it was heard";
+        }
+      }
+      EXPECT_GT(applied, 40);
+      EXPECT_GT(last, 0.8f);
+      setClock(nullptr);
+    }
+}
+
+// On the counter clock, near t = 0 fewer frames than the source wants precede
+// t: the source keeps its values (as a sync point leaves it alone), and takes
+// the block once enough music lies before t.
+TEST_F(MusicTest, CounterClockFeedKeepsTheSourceWhileFewerFramesThanItWantsPrecedeT) {
+  MusicStream music;
+  openTone(music, 44100, true);
+  if (IsSkipped()) return;
+  Source source(2048);  // 46 ms of music
+  std::vector<float> kept(2048, 0.5f);
+  std::copy(kept.begin(), kept.end(), source.array.floatArray().values);
+  SampleHandOver handOver;
+  handOver.setSource(&source.array);
+  CounterClockFeed feed(&music, handOver);
+  for (float t : {0.0f, 0.021f, 0.041f}) {
+    feed.at(t);
+    EXPECT_EQ(source.values(), kept) << "at " << t;
+    EXPECT_FALSE(source.listener.isDirty());
+  }
+  feed.at(0.061f);
+  EXPECT_EQ(source.values(), summedSamples(music, 0.061, 2048));
+}
+
 // ---- counter clock -------------------------------------------------------------
 
 // Moves `step` seconds each time it is read.

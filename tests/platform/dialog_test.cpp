@@ -33,7 +33,8 @@ std::vector<std::string> sizeRows(std::initializer_list<ScreenSize> sizes) {
 const std::vector<std::string> kWindowedRows = {"640x480", "800x600", "1024x768", "1280x1024", "1600x1200"};
 
 // A display in its own order (not sorted), with one size at two refresh rates
-// and modes of other depths that the list must leave out.
+// and modes of other depths that the list must leave out. Listed smallest
+// first: 1024x768, 1280x1024, 1600x900, 1920x1080.
 const std::vector<ScreenMode> kDisplay = {
     {1920, 1080, 32}, {1024, 768, 32}, {1280, 1024, 32}, {1024, 768, 32},
     {800, 600, 16},   {640, 480, 24},  {1600, 900, 32},
@@ -44,11 +45,11 @@ TEST(SetupDialogStateTest, OpensWithTheDefaultRowsAndHandsOnTheDefaultsAtStart) 
   EXPECT_EQ(s.rows(DialogList::Quality), (std::vector<std::string>{"Poor", "Low", "Medium", "High", "Ultra"}));
   EXPECT_EQ(s.rows(DialogList::Sampling), (std::vector<std::string>{"No", "2x", "4x"}));
   EXPECT_EQ(s.rows(DialogList::AspectRatio), (std::vector<std::string>{"4:3", "5:4", "16:9", "16:10"}));
-  EXPECT_EQ(s.rows(DialogList::Resolution), sizeRows({{1920, 1080}, {1024, 768}, {1280, 1024}, {1600, 900}}));
+  EXPECT_EQ(s.rows(DialogList::Resolution), sizeRows({{1024, 768}, {1280, 1024}, {1600, 900}, {1920, 1080}}));
   EXPECT_EQ(s.selected(DialogList::Quality), 2);
   EXPECT_EQ(s.selected(DialogList::Sampling), 1);
   EXPECT_EQ(s.selected(DialogList::AspectRatio), 0);
-  EXPECT_EQ(s.selected(DialogList::Resolution), 1);
+  EXPECT_EQ(s.selected(DialogList::Resolution), 0);
   EXPECT_TRUE(s.fullScreen());
   EXPECT_TRUE(s.msLinear());
   EXPECT_EQ(s.outcome(), DialogOutcome::Running);
@@ -87,24 +88,25 @@ TEST(SetupDialogStateTest, ResolutionListFollowsTheModeAndKeepsTheSelectionValid
        [](SetupDialogState& s) { s.setFullScreen(false); }, kWindowedRows, {640, 480}},
       {"windowed -> full screen keeps a size the display offers", kDisplay, false, {1280, 1024},
        [](SetupDialogState& s) { s.setFullScreen(true); },
-       sizeRows({{1920, 1080}, {1024, 768}, {1280, 1024}, {1600, 900}}), {1280, 1024}},
-      {"windowed -> full screen selects the first row for a size it lacks", kDisplay, false, {640, 480},
-       [](SetupDialogState& s) { s.setFullScreen(true); },
-       sizeRows({{1920, 1080}, {1024, 768}, {1280, 1024}, {1600, 900}}), {1920, 1080}},
+       sizeRows({{1024, 768}, {1280, 1024}, {1600, 900}, {1920, 1080}}), {1280, 1024}},
+      {"windowed -> full screen selects the first row, the smallest mode, for a size it lacks", kDisplay, false,
+       {640, 480}, [](SetupDialogState& s) { s.setFullScreen(true); },
+       sizeRows({{1024, 768}, {1280, 1024}, {1600, 900}, {1920, 1080}}), {1024, 768}},
       {"a row chosen by click survives a round trip when both lists have it", kDisplay, true, {1024, 768},
        [](SetupDialogState& s) {
-         s.select(DialogList::Resolution, 2);  // 1280x1024
+         s.select(DialogList::Resolution, 1);  // 1280x1024
          s.setFullScreen(false);
          s.setFullScreen(true);
        },
-       sizeRows({{1920, 1080}, {1024, 768}, {1280, 1024}, {1600, 900}}), {1280, 1024}},
-      {"1024x768 not offered: the first row", {{1280, 720, 32}, {800, 600, 32}}, true, {1024, 768}, none,
-       sizeRows({{1280, 720}, {800, 600}}), {1280, 720}},
+       sizeRows({{1024, 768}, {1280, 1024}, {1600, 900}, {1920, 1080}}), {1280, 1024}},
+      {"1024x768 not offered: the first row, the smallest mode",
+       {{3840, 2160, 32}, {1280, 720, 32}, {800, 600, 32}}, true, {1024, 768}, none,
+       sizeRows({{800, 600}, {1280, 720}, {3840, 2160}}), {800, 600}},
       {"no 32-bit mode: the windowed list", {{1024, 768, 16}, {800, 600, 24}}, true, {1024, 768}, none,
        kWindowedRows, {1024, 768}},
       {"no modes at all: the windowed list", {}, true, {800, 600}, none, kWindowedRows, {800, 600}},
       {"switching the same way twice changes nothing", kDisplay, true, {1600, 900},
-       [](SetupDialogState& s) { s.setFullScreen(true); }, sizeRows({{1920, 1080}, {1024, 768}, {1280, 1024}, {1600, 900}}),
+       [](SetupDialogState& s) { s.setFullScreen(true); }, sizeRows({{1024, 768}, {1280, 1024}, {1600, 900}, {1920, 1080}}),
        {1600, 900}},
   };
   for (const ResolutionCase& c : cases) {
@@ -233,7 +235,7 @@ TEST(SetupDialogStateTest, CommandLineChoicesArePreselectedAndHandedOnUnchanged)
   EXPECT_EQ(bitsOf(e.aspectRatio), 0x3FE38E39u);
   EXPECT_EQ(e.samples, 4);
   EXPECT_EQ(e.quality, 0);
-  EXPECT_EQ(ScreenSize(e.width, e.height), ScreenSize(1920, 1080));  // 800x600 is not a 32-bit mode here
+  EXPECT_EQ(ScreenSize(e.width, e.height), ScreenSize(1024, 768));  // 800x600 is not a 32-bit mode here
 
   // Values no row offers fall back to the list's default row.
   DisplaySettings odd;

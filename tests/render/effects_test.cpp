@@ -305,13 +305,54 @@ TEST_F(EffectsGLTest, EveryEffectProbesAsExpected) {
   }
 }
 
-TEST_F(EffectsGLTest, Displace2DOutputsTheLargerSizeOnEachAxis) {
-  Bench b;
-  auto op = effect<fxDisplace2D>({&b.uniform(512, 256, kOrange), &b.uniform(256, 512, kTeal)});
-  op->update();
-  const Image img = readTexture(op->colorTexture());
-  EXPECT_EQ(img.width, 512);
-  EXPECT_EQ(img.height, 512);
+TEST_F(EffectsGLTest, Displace2DDrawsTheLargerSizeButReportsInputZerosSize) {
+  struct Case {
+    RenderSize image, map, texture;
+  };
+  const Case cases[] = {
+      {{512, 256}, {256, 512}, {512, 512}},
+      {{64, 64}, {128, 128}, {128, 128}},
+      {{128, 128}, {64, 64}, {128, 128}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.image.width) + " over " + std::to_string(c.map.width));
+    Bench b;
+    auto op = effect<fxDisplace2D>({&b.uniform(c.image.width, c.image.height, kOrange),
+                                    &b.uniform(c.map.width, c.map.height, kTeal)});
+    op->update();
+    const Image img = readTexture(op->colorTexture());
+    EXPECT_EQ((RenderSize{img.width, img.height}), c.texture);
+    // What follows sizes itself by the image, not by the map.
+    EXPECT_EQ(op->outputSize(), c.image);
+  }
+}
+
+// Tap steps below 0.001 are too short for rotateAroundAxis to turn: the blur
+// runs along the unturned axes. Vertical stripes one pixel wide, linearly
+// filtered, show any sideways component of either axis.
+TEST_F(EffectsGLTest, DirectionalBlurWithStepsBelowAThousandthDoesNotTurnItsAxes) {
+  const RGBA black{0, 0, 0, 255}, white{255, 255, 255, 255};
+  auto stripes = [&](int x, int) { return x % 2 ? white : black; };
+  auto blur = [&](float step, float angle) {
+    StandInImage image(256, 8, stripes, nullptr, GL_LINEAR);
+    Plain<RenderDirectionalBlur> op;
+    op.addInput(&image);
+    setVec2(op, RenderDirectionalBlur::kDirection, step, step);
+    setFloat(op, RenderDirectionalBlur::kAngle, angle);
+    setFloat(op, RenderDirectionalBlur::kScale, 1);
+    op.update();
+    checkGLErrors();
+    return readTexture(op.colorTexture());
+  };
+  const Image turned = blur(0.0005f, 1), unturned = blur(0.0005f, 0);
+  // The unturned blur does blur: the first axis runs across the stripes.
+  EXPECT_LT(unturned.at(101, 4).r, 250);
+  for (int x = 96; x < 104; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_TRUE(near(turned.at(x, 4), unturned.at(x, 4), 0));
+  }
+  // At 0.001 the axes turn: the second one now crosses the stripes too.
+  EXPECT_FALSE(near(blur(0.001f, 1).at(101, 4), blur(0.001f, 0).at(101, 4), 2));
 }
 
 TEST_F(EffectsGLTest, ResizeMagnifiesLinearlyMinifiesThroughMipmapsAndKeepsTheInputFilter) {

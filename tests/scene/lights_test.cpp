@@ -268,6 +268,64 @@ TEST_F(LightsGLTest, ShadowPassDrawsTheSceneFromTheLightIntoItsDepthMap) {
   EXPECT_EQ(shadowDepth(*map, 1, 1), 1.0f);                  // beyond the plane: cleared
 }
 
+// A spot turned by 3.1416 / 2 about x looks (almost) straight down or up.
+// Its depth map is drawn with gluLookAt(p, p + d, +y), as for any other spot:
+// the light's camera during its pass has the sideways axis forward x +y and
+// the up axis sideways x forward. Only where forward has no sideways part
+// left (float pi / 2, whose tiny sideways part is lost in p + d) does the
+// map take +z as up, and it still gets a proper frame.
+TEST_F(LightsGLTest, ShadowMapOfASpotLookingDownUsesTheLookAtUpVectorY) {
+  struct Case {
+    const char* name;
+    float angle;
+    Vec3 position;
+    Vec3 up;
+  };
+  const Case cases[] = {
+      {"down, 3.1416 / 2", 3.1416f / 2, {0, 1.5f, 0}, {0, 1, 0}},
+      {"up, -3.1416 / 2", -3.1416f / 2, {0, -1.5f, 0}, {0, 1, 0}},
+      {"down, 3.1416 / 2, away from the origin", 3.1416f / 2, {0.7f, 1.5f, -0.4f}, {0, 1, 0}},
+      {"down, float pi / 2 at z = 2: forward exactly along -y", 1.5707964f, {0, 1.5f, 2}, {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LitScene scene;
+    auto& place = scene.make<SceneTransform>();
+    setVec3(place, SceneTransform::kTranslation, c.position.x, c.position.y, c.position.z);
+    setVec3(place, SceneTransform::kRotation, c.angle, 0, 0);
+    auto& spot = scene.make<SceneSpotLight>();
+    setFloat(spot, SceneSpotLight::kCutoff, 30);
+    setInt(spot, SceneSpotLight::kCastShadow, 1);
+    setInt(spot, SceneSpotLight::kShadowMapSize, 32);
+    place.addInput(&spot);
+    scene.world().addInput(&place);
+    scene.addPlane();
+    Matrix4 lightCamera = kIdentity;
+    scene.addProbe().onRender = [&](SceneRenderContext& context) {
+      if (context.pass == PassShadow) lightCamera = context.cameraToWorld;
+    };
+    drawScene(scene.root());
+
+    // The light's camera: columns side, up, -forward, eye.
+    auto column = [&](int i) { return Vec3{lightCamera.m[4 * i], lightCamera.m[4 * i + 1], lightCamera.m[4 * i + 2]}; };
+    const Vec3 forward = scale(column(2), -1.0f);
+    EXPECT_NEAR(forward.y, c.angle > 0 ? -1 : 1, 1e-5);
+    EXPECT_NEAR(column(3).x, c.position.x, 1e-5);
+    EXPECT_NEAR(column(3).y, c.position.y, 1e-5);
+    EXPECT_NEAR(column(3).z, c.position.z, 1e-5);
+    Vec3 side = cross(forward, c.up);
+    normalize(side);
+    const Vec3 up = cross(side, forward);
+    auto nearVec = [](Vec3 got, Vec3 want) {
+      return std::fabs(got.x - want.x) < 1e-4f && std::fabs(got.y - want.y) < 1e-4f &&
+             std::fabs(got.z - want.z) < 1e-4f;
+    };
+    EXPECT_TRUE(nearVec(column(0), side)) << column(0).x << " " << column(0).y << " " << column(0).z;
+    EXPECT_TRUE(nearVec(column(1), up)) << column(1).x << " " << column(1).y << " " << column(1).z;
+    EXPECT_NEAR(length(column(0)), 1, 1e-4);
+  }
+}
+
 TEST_F(LightsGLTest, DepthMapIsMadeAgainOnlyWhenItsSizeOrOffsetsChange) {
   LitScene scene;
   auto& spot = scene.addLight<SceneSpotLight>({0, 0, 3}, true);
@@ -373,6 +431,97 @@ TEST_F(LightsGLTest, LayerDrawnEarlierInTheMergeSurvivesTheShadowPass) {
   EXPECT_TRUE(near(img.at(8, 32), {255, 0, 0, 255}, 0)) << "the layer was cleared away";
   EXPECT_TRUE(near(img.at(60, 4), {0, 0, 255, 255}, 0));
   EXPECT_GT(img.at(pixelOf(0.6f), 32).r, 150) << "the lit quad is missing";
+}
+
+// Values from the file that GL would refuse are not sent: GL keeps its value
+// when it refuses one, so each row draws as the same scene with the value GL
+// keeps, and leaves no GL error (drawScene and checkGLErrors fail on one).
+TEST_F(LightsGLTest, ValuesGLRefusesAreNotSentAndDrawAsGLsRefusal) {
+  struct Row {
+    const char* name;
+    // Draws with the refused value (true) or with the value GL keeps.
+    std::function<Image(bool refused)> draw;
+  };
+  // A spot 1 above the plane looking down, cone 30, then one value changed.
+  auto spotRow = [this](const char* name, std::function<void(SceneSpotLight&, bool)> set) {
+    return Row{name, [this, set](bool refused) {
+                 LitScene scene;
+                 auto& spot = scene.addLight<SceneSpotLight>({0, 0, 1}, true);
+                 setFloat(spot, SceneSpotLight::kCutoff, 30);
+                 set(spot, refused);
+                 scene.addPlane();
+                 drawScene(scene.root());
+                 return readWindow();
+               }};
+  };
+  const float nan = std::nanf("");
+  const Row rows[] = {
+      // GL light 0's cone is 180 (none) when the light sets no other.
+      spotRow("cutoff 100", [](SceneSpotLight& s, bool r) { setFloat(s, SceneSpotLight::kCutoff, r ? 100 : 180); }),
+      spotRow("cutoff -5", [](SceneSpotLight& s, bool r) { setFloat(s, SceneSpotLight::kCutoff, r ? -5 : 180); }),
+      spotRow("cutoff NaN", [=](SceneSpotLight& s, bool r) { setFloat(s, SceneSpotLight::kCutoff, r ? nan : 180); }),
+      spotRow("exponent 200",
+              [](SceneSpotLight& s, bool r) { setFloat(s, SceneSpotLight::kExponent, r ? 200 : 0); }),
+      // Constant attenuation keeps GL's 1; the linear term still applies.
+      spotRow("attenuation -1, 0.5, 0",
+              [](SceneSpotLight& s, bool r) { setVec3(s, SceneSpotLight::kAttenuation, r ? -1 : 1, 0.5f, 0); }),
+      {"Layer2D with blend equations 0",
+       [this](bool refused) {
+         Plain<RenderTarget> screen;
+         setInt(screen, RenderTarget::kMode, 0);
+         setColor(screen, RenderTarget::kClearColor, 0, 0, 255, 255);
+         screen.draw();
+         TestBitmap red(2, 2);
+         red.fill(255, 0, 0);
+         Plain<BitmapToRender> upload;
+         upload.addInput(&red);
+         Plain<Layer2D> layer;
+         setColor(layer, Layer2D::kColor, 255, 255, 255, 128);
+         setInt(layer, Layer2D::kEquationRGB, refused ? 0 : GL_FUNC_ADD);
+         setInt(layer, Layer2D::kEquationAlpha, refused ? 0 : GL_FUNC_ADD);
+         layer.addInput(&upload);
+         layer.draw();
+         checkGLErrors();
+         return readWindow();
+       }},
+      {"BitmapToRender with filter 0",
+       [this](bool refused) {
+         Plain<RenderTarget> screen;
+         setInt(screen, RenderTarget::kMode, 0);
+         screen.draw();
+         TestBitmap red(2, 2);
+         red.fill(255, 0, 0);
+         Plain<BitmapToRender> upload;
+         setInt(upload, BitmapToRender::kMipmaps, 0);
+         setInt(upload, BitmapToRender::kMagFilter, refused ? 0 : GL_LINEAR);
+         upload.addInput(&red);
+         upload.update();
+         checkGLErrors();
+         if (!refused) {
+           // GL's refusal of both filters leaves a new texture's own: linear
+           // magnification, a minification that wants the mipmaps it lacks.
+           GLint previous = 0;
+           glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+           glBindTexture(GL_TEXTURE_2D, upload.colorTexture());
+           glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR);
+           glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+         }
+         Plain<Layer2D> layer;
+         layer.addInput(&upload);
+         layer.draw();
+         checkGLErrors();
+         return readWindow();
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Image refused = row.draw(true);
+    const Image kept = row.draw(false);
+    int differing = 0;
+    for (int y = 0; y < refused.height; ++y)
+      for (int x = 0; x < refused.width; ++x) differing += !nearRGB(refused.at(x, y), kept.at(x, y), 0);
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 }  // namespace

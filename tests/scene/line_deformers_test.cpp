@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include <EGL/egl.h>
 #include <gmock/gmock.h>
 
 #include "lit_scene.h"
@@ -12,6 +13,7 @@
 #include "gpu/program.h"
 #include "scene/lights.h"
 #include "scene/line_deformers.h"
+#include "scene/normal_mapper.h"
 #include "scene/scene_state.h"
 #include "signal/spline.h"
 
@@ -377,6 +379,80 @@ TEST_F(LineDeformersGLTest, WireIsLitLikeFixedFunctionLighting) {
     for (float y : {-0.3f, 0.3f})
       EXPECT_TRUE(nearRGB(images[1].at(pixelOf(x), pixelOf(y)), images[0].at(pixelOf(x), pixelOf(y)), 8))
           << x << ", " << y;
+}
+
+// A Fog inside the wire's subtree (wire -> Fog -> mesh) fogs the band as a
+// Fog above the wire does: the program decides fog at each draw, not once
+// when the wire begins.
+TEST_F(LineDeformersGLTest, FogInsideTheWireFogsItAsFogAboveItDoes) {
+  enum Where { kNone, kAbove, kInside };
+  Image images[3];
+  for (Where where : {kNone, kAbove, kInside}) {
+    LitScene scene;
+    StraightSpline spline;
+    Wire wire(scene, spline);
+    auto& fog = scene.make<Fog>();
+    setColor(fog, Fog::kColor, 255, 0, 0, 255);
+    setFloat(fog, Fog::kStart, 0);
+    setFloat(fog, Fog::kEnd, 4);
+    if (where == kAbove) {
+      std::erase(scene.world().inputs, &wire.texture);
+      fog.addInput(&wire.texture);
+      scene.world().addInput(&fog);
+    } else if (where == kInside) {
+      wire.deform.inputs[0] = &fog;
+      fog.addInput(&wire.leaf);
+    }
+    drawScene(scene.root());
+    images[where] = readWindow();
+    savePicture(where == kNone ? "wire_unfogged" : where == kAbove ? "wire_fog_above" : "wire_fog_inside",
+                images[where]);
+  }
+  const int x = pixelOf(0.3f), y = pixelOf(0);
+  // Fog above the wire turns the white band red (mostly: it is near the end).
+  EXPECT_GT(images[kAbove].at(x, y).r, 250);
+  EXPECT_LT(images[kAbove].at(x, y).g, 160);
+  for (float px : {-0.8f, 0.0f, 0.8f})
+    EXPECT_TRUE(nearRGB(images[kInside].at(pixelOf(px), y), images[kAbove].at(pixelOf(px), y), 1)) << px;
+  EXPECT_TRUE(nearRGB(images[kNone].at(x, y), grey(255), 3));
+}
+
+// A wire inside a normal mapper draws with its own program: the mesh drawing
+// must not feed it the mapper's tangent attributes and scale uniform, whose
+// locations belong to the mapper's program (GL refuses a vec3 into the
+// wire's float `scale`, or overwrites another of its uniforms).
+TEST_F(LineDeformersGLTest, WireInsideANormalMapperKeepsItsOwnUniforms) {
+  LitScene scene;
+  StraightSpline spline;
+  Wire wire(scene, spline);
+  setFloat(wire.deform, SceneWireDeform::kScale, 0.75f);
+  TestBitmap flat{2, 2};
+  flat.fill(128, 128, 255, 128);
+  Plain<BitmapToRender> maps;
+  maps.addInput(&flat);
+  SceneNormalMapper mapper;
+  // SetTexture -> normal mapper -> wire -> mesh
+  wire.texture.inputs[0] = &mapper;
+  mapper.addInput(&wire.deform);
+  mapper.addInput(&maps);
+  mapper.addInput(&maps);
+  drawScene(scene.root());  // fails on any GL error
+  const GLuint program = wire.deform.programInUse();
+  ASSERT_NE(program, 0u);
+  const GLEntryPoints& g = gl();
+  auto getUniform = reinterpret_cast<PFNGLGETUNIFORMFVPROC>(eglGetProcAddress("glGetUniformfv"));
+  ASSERT_NE(getUniform, nullptr);
+  float scaleValue = 0, up[3] = {};
+  getUniform(program, g.glGetUniformLocation(program, "scale"), &scaleValue);
+  getUniform(program, g.glGetUniformLocation(program, "upAxis"), up);
+  EXPECT_EQ(scaleValue, 0.75f);
+  EXPECT_EQ(up[0], 0.0f);
+  EXPECT_EQ(up[1], 0.0f);
+  EXPECT_EQ(up[2], 1.0f);
+  // The band is drawn as it is without the mapper.
+  const Image img = readWindow();
+  EXPECT_GT(litInRow(img, pixelOf(0), pixelOf(-0.9f), pixelOf(0.9f)), 0);
+  for (Operator* in : mapper.inputs) std::erase(in->dependents, &mapper);
 }
 
 }  // namespace
