@@ -43,7 +43,14 @@ const char* usageText() {
          "                        the physical memory, or of a lower ulimit -v): a show estimated\n"
          "                        above it is refused at load; a buffer asked for beyond it while\n"
          "                        playing stays empty and is named once on stderr\n"
-         "  --help, --version\n"
+         "  --demo                play the bundled show from any folder: data.bin and solvanth.mp3\n"
+         "                        in BIN/../share/pelmar/demo, else in BIN/demo (the build folder),\n"
+         "                        where BIN is the folder of this pelmar program\n"
+         "                        (/usr/bin/pelmar plays /usr/share/pelmar/demo)\n"
+         "  --help                print this text and exit\n"
+         "  --version             print the version and exit; with --headless also the OpenGL\n"
+         "                        renderer and version of an offscreen context, with --windowed\n"
+         "                        those of a window's context (a small window opened for a moment)\n"
          "\n"
          "Escape or closing the window ends the show. Exit codes: 0 success, 1 start-up or\n"
          "content error, 2 usage error.\n";
@@ -68,7 +75,7 @@ bool parseInt(const std::string& s, int lo, int hi, int& out) {
 }  // namespace
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
-  bool fpsGiven = false, fromGiven = false;
+  bool fpsGiven = false, fromGiven = false, showGiven = false;
   auto need = [&](int& i, const char* name, std::string& value) {
     if (i + 1 >= argc) {
       error = std::string(name) + " needs a value";
@@ -83,10 +90,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--demo") {
+      o.demo = true;
     } else if (a == "--data") {
       if (!need(i, "--data", o.dataPath)) return false;
+      showGiven = true;
     } else if (a == "--music") {
       if (!need(i, "--music", o.musicPath)) return false;
+      showGiven = true;
     } else if (a == "--no-dialog") {
       o.noDialog = true;
     } else if (a == "--headless") {
@@ -202,6 +213,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       error = "unknown option " + a;
       return false;
     }
+  }
+  if (o.demo && (showGiven || !o.watchSource.empty())) {
+    error = "--demo plays the bundled show: it does not go with --data, --music or --watch";
+    return false;
   }
   if (!o.shotTimes.empty() && o.outDir.empty()) {
     error = "--shot needs --out DIR";

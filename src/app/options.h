@@ -29,6 +29,7 @@ struct Options {
   double start = 0;               // --start
   double audioOffsetMs = 0;       // --audio-offset
   std::optional<uint64_t> memoryLimit;  // --memory-limit; half the physical memory without it
+  bool demo = false;  // --demo: the bundled show installed with the program (see app/demo_folder.h)
   bool help = false;
   bool version = false;
 };

@@ -3,8 +3,11 @@
 #include <new>
 #include <string>
 
+#include "app/demo_folder.h"
 #include "app/options.h"
 #include "app/player.h"
+#include "app/version.h"
+#include "platform/message_box.h"
 
 int main(int argc, char** argv) {
   pelmar::Options options;
@@ -17,9 +20,22 @@ int main(int argc, char** argv) {
     std::fputs(pelmar::usageText(), stdout);
     return 0;
   }
-  if (options.version) {
-    std::printf("pelmar %s\n", PELMAR_VERSION);
-    return 0;
+  if (options.version) return pelmar::printVersion(options, stdout);
+  if (options.demo) {
+    const std::string program = pelmar::runningProgramPath();
+    const std::string folder = pelmar::findDemoFolder(program);
+    if (folder.empty()) {
+      std::string looked;
+      for (const std::string& dir : pelmar::demoFolderCandidates(program)) looked += "\n  " + dir;
+      // Started from the desktop menu nobody sees stderr: a window system
+      // also gets the message box.
+      pelmar::showError("pelmar --demo: the bundled show (data.bin) is in none of the folders beside " +
+                            (program.empty() ? std::string("the program") : program) + ":" + looked,
+                        !options.headless);
+      return 1;
+    }
+    options.dataPath = folder + "/data.bin";
+    options.musicPath = folder + "/solvanth.mp3";
   }
   // The player reports running out of memory where it knows what it was
   // building; this is the last stop before an abort.

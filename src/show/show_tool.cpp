@@ -18,17 +18,34 @@ namespace pelmar::show {
 namespace {
 
 constexpr const char* kUsage =
-    "usage:\n"
-    "  pelmar-show build SRC -o DATA      compile a show source into data.bin\n"
-    "  pelmar-show dump DATA -o SRC       write a data.bin back as source (assets beside it)\n"
-    "  pelmar-show check SRC              report every problem of a source\n"
-    "  pelmar-show schema [--json-schema] [-o FILE]\n"
-    "                                     the class catalogue, or a JSON Schema of the source\n"
-    "  pelmar-show eval DATA (--op N | --id NAME) [--time T] [--out FILE]\n"
-    "                      [--size WxH] [--samples K --range A B]\n"
-    "                                     evaluate one operator without a window: a value,\n"
-    "                                     mesh, array or text as JSON; a bitmap as PNG; a render\n"
-    "                                     or scene operator drawn headlessly at WxH as PNG\n";
+    "Usage: pelmar-show COMMAND [ARGUMENTS]\n"
+    "Compiles a readable show source into the player's data.bin and back, checks a source,\n"
+    "prints the operator catalogue and evaluates single operators.\n"
+    "\n"
+    "Commands:\n"
+    "  build SRC -o DATA         compile a show source into data.bin (checks it first)\n"
+    "  dump DATA -o SRC          write a data.bin back as source (assets beside it)\n"
+    "  check SRC                 report every problem of a source with its line\n"
+    "  schema [--json-schema] [-o FILE]\n"
+    "                            the class catalogue, or a JSON Schema of the source\n"
+    "  eval DATA (--op N | --id NAME) [OPTIONS]\n"
+    "                            evaluate one operator without a window: a value, mesh,\n"
+    "                            array or text as JSON; a bitmap as PNG; a render or scene\n"
+    "                            operator drawn headlessly as PNG\n"
+    "\n"
+    "Options of eval:\n"
+    "  --op N                    the operator numbered N in the main graph (from 1)\n"
+    "  --id NAME                 the operator with this id (DATA.ids.json beside DATA)\n"
+    "  --time T                  show time in seconds (default 0)\n"
+    "  --out FILE                write the result to FILE (JSON goes to stdout without it)\n"
+    "  --size WxH                size of render and scene pictures (default 640x360)\n"
+    "  --samples K, --range A B  a spline at K evenly spaced parameters from A to B\n"
+    "                            (default 2, from 0 to 1)\n"
+    "\n"
+    "  --help                    print this text and exit\n"
+    "  --version                 print the version and exit\n"
+    "\n"
+    "Exit codes: 0 success, 1 problems found or a file not read or written, 2 usage error.\n";
 
 int usage(std::ostream& err, const std::string& problem) {
   if (!problem.empty()) err << "pelmar-show: " << problem << "\n";
@@ -175,6 +192,10 @@ int runShowTool(const std::vector<std::string>& args, std::ostream& out, std::os
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (cmd == "--help" || cmd == "-h" || cmd == "help") {
     out << kUsage;
+    return 0;
+  }
+  if (cmd == "--version") {
+    out << "pelmar-show " << PELMAR_VERSION << "\n";
     return 0;
   }
   if (cmd == "eval") return runEval(rest, out, err);
