@@ -22,13 +22,17 @@ constexpr const char* kUsage =
     "  pelmar-show build SRC -o DATA      compile a show source into data.bin\n"
     "  pelmar-show dump DATA -o SRC       write a data.bin back as source (assets beside it)\n"
     "  pelmar-show check SRC              report every problem of a source\n"
-    "  pelmar-show schema [--json-schema] [-o FILE]\n"
-    "                                     the class catalogue, or a JSON Schema of the source\n"
-    "  pelmar-show eval DATA (--op N | --id NAME) [--time T] [--out FILE]\n"
+    "  pelmar-show schema [--json-schema | --markdown] [-o FILE]\n"
+    "                                     the class catalogue (inputs, parameters, meanings,\n"
+    "                                     units, named values) as JSON; a JSON Schema of the\n"
+    "                                     source for editors; or the reference docs/classes.md\n"
+    "  pelmar-show eval (DATA | SRC.json) (--op N | --id NAME) [--time T] [--out FILE]\n"
     "                      [--size WxH] [--samples K --range A B]\n"
     "                                     evaluate one operator without a window: a value,\n"
     "                                     mesh, array or text as JSON; a bitmap as PNG; a render\n"
-    "                                     or scene operator drawn headlessly at WxH as PNG\n";
+    "                                     or scene operator drawn headlessly at WxH as PNG,\n"
+    "                                     after the clips active at T (so the off-screen\n"
+    "                                     targets it reads hold what the player shows)\n";
 
 int usage(std::ostream& err, const std::string& problem) {
   if (!problem.empty()) err << "pelmar-show: " << problem << "\n";
@@ -63,9 +67,22 @@ int report(const CompileResult& r, std::ostream& err) {
   return 1;
 }
 
+// Structural findings: printed by build and check alike; true when one of
+// them means a clip draws nothing.
+bool reportFindings(const CompileResult& r, std::ostream& err) {
+  bool clipErrors = false;
+  for (const Diagnostic& d : r.findings) {
+    err << d.text() << "\n";
+    clipErrors = clipErrors || d.severity == Severity::ClipError;
+  }
+  return clipErrors;
+}
+
 int build(const std::string& src, const std::string& outPath, std::ostream& out, std::ostream& err) {
   CompileResult r = compileFile(src);
   if (!r.show) return report(r, err);
+  // The player loads such a show, so it is built; check reports them as errors.
+  reportFindings(r, err);
   const std::vector<uint8_t> stream = encodeShow(*r.show);
   if (stream.size() > kDecompressedCapacity) {
     err << src << ": the show is " << stream.size() << " bytes decompressed; the player reads at most "
@@ -155,6 +172,7 @@ void reportMemory(const std::string& src, std::vector<uint8_t> stream, std::ostr
 int check(const std::string& src, std::ostream& out, std::ostream& err) {
   CompileResult r = compileFile(src);
   if (!r.show) return report(r, err);
+  const bool clipErrors = reportFindings(r, err);
   std::vector<uint8_t> stream = encodeShow(*r.show);
   const size_t size = stream.size();
   if (size > kDecompressedCapacity) {
@@ -162,7 +180,11 @@ int check(const std::string& src, std::ostream& out, std::ostream& err) {
         << kDecompressedCapacity << "\n";
     return 1;
   }
-  out << src << ": fine\n";
+  if (clipErrors) {
+    reportMemory(src, std::move(stream), out, err);
+    return 1;
+  }
+  out << src << (r.findings.empty() ? ": fine\n" : ": builds, with the warnings above\n");
   reportMemory(src, std::move(stream), out, err);
   return 0;
 }
@@ -192,8 +214,10 @@ int runShowTool(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (cmd == "schema") {
     const bool json = flags.size() == 1 && flags[0] == "--json-schema";
-    if (!pos.empty() || (!flags.empty() && !json)) return usage(err, "schema takes only --json-schema and -o FILE");
-    const std::string text = json ? sourceJsonSchema() : catalogueJson();
+    const bool markdown = flags.size() == 1 && flags[0] == "--markdown";
+    if (!pos.empty() || (!flags.empty() && !json && !markdown))
+      return usage(err, "schema takes only --json-schema or --markdown, and -o FILE");
+    const std::string text = json ? sourceJsonSchema() : markdown ? catalogueMarkdown() : catalogueJson();
     if (output.empty()) {
       out << text;
       return 0;
