@@ -23,7 +23,7 @@ const char* usageText() {
          "  --fullscreen          play full screen (the default)\n"
          "  --samples 0|2|4       multisampling of render targets (default 2)\n"
          "  --quality 0-4         quality level, Poor to Ultra (default 2)\n"
-         "  --aspect A            4:3, 5:4, 16:9 or 16:10 (default 4:3)\n"
+         "  --aspect A            4:3, 5:4, 16:9 or 16:10 (default 4:3; headless: that of --size)\n"
          "  --no-mslinear         turn off linear multisample resolve\n"
          "  --headless            no window and no sound: render offscreen (implies --no-dialog)\n"
          "  --shot T[,T...]       render the frames at these show times (seconds) and exit\n"
@@ -138,6 +138,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.settings.quality = q;
     } else if (a == "--aspect") {
       if (!need(i, "--aspect", v)) return false;
+      o.aspectGiven = true;
       if (v == "4:3") o.settings.aspectRatio = 4.0f / 3.0f;
       else if (v == "5:4") o.settings.aspectRatio = 5.0f / 4.0f;
       else if (v == "16:9") o.settings.aspectRatio = 16.0f / 9.0f;
@@ -245,6 +246,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     o.settings.width = 640;
     o.settings.height = 360;
   }
+  // Without a window nobody looks at a 4:3 monitor: the frames are the
+  // picture, so the aspect is the picture's unless --aspect says otherwise.
+  if (o.headless && !o.aspectGiven && o.settings.height > 0)
+    o.settings.aspectRatio = float(o.settings.width) / float(o.settings.height);
   return true;
 }
 

@@ -16,6 +16,7 @@ struct Options {
   bool noDialog = false;
   bool headless = false;
   bool sizeGiven = false;
+  bool aspectGiven = false;  // --aspect given (headless otherwise takes the aspect of --size)
   DisplaySettings settings;
   std::vector<double> shotTimes;  // --shot
   std::string outDir;             // --out

@@ -31,6 +31,22 @@ namespace pelmar {
 
 namespace {
 
+// A JSON text where a compiled show was expected: it opens with "{" or a
+// comment after white space (a zlib stream never does).
+bool looksLikeShowSource(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char head[256];
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  for (size_t i = 0; i < n; ++i) {
+    const char c = head[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    return c == '{' || (c == '/' && i + 1 < n && (head[i + 1] == '/' || head[i + 1] == '*'));
+  }
+  return false;
+}
+
 // Draws a progress frame at each loading step.
 class WindowProgress : public ProgressSink {
  public:
@@ -220,7 +236,12 @@ int runPlayer(const Options& o) {
     }
     if (!loaded) {
       window->close();
-      showError(opened ? o.dataPath + ": " + loader.error() : loader.error(), windowSystem);
+      if (!opened && looksLikeShowSource(o.dataPath))
+        showError(o.dataPath + ": this is a show source: build it with pelmar-show build " + o.dataPath +
+                      " -o data.bin, or play it with --watch " + o.dataPath,
+                  windowSystem);
+      else
+        showError(opened ? o.dataPath + ": " + loader.error() : loader.error(), windowSystem);
       return 1;
     }
     graph = loader.takeGraph();
@@ -240,7 +261,10 @@ int runPlayer(const Options& o) {
                  audioDetail.c_str());
   bool haveMusic = music->open(o.musicPath, audio != AudioInit::Ok, error);
   if (!haveMusic) {
-    std::fprintf(stderr, "pelmar: %s; playing without music\n", error.c_str());
+    // Headless, nothing plays anyway: what is missing is the samples the
+    // spectrum would see.
+    std::fprintf(stderr, "pelmar: %s; %s\n", error.c_str(),
+                 o.headless ? "the frames see silence where the music's samples would be" : "playing without music");
     music.reset();
   } else if (music->audibleLength() < music->length()) {
     std::fprintf(stderr, "pelmar: %s: cut short: %.3f s of the %.3f s it declares; the rest plays in silence\n",

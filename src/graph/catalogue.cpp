@@ -49,3 +49,52 @@ int kindComponents(ParamKind k) {
 }
 
 }  // namespace pelmar
+
+namespace pelmar {
+
+bool valueFromName(const ValueNames& names, std::string_view text, int32_t& out) {
+  auto one = [&](std::string_view name, int32_t& v) {
+    for (int i = 0; i < names.count; ++i)
+      if (name == names.values[i].name) {
+        v = names.values[i].value;
+        return true;
+      }
+    return false;
+  };
+  if (!names.flags) return one(text, out);
+  int32_t bits = 0;
+  size_t start = 0;
+  while (true) {
+    const size_t bar = text.find('|', start);
+    int32_t v;
+    if (!one(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start), v))
+      return false;
+    bits |= v;
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  out = bits;
+  return true;
+}
+
+std::string nameOfValue(const ValueNames& names, int32_t value) {
+  for (int i = 0; i < names.count; ++i)
+    if (names.values[i].value == value) return names.values[i].name;
+  if (!names.flags || value <= 0) return "";
+  // Bits from the lowest up, each one named.
+  std::string s;
+  for (int bit = 0; bit < 31; ++bit) {
+    const int32_t b = int32_t(1) << bit;
+    if (!(value & b)) continue;
+    std::string part;
+    for (int i = 0; i < names.count; ++i)
+      if (names.values[i].value == b) part = names.values[i].name;
+    if (part.empty()) return "";
+    s += (s.empty() ? "" : "|") + part;
+  }
+  return s;
+}
+
+const ParamDoc& paramDoc(const ClassInfo& c, int index) { return c.doc->params[index]; }
+
+}  // namespace pelmar

@@ -12,6 +12,7 @@
 // `paramIndex`, which fails to compile for a name the table lacks.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "graph/class_list.h"
@@ -102,12 +103,84 @@ constexpr int paramIndex(const ParamSpec* table, std::string_view name) {
   return detail::parameterNameNotInTable();
 }
 
+// --- Descriptions: what a class takes and what its parameters mean ---------
+//
+// Every class is described beside its parameter table (src/registry/
+// class_docs_*.h): a one-line summary, its inputs (how many, the family and
+// role of each) and, per parameter, a one-line meaning, its unit or range and,
+// for an int that selects among choices, the names of those choices. pelmar-show
+// reads them to accept names in the source, to check the inputs of a show, and
+// to write `schema` and docs/classes.md.
+
+// One named value of an int parameter ("linear" = 9729, "texture" = 1).
+struct NamedValue {
+  const char* name;
+  int32_t value;
+};
+
+// The choices of an int parameter. A flag set names bits that combine
+// ("color|depth" = 3); otherwise the value is exactly one of the choices.
+struct ValueNames {
+  const NamedValue* values;
+  int count;
+  bool flags = false;
+};
+
+// Families an input slot accepts, as a bit set of Family.
+using FamilyMask = uint16_t;
+constexpr FamilyMask familyBit(Family f) { return FamilyMask(1u << unsigned(f)); }
+
+struct InputSlot {
+  FamilyMask families = 0;
+  const char* role = nullptr;  // "texture", "output target", "mesh"
+};
+
+// The inputs a class draws or computes with: between `min` and `max` of them
+// (kAnyInputs: no upper bound). Input i fills slot i; inputs past the last
+// slot fill the last slot again ("any number of scenes").
+inline constexpr int kAnyInputs = 1 << 20;
+struct InputSpec {
+  int min = 0, max = 0;
+  InputSlot slots[4] = {};
+  int slotCount = 0;
+  // A note where the count rule needs words ("the last input is the font sheet").
+  const char* note = nullptr;
+  const InputSlot* slotFor(int input) const {
+    return slotCount == 0 ? nullptr : &slots[input < slotCount ? input : slotCount - 1];
+  }
+};
+
+struct ParamDoc {
+  const char* name;     // the parameter's name, as in its ParamSpec table; null ends
+  const char* meaning;  // one line
+  const char* unit;     // unit or range: "radians", "pixels", "0..255", "1/256 of the image"
+  const ValueNames* names = nullptr;
+};
+
+struct ClassDoc {
+  const char* summary;
+  InputSpec inputs;
+  const ParamDoc* params;  // one per ParamSpec, same order, null-ended
+};
+
+// True when a description table names the same parameters in the same order
+// as the parameter table (checked at compile time for every class).
+constexpr bool docsMatch(const ParamSpec* params, const ParamDoc* docs) {
+  int i = 0;
+  for (; params[i].name; ++i) {
+    if (!docs[i].name) return false;
+    if (std::string_view(params[i].name) != docs[i].name) return false;
+  }
+  return docs[i].name == nullptr;
+}
+
 struct ClassInfo {
   TypeId id;
   const char* name;
   Family family;
   OwnRecord record;
   const ParamSpec* params;
+  const ClassDoc* doc;
 };
 
 // The 105 classes in type id order (entry i has id 10 + i).
@@ -118,6 +191,14 @@ const ClassInfo* classInfo(TypeId id);
 // Null for an unknown name.
 const ClassInfo* classInfo(std::string_view name);
 const char* familyName(Family f);
+// The value of a name among a parameter's choices ("linear" -> 9729); false
+// for a name that is not one. A flag set takes names joined by "|".
+bool valueFromName(const ValueNames& names, std::string_view text, int32_t& out);
+// The name of a value ("linear", "color|depth"), or "" when it has none (a
+// flag set: when a bit of it has no name).
+std::string nameOfValue(const ValueNames& names, int32_t value);
+// The description of parameter `index` of a class.
+const ParamDoc& paramDoc(const ClassInfo& c, int index);
 const char* kindName(ParamKind k);
 int kindComponents(ParamKind k);
 

@@ -1,12 +1,18 @@
-// The class catalogue assembled from the class list and the families'
-// parameter tables. It includes every family, so it lives here, above them
-// all, and not in the graph core.
+// The class catalogue assembled from the class list, the families'
+// parameter tables and the classes' descriptions (registry/class_docs_*.h).
+// It includes every family, so it lives here, above them all, and not in the
+// graph core.
 #include "graph/catalogue.h"
 
 #include <iterator>
 
 #include "bitmap/bitmap_params.h"
 #include "graph/float_params.h"
+#include "registry/class_docs_bitmap.h"
+#include "registry/class_docs_mesh.h"
+#include "registry/class_docs_render.h"
+#include "registry/class_docs_scene.h"
+#include "registry/class_docs_values.h"
 #include "mesh/mesh_params.h"
 #include "render/render_params.h"
 #include "scene/scene_params.h"
@@ -17,10 +23,17 @@ namespace pelmar {
 namespace {
 
 constexpr ClassInfo kCatalogue[] = {
-#define PELMAR_X(id, Name, Fam, Rec) {id, #Name, Family::Fam, OwnRecord::Rec, kParams_##Name},
+#define PELMAR_X(id, Name, Fam, Rec) {id, #Name, Family::Fam, OwnRecord::Rec, kParams_##Name, &docs::kDoc_##Name},
     PELMAR_OPERATOR_CLASSES(PELMAR_X)
 #undef PELMAR_X
 };
+
+// Every description names the parameters of its class's table, in order.
+#define PELMAR_X(id, Name, Fam, Rec)                                  \
+  static_assert(docsMatch(kParams_##Name, docs::kDoc_##Name.params), \
+                "the description of " #Name " does not list its parameters in load order");
+PELMAR_OPERATOR_CLASSES(PELMAR_X)
+#undef PELMAR_X
 static_assert(std::size(kCatalogue) == PELMAR_OPERATOR_CLASS_COUNT);
 static_assert(kLastTypeId - kFirstTypeId + 1 == PELMAR_OPERATOR_CLASS_COUNT);
 

@@ -13,6 +13,7 @@
 
 #include "graph/graph_shape.h"
 #include "show/compile_state.h"
+#include "show/suggest.h"
 
 namespace pelmar::show {
 
@@ -58,7 +59,11 @@ class Checker {
   OpNode* find(const std::string& id, int graph, int line, const std::string& where, const std::string& what) {
     auto it = ids_.find(id);
     if (it == ids_.end()) {
-      st_.error(line, where, what + " names " + quoteString(id) + ", but no operator has that id");
+      std::vector<std::string_view> known;
+      for (const auto& [name, entry] : ids_)
+        if (entry.graph == graph) known.push_back(name);
+      st_.error(line, where, what + " names " + quoteString(id) + ", but no operator has that id" +
+                                 didYouMean(id, known));
       return nullptr;
     }
     if (it->second.graph != graph) {
@@ -123,6 +128,8 @@ class Checker {
       l.target = target->number;
       l.source = source->number;
       crossEdges_[graph].push_back({source, target});
+      crossLinks_[graph].push_back(l);
+      crossIndex_[graph].push_back(i);
     }
   }
 
@@ -140,6 +147,13 @@ class Checker {
   struct Shape {
     std::vector<std::vector<int>> next;
     std::vector<const OpNode*> owner;
+    // Edges made by links (parameter, value and cross links), for naming the
+    // link that closes a cycle.
+    struct LinkEdge {
+      int line;
+      std::string where, what;
+    };
+    std::map<std::pair<int, int>, LinkEdge> links;
     int add(const OpNode* op) {
       next.emplace_back();
       owner.push_back(op);
@@ -166,7 +180,8 @@ class Checker {
     for (auto& [from, to] : valueLinks_[graph]) linked[from] = to;
 
     // A tagged value feeding `target`: curves with their time source, or a link.
-    auto feed = [&](const Value& v, ParamKind kind, const OpNode* owner, const std::vector<int>& targets) {
+    auto feed = [&](const Value& v, ParamKind kind, const OpNode* owner, const std::vector<int>& targets,
+                    const std::string& what) {
       if (v.tag == uint8_t(Tag::Animation) && kind != ParamKind::String) {
         const int time = sh.add(owner);
         for (int t : targets) {
@@ -177,12 +192,16 @@ class Checker {
       } else if (v.tag == uint8_t(Tag::Link)) {
         auto it = linked.find(&v);
         if (it == linked.end()) return;
+        const Shape::LinkEdge edge{v.line, describeOperator(*owner), what + " link to " + quoteString(v.linkId)};
         if (isAdapter(it->second)) {
           const auto& outs = adapterOutputs[it->second];
-          for (size_t k = 0; k < targets.size() && k < outs.size(); ++k)
+          for (size_t k = 0; k < targets.size() && k < outs.size(); ++k) {
             sh.next[size_t(outs[k])].push_back(targets[k]);
+            sh.links[{outs[k], targets[k]}] = edge;
+          }
         } else {
           sh.next[size_t(node[it->second])].push_back(targets[0]);
+          sh.links[{node[it->second], targets[0]}] = edge;
         }
       }
     };
@@ -190,8 +209,8 @@ class Checker {
       const int self = node[op];
       for (auto& in : op->inputs)
         if (reads || !isAdapter(in.get())) sh.next[size_t(node[in.get()])].push_back(self);
-      if (op->cls->record == OwnRecord::TaggedFloat) feed(op->value, ParamKind::Float, op, {self});
-      if (op->cls->record == OwnRecord::String) feed(op->value, ParamKind::String, op, {self});
+      if (op->cls->record == OwnRecord::TaggedFloat) feed(op->value, ParamKind::Float, op, {self}, "value");
+      if (op->cls->record == OwnRecord::String) feed(op->value, ParamKind::String, op, {self}, "text");
       for (int i = 0; op->cls->params[i].name; ++i) {
         const ParamKind kind = op->cls->params[i].kind;
         const int param = sh.add(op);
@@ -205,11 +224,19 @@ class Checker {
             sh.next[size_t(targets.back())].push_back(param);
           }
         }
-        feed(op->params[size_t(i)], kind, op, targets);
+        feed(op->params[size_t(i)], kind, op, targets,
+             std::string("parameter ") + quoteString(op->cls->params[i].name));
       }
     }
-    for (auto& [from, to] : crossEdges_[graph])
-      if (reads || !isAdapter(from)) sh.next[size_t(node[from])].push_back(node[to]);
+    for (size_t i = 0; i < crossEdges_[graph].size(); ++i) {
+      auto [from, to] = crossEdges_[graph][i];
+      if (!reads && isAdapter(from)) continue;
+      sh.next[size_t(node[from])].push_back(node[to]);
+      const Link& l = crossLinks_[graph][i];
+      sh.links[{node[from], node[to]}] = {l.line, (graph == 0 ? "links[" : "loadingScreen.links[") +
+                                                      std::to_string(crossIndex_[graph][i]) + "]",
+                                          "the link from " + quoteString(l.sourceId) + " to " + quoteString(l.targetId)};
+    }
 
     // The same judgement as the player's loader (graph/graph_shape.h).
     const ShapeProblem problem = analyseShape(sh.next);
@@ -235,8 +262,8 @@ class Checker {
     (void)g;
   }
 
-  // Names the operators of one cycle (nodes in edge order), starting at the
-  // one that comes first in the file.
+  // One short line at the link that closes the cycle (the link written last
+  // in the file among the cycle's links), naming the operators it goes round.
   void reportCycle(const Shape& sh, const std::vector<int>& cycle) {
     std::vector<const OpNode*> ops;
     for (int v : cycle) {
@@ -247,10 +274,21 @@ class Checker {
     std::rotate(ops.begin(),
                 std::min_element(ops.begin(), ops.end(), [](auto* a, auto* b) { return a->number < b->number; }),
                 ops.end());
-    std::string text;
-    for (const OpNode* op : ops) text += describeOperator(*op) + " -> ";
-    text += describeOperator(*ops.front());
-    st_.error(ops.front()->line, describeOperator(*ops.front()), "cyclic graph: " + text);
+    auto name = [](const OpNode* op) {
+      return std::string(op->cls->name) + (op->id.empty() ? "" : " " + quoteString(op->id));
+    };
+    std::string round;
+    for (size_t i = 0; i < ops.size() && i < 4; ++i) round += name(ops[i]) + " -> ";
+    round += ops.size() > 4 ? "... (" + std::to_string(ops.size()) + " operators)" : name(ops.front());
+    const Shape::LinkEdge* closing = nullptr;
+    for (size_t i = 0; i < cycle.size(); ++i) {
+      auto it = sh.links.find({cycle[i], cycle[(i + 1) % cycle.size()]});
+      if (it != sh.links.end() && (!closing || it->second.line >= closing->line)) closing = &it->second;
+    }
+    if (closing)
+      st_.error(closing->line, closing->where, closing->what + " closes a cycle: " + round);
+    else
+      st_.error(ops.front()->line, describeOperator(*ops.front()), "cyclic graph: " + round);
   }
 
   // [sections] -------------------------------------------------------------
@@ -405,6 +443,8 @@ class Checker {
   std::map<std::string, Entry> ids_;
   std::vector<std::pair<const Value*, const OpNode*>> valueLinks_[2];
   std::vector<std::pair<OpNode*, OpNode*>> crossEdges_[2];
+  std::vector<Link> crossLinks_[2];     // beside crossEdges_: the link of each edge
+  std::vector<size_t> crossIndex_[2];   // and its index in the source's links
 };
 
 }  // namespace

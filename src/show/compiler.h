@@ -7,6 +7,7 @@
 //   IdTable         - the ids of a compiled show by graph, as written to the
 //                     side table beside data.bin
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,17 +18,29 @@
 
 namespace pelmar::show {
 
+// How bad a finding is. An error stops the build (the player would refuse
+// the file, or the source does not say what to build). The structural checks
+// find shows the player loads but draws wrongly: a warning where something
+// is missing from the picture, a clip error where a clip draws nothing at all.
+enum class Severity : uint8_t { Error, ClipError, Warning };
+
 struct Diagnostic {
   std::string file;
   int line = 0;
   std::string where;  // operator path with class and id, or a section name
   std::string message;
+  Severity severity = Severity::Error;
+  // "show.json:12: graph[0] (Radial): ..."; findings of the structural
+  // checks say "warning:" or "error:" after the line.
   std::string text() const;
 };
 
 struct CompileResult {
   std::unique_ptr<ShowModel> show;  // null when there are errors
   std::vector<Diagnostic> errors;
+  // Structural findings of a show that builds (Severity::Warning or
+  // ClipError), in line order.
+  std::vector<Diagnostic> findings;
 };
 
 // `sourcePath` names the file in messages; relative asset paths are taken

@@ -156,7 +156,8 @@ class Decompiler {
     return true;
   }
 
-  SourceValue value(const Value& v, ParamKind kind, int graph, const std::string& what) {
+  SourceValue value(const Value& v, ParamKind kind, int graph, const std::string& what,
+                    const ValueNames* names = nullptr) {
     if (v.tag == uint8_t(Tag::Link)) {
       SourceValue o = SourceValue::makeObject();
       o.add("link", SourceValue::makeString(idOf(graph, v.linkNumber, what)));
@@ -176,7 +177,13 @@ class Decompiler {
     }
     const int n = kindComponents(kind);
     switch (kind) {
-      case ParamKind::Int: return SourceValue::makeInt(v.ints[0]);
+      case ParamKind::Int:
+        // A value with a name is written by its name; it reads back to the same number.
+        if (names) {
+          std::string name = nameOfValue(*names, v.ints[0]);
+          if (!name.empty()) return SourceValue::makeString(std::move(name));
+        }
+        return SourceValue::makeInt(v.ints[0]);
       case ParamKind::Float: return number(v.floats[0]);
       case ParamKind::Color: {
         char buf[16];
@@ -243,7 +250,8 @@ class Decompiler {
       for (int i = 0; o.cls->params[i].name; ++i) {
         const ParamSpec& paramEntry = o.cls->params[i];
         params.add(paramEntry.name, value(o.params[size_t(i)], paramEntry.kind, graph,
-                                    where + " parameter " + quoteString(paramEntry.name) + " link"));
+                                          where + " parameter " + quoteString(paramEntry.name) + " link",
+                                          paramDoc(*o.cls, i).names));
       }
     }
     if (!o.inputs.empty()) {

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "bitmap/bitmap_operator.h"
@@ -20,6 +21,8 @@
 #include "mesh/mesh_operator.h"
 #include "platform/png_write.h"
 #include "show/assets.h"
+#include "show/compiler.h"
+#include "show/decompiler.h"
 #include "show/eval.h"
 #include "show/id_table.h"
 #include "show/json_source.h"
@@ -104,6 +107,18 @@ std::string parseArgs(const std::vector<std::string>& args, EvalArgs& a) {
 }
 
 // [find] ---------------------------------------------------------------------
+
+const OpNode* findId(const GraphModel& g, const std::string& id) {
+  std::vector<const OpNode*> stack;
+  for (auto& r : g.roots) stack.push_back(r.get());
+  while (!stack.empty()) {
+    const OpNode* op = stack.back();
+    stack.pop_back();
+    if (op->id == id) return op;
+    for (auto& in : op->inputs) stack.push_back(in.get());
+  }
+  return nullptr;
+}
 
 // The class of operator `number` of the main graph, from the decoded model.
 const OpNode* findNumber(const GraphModel& g, int32_t number) {
@@ -268,40 +283,57 @@ int runEval(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const std::string problem = parseArgs(args, a);
   if (!problem.empty()) {
     err << "pelmar-show eval: " << problem << "\n"
-        << "usage: pelmar-show eval DATA (--op N | --id NAME) [--time T] [--out FILE] [--size WxH]\n"
+        << "usage: pelmar-show eval (DATA | SRC.json) (--op N | --id NAME) [--time T] [--out FILE] [--size WxH]\n"
            "                        [--samples K --range A B]\n";
     return 2;
   }
-  auto file = readFileBytes(a.data);
-  if (!file) {
-    err << "pelmar-show: cannot read " << a.data << "\n";
-    return 1;
+  // A show source is compiled as build would; a data file is decoded.
+  std::unique_ptr<ShowModel> owned;
+  std::optional<IdTable> ids;
+  const bool isSource = a.data.size() > 5 && a.data.compare(a.data.size() - 5, 5, ".json") == 0;
+  if (isSource) {
+    CompileResult r = compileFile(a.data);
+    if (!r.show) {
+      for (const Diagnostic& d : r.errors) err << d.text() << "\n";
+      return 1;
+    }
+    owned = std::move(r.show);
+    ids = collectIds(*owned);
+  } else {
+    auto file = readFileBytes(a.data);
+    if (!file) {
+      err << "pelmar-show: cannot read " << a.data << "\n";
+      return 1;
+    }
+    std::string error;
+    std::vector<uint8_t> stream;
+    if (!decompressShow(file->data(), file->size(), stream, error)) {
+      err << a.data << ": " << error << "\n";
+      return 1;
+    }
+    DecodeResult decoded = decodeShow(stream);
+    if (!decoded.show) {
+      err << a.data << ": " << decoded.error << "\n";
+      return 1;
+    }
+    owned = std::move(decoded.show);
+    if (!a.id.empty()) ids = readIdTable(a.data, stream);
   }
-  std::string error;
-  std::vector<uint8_t> stream;
-  if (!decompressShow(file->data(), file->size(), stream, error)) {
-    err << a.data << ": " << error << "\n";
-    return 1;
-  }
-  DecodeResult decoded = decodeShow(stream);
-  if (!decoded.show) {
-    err << a.data << ": " << decoded.error << "\n";
-    return 1;
-  }
-  ShowModel& show = *decoded.show;
+  ShowModel& show = *owned;
   if (!a.id.empty()) {
-    auto ids = readIdTable(a.data, stream);
-    if (!ids) {
-      err << a.data << ": no id table for this file (" << idTablePath(a.data)
-          << " is missing or was written for other data); use --op N\n";
+    // The ids dump writes: the source's (or the id table's), and made-up
+    // ones such as "renderMerge_1" for the others.
+    decompile(show, ids ? &*ids : nullptr);
+    const OpNode* found = findId(show.main, a.id);
+    if (!found) {
+      err << a.data << ": no operator of the main graph has the id " << quoteString(a.id);
+      if (!isSource && !ids)
+        err << " (no id table for this file: " << idTablePath(a.data)
+            << " is missing or was written for other data, so the ids are those dump makes up)";
+      err << "\n";
       return 1;
     }
-    auto it = ids->main.find(a.id);
-    if (it == ids->main.end()) {
-      err << a.data << ": no operator of the main graph has the id " << quoteString(a.id) << "\n";
-      return 1;
-    }
-    a.op = it->second;
+    a.op = found->number;
   }
   const OpNode* node = findNumber(show.main, a.op);
   if (!node) {
@@ -316,7 +348,7 @@ int runEval(const std::vector<std::string>& args, std::ostream& out, std::ostrea
           << " is not built yet\n";
       return 1;
     }
-  standInForUnbuilt(*decoded.show, needed);
+  standInForUnbuilt(show, needed);
   if (node->cls->family == Family::Scene || node->cls->family == Family::Render)
     return evalGraphics(show, *node, GraphicsEval{name, a.time, a.width, a.height, a.out}, err);
 

@@ -2,7 +2,9 @@
 // headless EGL context of the requested size and the operator is drawn into
 // it as a clip of the timeline would put it on screen, at the requested time
 // (with the injected clock at that time, so self-paced effects are
-// deterministic), then read back into a PNG. A scene operator is shown
+// deterministic), after the clips active at that time, so the off-screen
+// targets it reads hold what they hold in the player; then read back into a
+// PNG. A scene operator is shown
 // through a Camera with the authoring defaults (at 0, 0, 5 looking at the
 // origin, aspect of the picture) and a SceneToRender, added to the show as
 // new operators after all others, so every number stays as it was; a Camera
@@ -71,6 +73,13 @@ int32_t wrapScene(ShowModel& show, int32_t number, bool isCamera, float aspect) 
   return first;
 }
 
+// True when no pixel has any colour (alpha is not looked at).
+bool isBlack(const std::vector<uint8_t>& rgba) {
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+    if (rgba[i] | rgba[i + 1] | rgba[i + 2]) return false;
+  return true;
+}
+
 }  // namespace
 
 int evalGraphics(ShowModel& show, const OpNode& node, const GraphicsEval& g, std::ostream& err) {
@@ -125,11 +134,18 @@ int evalGraphics(ShowModel& show, const OpNode& node, const GraphicsEval& g, std
       } else {
         // The frame as the player draws it: the show time everywhere, the
         // clip-local time inside the active clips, the frame loop's state.
-        ctx.beginFrame();
-        ctx.setTime(g.time);
-        for (TimelineClip* clip : ctx.activeClips(g.time)) clip->mapTime(g.time);
+        // The clips active at that time are drawn first, as the player draws
+        // the frame: an operator inside a clip may read off-screen targets
+        // that earlier clips (or earlier inputs of its merge) fill. Then the
+        // picture starts again from black for the operator alone.
         setFrameLoopState();
         glViewport(0, 0, g.width, g.height);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        std::vector<TimelineClip*> clips;
+        drawShowFrame(g.time, clips);
+        const size_t clipsDrawn = clips.size();
+        glViewport(0, 0, g.width, g.height);
+        glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_NORMALIZE);
         glCullFace(GL_BACK);
@@ -144,6 +160,11 @@ int evalGraphics(ShowModel& show, const OpNode& node, const GraphicsEval& g, std
         if (!writePng(g.out, g.width, g.height, rgba, error)) {
           err << "pelmar-show: " << error << "\n";
           rc = 1;
+        } else if (isBlack(rgba)) {
+          err << g.name << ": the picture is black: nothing it draws reaches the output at " << g.time << " s ("
+              << clipsDrawn << " clip" << (clipsDrawn == 1 ? "" : "s")
+              << " active then). An operator that draws into an off-screen RenderTarget shows through what "
+                 "reads that target; pelmar-show check reports inputs that are missing or of the wrong family\n";
         }
       }
     }

@@ -206,15 +206,18 @@ class Builder {
     SourceValue* obj = stack_.back();
     if (obj->find(k)) return fail("key \"" + k + "\" appears twice in one object");
     key_ = std::move(k);
+    keyLine_ = s_->lastLine;
     return true;
   }
   bool end_object() {
     stack_.pop_back();
+    lastEnd_ = s_->lastLine;
     return true;
   }
   bool start_array(std::size_t) { return open(SourceValue::makeArray()); }
   bool end_array() {
     stack_.pop_back();
+    lastEnd_ = s_->lastLine;
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
@@ -223,7 +226,7 @@ class Builder {
       // error at line L, column C: "; keep only the part after it.
       std::string what = ex.what();
       auto colon = what.find(": ");
-      error_ = colon == std::string::npos ? what : what.substr(colon + 2);
+      error_ = explainSyntaxError(colon == std::string::npos ? what : what.substr(colon + 2));
       errorLine_ = s_->lastLine;
     }
     return false;
@@ -251,7 +254,47 @@ class Builder {
   }
   bool value(SourceValue v) {
     place(std::move(v));
+    lastEnd_ = s_->lastLine;
     return true;
+  }
+
+  // nlohmann says what it read and what it expected ("syntax error while
+  // parsing object - unexpected string literal; expected '}'"); an author
+  // wants to know what is missing where.
+  std::string explainSyntaxError(const std::string& raw) const {
+    auto between = [&](const std::string& from, const std::string& to) -> std::string {
+      const size_t a = raw.find(from);
+      if (a == std::string::npos) return "";
+      const size_t b = to.empty() ? std::string::npos : raw.find(to, a + from.size());
+      return raw.substr(a + from.size(), b == std::string::npos ? std::string::npos : b - a - from.size());
+    };
+    const std::string got = between("unexpected ", ";");
+    const std::string expected = between("; expected ", "");
+    const std::string after = " after the value on line " + std::to_string(lastEnd_);
+    const char* open = nullptr;
+    int openLine = 0;
+    if (!stack_.empty()) {
+      open = stack_.back()->isObject() ? "object" : "array";
+      openLine = stack_.back()->line;
+    }
+    if (got == "end of input" && open)
+      return std::string("the file ends inside the ") + open + " opened on line " + std::to_string(openLine) +
+             ": missing " + (stack_.back()->isObject() ? "'}'" : "']'");
+    if (raw.find("while parsing object separator") != std::string::npos && expected == "':'")
+      return "missing ':' after the key on line " + std::to_string(keyLine_) + " (found " + got + ")";
+    if (raw.find("while parsing object -") != std::string::npos && expected == "'}'")
+      return "missing comma" + after + " (or '}' to close the object opened on line " + std::to_string(openLine) +
+             "; found " + got + ")";
+    if (raw.find("while parsing array -") != std::string::npos && expected == "']'")
+      return "missing comma" + after + " (or ']' to close the array opened on line " + std::to_string(openLine) +
+             "; found " + got + ")";
+    if (raw.find("while parsing object key") != std::string::npos && got == "'}'")
+      return "a key is expected after the comma" + after + ": remove the trailing comma before '}'";
+    if (raw.find("while parsing value") != std::string::npos && got == "']'")
+      return "a value is expected after the comma" + after + ": remove the trailing comma before ']'";
+    if (raw.find("while parsing object key") != std::string::npos)
+      return "expected a key in double quotes, found " + got + " (" + raw + ")";
+    return raw;
   }
   bool open(SourceValue v) {
     if (int(stack_.size()) >= kMaxDepth)
@@ -263,6 +306,8 @@ class Builder {
   const LineState* s_;
   std::vector<SourceValue*> stack_;
   std::string key_;
+  int lastEnd_ = 0;  // line on which the last complete value ended
+  int keyLine_ = 0;  // line of the last key
 };
 
 }  // namespace

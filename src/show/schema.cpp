@@ -1,6 +1,8 @@
 // Catalogue JSON and the JSON Schema (draft-07) of the show source.
 //
-//   [catalogue]  every class: type id, family, own record, parameters
+//   [catalogue]  every class: type id, family, own record, summary, inputs,
+//                parameters with meaning, unit and named values
+//   [markdown]   the same as docs/classes.md
 //   [schema]     sections, operators (one if/then per class for its
 //                parameters), value forms per kind, keys, links, timeline
 #include "show/schema.h"
@@ -21,10 +23,17 @@ const char* recordName(OwnRecord r) {
   return "?";
 }
 
-SourceValue defaultAsSource(const ParamSpec& paramEntry) {
+SourceValue defaultAsSource(const ParamSpec& paramEntry, const ValueNames* names) {
   const int n = kindComponents(paramEntry.kind);
   switch (paramEntry.kind) {
-    case ParamKind::Int: return SourceValue::makeInt(int32_t(paramEntry.def[0]));
+    case ParamKind::Int: {
+      const int32_t v = int32_t(paramEntry.def[0]);
+      if (names) {
+        std::string name = nameOfValue(*names, v);
+        if (!name.empty()) return SourceValue::makeString(std::move(name));
+      }
+      return SourceValue::makeInt(v);
+    }
     case ParamKind::Float: return SourceValue::makeFloat(paramEntry.def[0]);
     case ParamKind::String: return SourceValue::makeString(paramEntry.text ? paramEntry.text : "");
     case ParamKind::Color: {
@@ -49,6 +58,35 @@ SourceValue defaultAsSource(const ParamSpec& paramEntry) {
 
 // [catalogue] ---------------------------------------------------------------
 
+namespace {
+
+SourceValue inputsAsSource(const InputSpec& in) {
+  SourceValue o = SourceValue::makeObject();
+  o.add("min", SourceValue::makeInt(in.min));
+  if (in.max < kAnyInputs) o.add("max", SourceValue::makeInt(in.max));
+  else o.add("max", SourceValue::makeString("any"));
+  SourceValue& slots = o.add("slots", SourceValue::makeArray());
+  for (int s = 0; s < in.slotCount; ++s) {
+    SourceValue& so = slots.push(SourceValue::makeObject());
+    so.add("role", SourceValue::makeString(in.slots[s].role));
+    SourceValue& fams = so.add("families", SourceValue::makeArray());
+    for (Family f : {Family::Float, Family::Bitmap, Family::Mesh, Family::Scene, Family::Render, Family::Array,
+                     Family::Spline, Family::Text})
+      if (in.slots[s].families & familyBit(f)) fams.push(SourceValue::makeString(familyName(f)));
+  }
+  if (in.max > in.slotCount && in.slotCount > 0) o.add("repeats", SourceValue::makeString("the last slot"));
+  if (in.note) o.add("note", SourceValue::makeString(in.note));
+  return o;
+}
+
+SourceValue namesAsSource(const ValueNames& names) {
+  SourceValue o = SourceValue::makeObject();
+  for (int i = 0; i < names.count; ++i) o.add(names.values[i].name, SourceValue::makeInt(names.values[i].value));
+  return o;
+}
+
+}  // namespace
+
 std::string catalogueJson() {
   SourceValue root = SourceValue::makeObject();
   SourceValue& classes = root.add("classes", SourceValue::makeArray());
@@ -59,15 +97,99 @@ std::string catalogueJson() {
     o.add("name", SourceValue::makeString(c.name));
     o.add("family", SourceValue::makeString(familyName(c.family)));
     o.add("record", SourceValue::makeString(recordName(c.record)));
+    o.add("summary", SourceValue::makeString(c.doc->summary));
+    o.add("inputs", inputsAsSource(c.doc->inputs));
     SourceValue& params = o.add("params", SourceValue::makeArray());
     for (int p = 0; c.params[p].name; ++p) {
+      const ParamDoc& d = paramDoc(c, p);
       SourceValue& po = params.push(SourceValue::makeObject());
       po.add("name", SourceValue::makeString(c.params[p].name));
       po.add("kind", SourceValue::makeString(kindName(c.params[p].kind)));
-      po.add("default", defaultAsSource(c.params[p]));
+      po.add("default", defaultAsSource(c.params[p], d.names));
+      po.add("meaning", SourceValue::makeString(d.meaning));
+      if (d.unit && *d.unit) po.add("unit", SourceValue::makeString(d.unit));
+      if (d.names) {
+        po.add(d.names->flags ? "flags" : "values", namesAsSource(*d.names));
+      }
     }
   }
   return writeSource(root);
+}
+
+// [markdown] ----------------------------------------------------------------
+
+namespace {
+
+std::string cell(std::string s) {
+  std::string out;
+  for (char ch : s) out += ch == '|' ? std::string("\\|") : std::string(1, ch);
+  return out;
+}
+
+std::string inputsLine(const InputSpec& in) {
+  if (in.max == 0) return "none";
+  std::string count = in.min == in.max ? std::to_string(in.min)
+                      : in.max >= kAnyInputs ? std::to_string(in.min) + " or more"
+                                             : std::to_string(in.min) + " to " + std::to_string(in.max);
+  std::string s = count + ": ";
+  for (int k = 0; k < in.slotCount; ++k) {
+    std::string fams;
+    for (Family f : {Family::Float, Family::Bitmap, Family::Mesh, Family::Scene, Family::Render, Family::Array,
+                     Family::Spline, Family::Text})
+      if (in.slots[k].families & familyBit(f)) fams += (fams.empty() ? "" : "/") + std::string(familyName(f));
+    const bool last = k + 1 == in.slotCount && in.max > in.slotCount;
+    s += std::string(k ? "; " : "") + (last ? std::to_string(k) + "..." : std::to_string(k)) + " " +
+         in.slots[k].role + " (" + fams + ")";
+  }
+  if (in.note) s += ". " + std::string(in.note);
+  return s;
+}
+
+}  // namespace
+
+std::string catalogueMarkdown() {
+  std::string md =
+      "# Operator classes\n\n"
+      "Generated from the class catalogue by `pelmar-show schema --markdown` (the build writes it to\n"
+      "`build/docs/classes.md`; a test fails when this copy is stale). Per class: its type id, what it\n"
+      "makes, its inputs (how many; the role and family of each, in input order; \"0...\" means the\n"
+      "slot repeats) and its parameters in load order with the default an omitted one takes. An int\n"
+      "with named values takes the name or the number; flags combine with `|`.\n";
+  const struct {
+    Family family;
+    const char* title;
+  } sections[] = {{Family::Render, "Render"}, {Family::Scene, "Scene"},   {Family::Mesh, "Mesh"},
+                  {Family::Bitmap, "Bitmap"}, {Family::Float, "Float, time and math"},
+                  {Family::Array, "Array"},   {Family::Spline, "Spline"}, {Family::Text, "Text"}};
+  for (const auto& sec : sections) {
+    md += "\n## " + std::string(sec.title) + "\n";
+    for (int i = 0; i < catalogueSize(); ++i) {
+      const ClassInfo& c = catalogue()[i];
+      if (c.family != sec.family) continue;
+      md += "\n### " + std::string(c.name) + "\n\n";
+      md += "Type " + std::to_string(c.id) + ". " + c.doc->summary + ".";
+      if (c.record != OwnRecord::None) md += " Own record: `" + std::string(recordName(c.record)) + "`.";
+      md += "\n\nInputs: " + inputsLine(c.doc->inputs) + ".\n";
+      if (!c.params[0].name) continue;
+      md += "\n| parameter | kind | default | meaning | unit or values |\n|---|---|---|---|---|\n";
+      for (int p = 0; c.params[p].name; ++p) {
+        const ParamDoc& d = paramDoc(c, p);
+        std::string unit = d.unit ? d.unit : "";
+        if (d.names) {
+          std::string v;
+          for (int k = 0; k < d.names->count; ++k)
+            v += (k ? ", " : "") + std::string("`") + d.names->values[k].name + "` " +
+                 std::to_string(d.names->values[k].value);
+          unit = (unit.empty() ? "" : unit + "; ") + (d.names->flags ? "flags: " : "") + v;
+        }
+        std::string def = writeSource(defaultAsSource(c.params[p], d.names));
+        def.pop_back();  // the newline
+        md += "| " + std::string(c.params[p].name) + " | " + kindName(c.params[p].kind) + " | `" + cell(def) +
+              "` | " + cell(d.meaning) + " | " + cell(unit) + " |\n";
+      }
+    }
+  }
+  return md;
 }
 
 // [schema] ------------------------------------------------------------------
@@ -229,10 +351,35 @@ SV operatorSchema() {
     ct.add("const", str(c.name));
     cond.add("required", SV::makeArray()).push(str("type"));
     SV& then = rule.add("then", SV::makeObject());
+    then.add("description", SV::makeString(std::string(c.name) + ": " + c.doc->summary));
     then.add("properties", SV::makeObject()).add("params", defRef(std::string("params_") + c.name));
     if (c.record == OwnRecord::Png) then.add("required", SV::makeArray()).push(str("png"));
   }
   return o;
+}
+
+// An int with named values: the number, a name (completed by editors), or a
+// flag combination "a|b"; animations, links and bare tags as for any int.
+SV namedIntValue(const ValueNames& names) {
+  SV e = SV::makeObject();
+  SV& list = e.add("enum", SV::makeArray());
+  std::string alternatives;
+  for (int i = 0; i < names.count; ++i) {
+    list.push(str(names.values[i].name));
+    alternatives += (i ? "|" : "") + std::string(names.values[i].name);
+  }
+  std::vector<SV> forms;
+  forms.push_back(constantFor(ParamKind::Int));
+  forms.push_back(std::move(e));
+  if (names.flags) {
+    SV combo = typed("string");
+    combo.add("pattern", SV::makeString("^(" + alternatives + ")(\\|(" + alternatives + "))*$"));
+    forms.push_back(std::move(combo));
+  }
+  forms.push_back(defRef("animation"));
+  forms.push_back(defRef("link"));
+  forms.push_back(defRef("bareTag"));
+  return anyOf(std::move(forms));
 }
 
 SV paramsSchema(const ClassInfo& c) {
@@ -240,10 +387,18 @@ SV paramsSchema(const ClassInfo& c) {
   SV& p = o.add("properties", SV::makeObject());
   for (int i = 0; c.params[i].name; ++i) {
     const ParamSpec& s = c.params[i];
-    SV v = SV::makeObject();
-    v.add("allOf", SV::makeArray()).push(defRef(std::string("value_") + kindName(s.kind)));
-    v.add("default", defaultAsSource(s));
-    v.add("description", SV::makeString(std::string(kindName(s.kind)) + " parameter " + std::to_string(i)));
+    const ParamDoc& d = paramDoc(c, i);
+    SV v = d.names ? namedIntValue(*d.names) : SV::makeObject();
+    if (!d.names) v.add("allOf", SV::makeArray()).push(defRef(std::string("value_") + kindName(s.kind)));
+    v.add("default", defaultAsSource(s, d.names));
+    std::string text = std::string(d.meaning) + " (" + kindName(s.kind);
+    if (d.unit && *d.unit) text += std::string("; ") + d.unit;
+    if (d.names) {
+      text += d.names->flags ? "; flags " : "; ";
+      for (int k = 0; k < d.names->count; ++k)
+        text += (k ? ", " : "") + std::string(d.names->values[k].name) + " = " + std::to_string(d.names->values[k].value);
+    }
+    v.add("description", SV::makeString(text + ")"));
     p.add(s.name, std::move(v));
   }
   o.add("additionalProperties", SV::makeBool(false));

@@ -26,12 +26,16 @@ constexpr const char* kUsage =
     "  build SRC -o DATA         compile a show source into data.bin (checks it first)\n"
     "  dump DATA -o SRC          write a data.bin back as source (assets beside it)\n"
     "  check SRC                 report every problem of a source with its line\n"
-    "  schema [--json-schema] [-o FILE]\n"
-    "                            the class catalogue, or a JSON Schema of the source\n"
-    "  eval DATA (--op N | --id NAME) [OPTIONS]\n"
+    "  schema [--json-schema | --markdown] [-o FILE]\n"
+    "                            the class catalogue (inputs, parameters, meanings, units,\n"
+    "                            named values) as JSON; a JSON Schema of the source for\n"
+    "                            editors; or the reference docs/classes.md\n"
+    "  eval (DATA | SRC.json) (--op N | --id NAME) [OPTIONS]\n"
     "                            evaluate one operator without a window: a value, mesh,\n"
     "                            array or text as JSON; a bitmap as PNG; a render or scene\n"
-    "                            operator drawn headlessly as PNG\n"
+    "                            operator drawn headlessly as PNG, after the clips active\n"
+    "                            at T (so the off-screen targets it reads hold what the\n"
+    "                            player shows)\n"
     "\n"
     "Options of eval:\n"
     "  --op N                    the operator numbered N in the main graph (from 1)\n"
@@ -80,9 +84,22 @@ int report(const CompileResult& r, std::ostream& err) {
   return 1;
 }
 
+// Structural findings: printed by build and check alike; true when one of
+// them means a clip draws nothing.
+bool reportFindings(const CompileResult& r, std::ostream& err) {
+  bool clipErrors = false;
+  for (const Diagnostic& d : r.findings) {
+    err << d.text() << "\n";
+    clipErrors = clipErrors || d.severity == Severity::ClipError;
+  }
+  return clipErrors;
+}
+
 int build(const std::string& src, const std::string& outPath, std::ostream& out, std::ostream& err) {
   CompileResult r = compileFile(src);
   if (!r.show) return report(r, err);
+  // The player loads such a show, so it is built; check reports them as errors.
+  reportFindings(r, err);
   const std::vector<uint8_t> stream = encodeShow(*r.show);
   if (stream.size() > kDecompressedCapacity) {
     err << src << ": the show is " << stream.size() << " bytes decompressed; the player reads at most "
@@ -172,6 +189,7 @@ void reportMemory(const std::string& src, std::vector<uint8_t> stream, std::ostr
 int check(const std::string& src, std::ostream& out, std::ostream& err) {
   CompileResult r = compileFile(src);
   if (!r.show) return report(r, err);
+  const bool clipErrors = reportFindings(r, err);
   std::vector<uint8_t> stream = encodeShow(*r.show);
   const size_t size = stream.size();
   if (size > kDecompressedCapacity) {
@@ -179,7 +197,11 @@ int check(const std::string& src, std::ostream& out, std::ostream& err) {
         << kDecompressedCapacity << "\n";
     return 1;
   }
-  out << src << ": fine\n";
+  if (clipErrors) {
+    reportMemory(src, std::move(stream), out, err);
+    return 1;
+  }
+  out << src << (r.findings.empty() ? ": fine\n" : ": builds, with the warnings above\n");
   reportMemory(src, std::move(stream), out, err);
   return 0;
 }
@@ -213,8 +235,10 @@ int runShowTool(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (cmd == "schema") {
     const bool json = flags.size() == 1 && flags[0] == "--json-schema";
-    if (!pos.empty() || (!flags.empty() && !json)) return usage(err, "schema takes only --json-schema and -o FILE");
-    const std::string text = json ? sourceJsonSchema() : catalogueJson();
+    const bool markdown = flags.size() == 1 && flags[0] == "--markdown";
+    if (!pos.empty() || (!flags.empty() && !json && !markdown))
+      return usage(err, "schema takes only --json-schema or --markdown, and -o FILE");
+    const std::string text = json ? sourceJsonSchema() : markdown ? catalogueMarkdown() : catalogueJson();
     if (output.empty()) {
       out << text;
       return 0;

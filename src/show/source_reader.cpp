@@ -13,6 +13,8 @@ namespace pelmar::show {
 
 std::string Diagnostic::text() const {
   std::string s = line > 0 ? file + ":" + std::to_string(line) + ": " : file + ": ";
+  if (severity == Severity::Warning) s += "warning: ";
+  if (severity == Severity::ClipError) s += "error: ";
   if (!where.empty()) s += where + ": ";
   return s + message;
 }
@@ -106,7 +108,8 @@ class SourceReader {
           }
           const ParamSpec& paramEntry = cls.params[index];
           readValue(st_, value, paramEntry.kind, op->params[size_t(index)], *op, graph,
-                    "parameter " + quoteString(name) + " (" + kindName(paramEntry.kind) + ")");
+                    "parameter " + quoteString(name) + " (" + kindName(paramEntry.kind) + ")",
+                    paramDoc(cls, index).names);
         }
       }
     }
@@ -339,6 +342,10 @@ CompileResult compileSource(std::string_view text, const std::string& sourcePath
     result.errors = std::move(st.errors);
     return result;
   }
+  checkStructure(st, *show);
+  std::stable_sort(st.findings.begin(), st.findings.end(),
+                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+  result.findings = std::move(st.findings);
   result.show = std::move(show);
   return result;
 }

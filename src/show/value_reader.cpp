@@ -1,9 +1,11 @@
 // Parameter values of the show source: constants of every kind, animation
 // curves (shared keys or one curve per component), links and bare tags.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "show/compile_state.h"
+#include "show/suggest.h"
 #include "show/value_names.h"
 
 namespace pelmar::show {
@@ -118,12 +120,47 @@ bool isIntKind(ParamKind k) {
   return k == ParamKind::Int || k == ParamKind::Vector2Int || k == ParamKind::Vector3Int;
 }
 
-bool readConstant(Ctx& c, const SourceValue& v, ParamKind kind, Value& out) {
+// "linear, nearest, ..." (flag sets: "color|depth, ...").
+std::string choiceList(const ValueNames& names) {
+  std::string s;
+  for (int i = 0; i < names.count; ++i) s += (i ? ", " : "") + std::string(names.values[i].name);
+  return s;
+}
+
+// An int given by name among the parameter's choices.
+bool readNamedInt(Ctx& c, const SourceValue& v, const ValueNames& names, int32_t& out) {
+  if (valueFromName(names, v.text, out)) return true;
+  std::vector<std::string_view> candidates;
+  for (int i = 0; i < names.count; ++i) candidates.push_back(names.values[i].name);
+  std::string hint = names.flags ? "" : didYouMean(v.text, candidates);
+  if (names.flags) {
+    // The first part that is not a name gets the suggestion.
+    std::string_view text = v.text;
+    size_t start = 0;
+    while (start <= text.size()) {
+      const size_t bar = std::min(text.find('|', start), text.size());
+      const std::string_view part = text.substr(start, bar - start);
+      int32_t ignored;
+      if (!valueFromName(names, part, ignored)) {
+        hint = didYouMean(part, candidates);
+        break;
+      }
+      start = bar + 1;
+    }
+  }
+  return c.fail(std::string("unknown name ") + quoteString(v.text) + "; the choices are " + choiceList(names) +
+                    (names.flags ? " (combined with |)" : "") + ", or a number" + hint,
+                v.line);
+}
+
+bool readConstant(Ctx& c, const SourceValue& v, ParamKind kind, Value& out, const ValueNames* names) {
   out.tag = uint8_t(Tag::Constant);
   const int n = kindComponents(kind);
-  const std::string bad = std::string("expected ") + expectation(kind) + ", got " + brief(v);
+  std::string bad = std::string("expected ") + expectation(kind) + ", got " + brief(v);
+  if (names) bad = std::string("expected an integer or one of ") + choiceList(*names) + ", got " + brief(v);
   switch (kind) {
     case ParamKind::Int:
+      if (names && v.isString()) return readNamedInt(c, v, *names, out.ints[0]);
       return readInt(v, out.ints[0]) || c.fail(bad, v.line);
     case ParamKind::Float: {
       auto f = floatFromValue(v);
@@ -304,7 +341,7 @@ bool readAnimation(Ctx& c, const SourceValue& v, ParamKind kind, Value& out) {
 }  // namespace
 
 bool readValue(CompileState& st, const SourceValue& v, ParamKind kind, Value& out, const OpNode& owner,
-               int graph, const std::string& what) {
+               int graph, const std::string& what, const ValueNames* names) {
   Ctx c{st, owner, what, v.line};
   out.line = v.line;
   if (v.isObject() && v.find("link")) {
@@ -331,7 +368,7 @@ bool readValue(CompileState& st, const SourceValue& v, ParamKind kind, Value& ou
   }
   if (v.isObject() && !(kind == ParamKind::String && v.find("hex")))
     return c.fail("an object value is a link {\"link\": id}, an animation {\"keys\": [...]} or a bare tag");
-  return readConstant(c, v, kind, out);
+  return readConstant(c, v, kind, out, names);
 }
 
 }  // namespace pelmar::show

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "app/options.h"
 #include "app_test_util.h"
 
 namespace pelmar::testing {
@@ -109,6 +110,38 @@ TEST_F(PelmarBinaryTest, BrokenShowFilesEndWithExitCodeOneAndAMessageNamingThePr
   }
 }
 
+TEST_F(PelmarBinaryTest, AShowSourceGivenAsDataIsNamedAsSuch) {
+  const std::string text = "// a show\n{\"graph\": []}\n";
+  dir_.write("show.json", std::vector<uint8_t>(text.begin(), text.end()));
+  const ProcessResult r = runPelmar("--headless --data show.json --shot 0.5 --out frames", dir_.path().string());
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find("show.json: this is a show source: build it with pelmar-show build"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("decompression failed"), std::string::npos) << r.output;
+}
+
+// Headless frames take the aspect of their size unless --aspect says otherwise;
+// a window keeps the dialog's default.
+TEST(PelmarOptions, HeadlessAspectFollowsTheSizeUnlessGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    float aspect;
+  } cases[] = {{{"--headless"}, 640.0f / 360.0f},
+               {{"--headless", "--size", "300x300"}, 1.0f},
+               {{"--headless", "--size", "320x180", "--aspect", "4:3"}, 4.0f / 3.0f},
+               {{"--no-dialog"}, 4.0f / 3.0f}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"pelmar"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parseOptions(int(argv.size()), argv.data(), o, error)) << error;
+    EXPECT_FLOAT_EQ(o.settings.aspectRatio, c.aspect) << args.size();
+  }
+}
+
 TEST_F(PelmarBinaryTest, UsageErrorsEndWithExitCodeTwoAndTheUsage) {
   const char* const cases[] = {
       "--bogus",          "--size 640",     "--size 0x480", "--samples 3", "--quality 5",
@@ -144,8 +177,9 @@ TEST_F(PelmarBinaryTest, BrokenMusicIsReportedAndTheShowPlaysOn) {
     const char* message;  // after the file's name
     const char* also;     // further on
   };
-  for (const Case& c : {Case{"absent.mp3", "283.8", ": cannot open", "playing without music"},
-                        Case{"notes.mp3", "283.8", ": not an MP3 file", "playing without music"},
+  // Headless nothing plays: the report says the frames see silence instead.
+  for (const Case& c : {Case{"absent.mp3", "283.8", ": cannot open", "the frames see silence"},
+                        Case{"notes.mp3", "283.8", ": not an MP3 file", "the frames see silence"},
                         Case{"cut.mp3", "1.3", ": cut short: ", "of the 1.500 s it declares"}}) {
     const ProcessResult r = runPelmar(std::string("--headless --size 32x16 --data data.bin --music ") + c.music +
                                           " --start " + c.start,

@@ -31,6 +31,39 @@ Picture readPng(const std::string& file) {
   return p;
 }
 
+// An effect reading an off-screen target that another clip fills: eval draws
+// the active clips first, so it shows what the player's frame shows.
+TEST(ShowEvalGLTest, AnEffectFedByAnOffScreenTargetMatchesThePlayersFrame) {
+  ScratchDir dir;
+  const std::string source = R"({"graph": [
+    {"type": "RenderMerge", "id": "fill", "inputs": [
+      {"type": "RenderTarget", "id": "off", "params": {"mode": "texture", "width": 64, "height": 64,
+       "clearColor": "#C03020FF"}},
+      {"type": "Layer2D", "params": {"scale": [0.5, 0.5]}, "inputs": [
+        {"type": "BitmapToRender", "params": {"mipmaps": 0, "magFilter": "nearest"},
+         "inputs": [{"type": "Canvas", "size": [8, 8], "params": {"fill": "#20C040FF"}}]}]}]},
+    {"type": "RenderMerge", "id": "frame", "inputs": [
+      {"type": "RenderTarget", "params": {"mode": "screen", "clearColor": "#000000FF"}},
+      {"type": "fxContrast", "id": "fx", "params": {"factor": [1, 1, 1, 1]}}]}],
+    "links": [{"target": "fx", "source": "off"}],
+    "timeline": [[{"operator": "fill", "start": 0, "end": 10}], [{"operator": "frame", "start": 0, "end": 10}]]})";
+  std::ofstream(dir.file("show.json")) << source;
+  ASSERT_EQ(runShowTool("build show.json -o data.bin", dir.path().string()).code, 0);
+  ProcessResult r = runShowTool("eval show.json --id fx --time 1 --size 64x64 --out fx.png", dir.path().string());
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("black"), std::string::npos) << r.output;
+  ProcessResult played = runProgram(
+      "pelmar", "--headless --size 64x64 --data data.bin --music absent.mp3 --shot 1 --out .", dir.path().string());
+  ASSERT_EQ(played.code, 0) << played.output;
+  const Picture eval = readPng(dir.file("fx.png")), frame = readPng(dir.file("frame_001000.png"));
+  ASSERT_EQ(eval.width, 64);
+  ASSERT_EQ(frame.width, 64);
+  for (auto [x, y] : {std::pair{2, 2}, {61, 61}, {32, 32}, {20, 40}})
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(eval.at(x, y)[c], frame.at(x, y)[c], 2) << x << "," << y << " " << c;
+  EXPECT_NEAR(eval.at(2, 2)[0], 0xC0, 2);    // the target's clear colour
+  EXPECT_NEAR(eval.at(32, 32)[1], 0xC0, 2);  // the layer drawn into it
+}
+
 TEST(ShowEvalGLTest, RenderAndSceneOperatorsAreDrawnAtTheGivenSize) {
   ScratchDir dir;
   const std::string source = R"({"graph": [

@@ -65,20 +65,21 @@ std::vector<ErrorCase> errorCases() {
       {"cyclic graph",
        "{\"graph\": [{\"type\": \"Add\", \"id\": \"sum\", \"inputs\": [\n"
        "{\"type\": \"FloatOperator\", \"id\": \"back\", \"value\": {\"link\": \"sum\"}}]}]}",
-       1, "graph[0] (Add \"sum\")", "cyclic graph: graph[0] (Add \"sum\") -> graph[0].inputs[0] (FloatOperator \"back\")"},
+       2, "graph[0].inputs[0] (FloatOperator \"back\")",
+       "value link to \"sum\" closes a cycle: Add \"sum\" -> FloatOperator \"back\" -> Add \"sum\""},
       // The operator first in the file only reads from the cycle: it is not
       // part of the report.
       {"cycle through cross links",
        "{\"graph\": [{\"type\": \"Add\", \"id\": \"c\"},\n{\"type\": \"Add\", \"id\": \"a\"}, {\"type\": \"Add\", \"id\": \"b\"}],\n"
        "\"links\": [{\"target\": \"a\", \"source\": \"b\"}, {\"target\": \"b\", \"source\": \"a\"}, {\"target\": \"c\", \"source\": \"b\"}]}",
-       2, "graph[1] (Add \"a\")", "cyclic graph: graph[1] (Add \"a\") -> graph[2] (Add \"b\") -> graph[1] (Add \"a\")"},
+       3, "links[", "closes a cycle: Add \"a\" -> Add \"b\" -> Add \"a\""},
       // The adapter passes no change to what reads it, but updates and the
       // clip analysis read through it and would go round forever.
       {"cycle through an adapter's input",
        "{\"graph\": [{\"type\": \"Float2Adapter\", \"id\": \"ad\", \"inputs\": [\n{\"type\": \"Add\", \"id\": \"a\"}]}],\n"
        "\"links\": [{\"target\": \"a\", \"source\": \"ad\"}]}",
-       1, "graph[0] (Float2Adapter \"ad\")",
-       "cyclic graph: graph[0] (Float2Adapter \"ad\") -> graph[0].inputs[0] (Add \"a\")"},
+       3, "links[0]",
+       "the link from \"ad\" to \"a\" closes a cycle: Float2Adapter \"ad\" -> Add \"a\" -> Float2Adapter \"ad\""},
       {"clip naming a missing operator",
        "{\"graph\": [],\n\"timeline\": [[\n{\"operator\": \"intro\", \"start\": 0, \"end\": 5}]]}", 3, "timeline[0][0]",
        "clip names \"intro\", but no operator has that id"},
@@ -106,7 +107,23 @@ std::vector<ErrorCase> errorCases() {
        "{\"loadingScreen\": {\"graph\": [\n{\"type\": \"Canvas\"}]}, \"graph\": []}", 2, "loadingScreen.graph[0] (Canvas)",
        "its first operator must be a render operator"},
       {"unknown section", "{\"graph\": [],\n\"timelines\": []}", 2, "", "unknown section \"timelines\""},
-      {"syntax error", "{\"graph\": [\n{\"type\": \"Add\"}\n,]}", 3, "", "syntax error"},
+      {"misspelt clip id",
+       "{\"graph\": [{\"type\": \"RenderTarget\", \"id\": \"intro\"}],\n\"timeline\": [[\n{\"operator\": \"intor\", \"start\": 0, \"end\": 5}]]}",
+       3, "timeline[0][0]", "clip names \"intor\", but no operator has that id; did you mean \"intro\"?"},
+      {"misspelt link id",
+       "{\"graph\": [{\"type\": \"Add\", \"id\": \"bass\"}, {\"type\": \"ArrayFFT\", \"id\": \"spectrum\"}],\n"
+       "\"links\": [{\"target\": \"bass\", \"source\": \"spectrun\"}]}",
+       2, "links[0]", "did you mean \"spectrum\"?"},
+      // JSON syntax: what is missing, and where.
+      {"trailing comma", "{\"graph\": [\n{\"type\": \"Add\"}\n,]}", 3, "",
+       "a value is expected after the comma after the value on line 2: remove the trailing comma before ']'"},
+      {"missing comma between members", "{\"graph\": [{\"type\": \"Add\",\n\"id\": \"a\"\n\"params\": {}}]}", 3, "",
+       "missing comma after the value on line 2 (or '}' to close the object opened on line 1; found string literal)"},
+      {"missing comma between operators", "{\"graph\": [{\"type\": \"Add\"}\n{\"type\": \"Sub\"}]}", 2, "",
+       "missing comma after the value on line 1 (or ']' to close the array opened on line 1"},
+      {"missing colon", "{\"graph\": [{\"type\"\n \"Add\"}]}", 2, "", "missing ':' after the key on line 1"},
+      {"unclosed object", "{\"graph\": [{\"type\": \"Add\"}]\n", 1, "",
+       "the file ends inside the object opened on line 1: missing '}'"},
   };
 }
 

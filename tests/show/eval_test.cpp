@@ -171,3 +171,28 @@ TEST(ShowEval, AnIdTableWrittenForOtherDataIsNotUsed) {
 
 }  // namespace
 }  // namespace pelmar::show
+
+namespace pelmar::show {
+namespace {
+
+// eval takes a show source as well as a data.bin, and every id dump writes:
+// the source's, and the ones it makes up for unnamed operators.
+TEST(ShowEval, ReadsASourceAndTheIdsDumpMakesUp) {
+  ScratchDir dir;
+  const std::string source = R"({"graph": [{"type": "FloatOperator", "value": 3}, {"type": "FloatOperator", "id": "x", "value": 5}]})";
+  const std::string src = dir.write("show.json", source);
+  EXPECT_EQ(testing::runTool({"eval", src, "--id", "x"}).out, "{\"value\": 5}\n");
+  EXPECT_EQ(testing::runTool({"eval", src, "--id", "floatOperator_1"}).out, "{\"value\": 3}\n");
+  ASSERT_EQ(testing::runTool({"build", src, "-o", dir.file("data.bin")}).code, 0);
+  EXPECT_EQ(testing::runTool({"eval", dir.file("data.bin"), "--id", "floatOperator_1"}).out, "{\"value\": 3}\n");
+  const auto missing = testing::runTool({"eval", src, "--id", "y"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("no operator of the main graph has the id \"y\""), std::string::npos) << missing.err;
+  // A source that does not build says why, as build does.
+  const auto broken = testing::runTool({"eval", dir.write("bad.json", "{\"graph\": [{\"type\": \"Nope\"}]}"), "--op", "1"});
+  EXPECT_EQ(broken.code, 1);
+  EXPECT_NE(broken.err.find("unknown class \"Nope\""), std::string::npos) << broken.err;
+}
+
+}  // namespace
+}  // namespace pelmar::show

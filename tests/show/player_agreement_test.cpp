@@ -73,7 +73,7 @@ TEST(ShowPlayerAgreement, ToolAndPlayerRefuseTheSameGraphShapes) {
     CompileResult r = compileSource(
         R"({"graph": [{"type": "Add", "id": "a", "inputs": [{"type": "FloatOperator", "value": {"link": "a"}}]}]})", "s.json");
     ASSERT_FALSE(r.show);
-    EXPECT_NE(r.errors[0].message.find("cyclic graph"), std::string::npos);
+    EXPECT_NE(r.errors[0].message.find("closes a cycle"), std::string::npos);
   }
   // Chains of float operators, each linked to the one before it: the player
   // follows kMaxDependencyDepth operators and no more.

@@ -103,7 +103,8 @@ TEST(ShowSchema, DefaultsInTheCatalogueAreWhatAnOmittedParameterBuilds) {
     for (int p = 0; c->params[p].name; ++p) {
       const SourceValue* v = op.find("params")->find(c->params[p].name);
       ASSERT_TRUE(v) << c->name << "." << c->params[p].name;
-      EXPECT_EQ(writeSource(*v), writeSource(defaultAsSource(c->params[p]))) << c->name << "." << c->params[p].name;
+      EXPECT_EQ(writeSource(*v), writeSource(defaultAsSource(c->params[p], paramDoc(*c, p).names)))
+          << c->name << "." << c->params[p].name;
     }
   }
 }
@@ -119,10 +120,16 @@ TEST(ShowSchema, JsonSchemaAcceptsTheExamplesAndRefusesAMisspeltParameter) {
   std::vector<std::string> docs;
   for (const char* name : {"basics", "animation", "assets", "unusual"})
     docs.push_back(testing::readText(testing::sourceDir() + "/demo/examples/" + name + ".json"));
-  const size_t examples = docs.size();
+  const size_t examples = docs.size() + 1;  // and the one with names, inserted below
   docs.push_back("{\"graph\": [{\"type\": \"Radial\", \"params\": {\"radus\": 5}}]}");
   docs.push_back("{\"graph\": [{\"type\": \"Radial\", \"params\": {\"radius\": \"big\"}}]}");
   docs.push_back("{\"graph\": [{\"type\": \"Radail\"}]}");
+  docs.push_back("{\"graph\": [{\"type\": \"BitmapToRender\", \"params\": {\"magFilter\": \"lienar\"}}]}");
+  docs.push_back("{\"graph\": [{\"type\": \"RenderTarget\", \"params\": {\"clearFlags\": \"color|dpeth\"}}]}");
+  // Names and flag combinations are valid values.
+  docs.insert(docs.begin() + std::ptrdiff_t(examples - 1),
+              "{\"graph\": [{\"type\": \"RenderTarget\", \"params\": {\"mode\": \"texture\", "
+              "\"clearFlags\": \"color|depth\"}}, {\"type\": \"Layer2D\", \"params\": {\"srcRGB\": \"one\"}}]}");
   std::string args;
   for (size_t i = 0; i < docs.size(); ++i) {
     ParseResult p = parseSource(docs[i]);
@@ -141,6 +148,49 @@ TEST(ShowSchema, JsonSchemaAcceptsTheExamplesAndRefusesAMisspeltParameter) {
     result >> verdict;
     EXPECT_EQ(verdict, i < examples ? "ok" : "no") << docs[i].substr(0, 80);
   }
+}
+
+// The catalogue carries each class's summary and inputs, and each parameter's
+// meaning, unit and named values; the JSON Schema turns them into
+// descriptions and enums an editor completes.
+TEST(ShowSchema, CatalogueAndJsonSchemaDescribeInputsMeaningsAndNames) {
+  ParseResult cat = parseSource(runTool({"schema"}).out);
+  ASSERT_TRUE(cat.value) << cat.error;
+  const SourceValue* setTexture = nullptr;
+  for (const SourceValue& c : cat.value->find("classes")->items)
+    if (c.find("name")->text == "SetTexture") setTexture = &c;
+  ASSERT_TRUE(setTexture);
+  const SourceValue& slots = *setTexture->find("inputs")->find("slots");
+  ASSERT_EQ(slots.items.size(), 2u);
+  EXPECT_EQ(slots.items[1].find("families")->items[0].text, "render");
+  EXPECT_NE(slots.items[1].find("role")->text.find("texture"), std::string::npos);
+  const SourceValue& wrapS = setTexture->find("params")->items[2];
+  EXPECT_EQ(wrapS.find("default")->text, "repeat");
+  EXPECT_EQ(wrapS.find("values")->find("clamp_to_edge")->integer, 33071);
+  EXPECT_FALSE(wrapS.find("meaning")->text.empty());
+
+  ParseResult schema = parseSource(runTool({"schema", "--json-schema"}).out);
+  ASSERT_TRUE(schema.value) << schema.error;
+  const SourceValue* defs = schema.value->find("definitions");
+  const SourceValue* filter = defs->find("params_BitmapToRender")->find("properties")->find("magFilter");
+  ASSERT_TRUE(filter);
+  EXPECT_NE(filter->find("description")->text.find("linear = 9729"), std::string::npos);
+  bool hasEnum = false;
+  for (const SourceValue& form : filter->find("anyOf")->items)
+    if (const SourceValue* e = form.find("enum"))
+      for (const SourceValue& n : e->items) hasEnum = hasEnum || n.text == "linear_mipmap_linear";
+  EXPECT_TRUE(hasEnum);
+  const SourceValue* radius = defs->find("params_Radial")->find("properties")->find("radius");
+  EXPECT_EQ(radius->find("description")->text, "distance from inner to outer colour (Int; pixels)");
+}
+
+TEST(ShowSchema, TheClassReferenceInDocsIsTheOneTheCatalogueWrites) {
+  const std::string committed = testing::readText(testing::sourceDir() + "/docs/classes.md");
+  EXPECT_TRUE(committed == catalogueMarkdown())
+      << "docs/classes.md is stale: run `cmake --build build --target classes-doc` and commit it";
+  // The build writes the same text.
+  const std::string built = testing::readText(std::string(PELMAR_BINARY_DIR) + "/docs/classes.md");
+  if (!built.empty()) EXPECT_TRUE(built == catalogueMarkdown());
 }
 
 }  // namespace
