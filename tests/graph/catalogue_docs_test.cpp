@@ -39,8 +39,9 @@ TEST(CatalogueDocs, EveryClassHasASummaryInputsAndAMeaningAndUnitPerParameter) {
       for (int k = 0; k < d.names->count; ++k) {
         EXPECT_TRUE(names.insert(d.names->values[k].name).second) << d.names->values[k].name;
         EXPECT_TRUE(values.insert(d.names->values[k].value).second) << d.names->values[k].value;
-        if (d.names->flags && d.names->values[k].value != 0)
+        if (d.names->flags && d.names->values[k].value != 0) {
           EXPECT_TRUE(isPowerOfTwo(d.names->values[k].value)) << d.names->values[k].name;
+        }
       }
     }
   }
@@ -59,11 +60,15 @@ TEST(CatalogueDocs, GlEnumerationsAndDefaultsOfEnumeratedParametersHaveNames) {
       const ParamDoc& d = paramDoc(c, p);
       const int32_t def = int32_t(c.params[p].def[0]);
       SCOPED_TRACE(std::string(c.name) + "." + c.params[p].name);
-      if (def >= 512 && !notEnums.count(c.params[p].name)) EXPECT_NE(d.names, nullptr);
+      if (def >= 512 && !notEnums.count(c.params[p].name)) {
+        EXPECT_NE(d.names, nullptr);
+      }
       if (d.names && !d.names->flags) {
         // SceneSwitch's selector names only its special values (-3 all, -2 last).
         const bool partial = std::string(c.params[p].name) == "selector";
-        if (!partial) EXPECT_FALSE(nameOfValue(*d.names, def).empty()) << def;
+        if (!partial) {
+          EXPECT_FALSE(nameOfValue(*d.names, def).empty()) << def;
+        }
       }
     }
   }
@@ -82,7 +87,9 @@ TEST(CatalogueDocs, NamesReadBackToTheirValuesAndFlagsCombine) {
   for (const Case& k : cases) {
     int32_t v = -7;
     EXPECT_EQ(valueFromName(*clear.names, k.text, v), k.ok) << k.text;
-    if (k.ok) EXPECT_EQ(v, k.value) << k.text;
+    if (k.ok) {
+      EXPECT_EQ(v, k.value) << k.text;
+    }
   }
   EXPECT_EQ(nameOfValue(*clear.names, 3), "color|depth");
   EXPECT_EQ(nameOfValue(*clear.names, 0), "none");

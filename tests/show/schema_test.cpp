@@ -190,7 +190,9 @@ TEST(ShowSchema, TheClassReferenceInDocsIsTheOneTheCatalogueWrites) {
       << "docs/classes.md is stale: run `cmake --build build --target classes-doc` and commit it";
   // The build writes the same text.
   const std::string built = testing::readText(std::string(PELMAR_BINARY_DIR) + "/docs/classes.md");
-  if (!built.empty()) EXPECT_TRUE(built == catalogueMarkdown());
+  if (!built.empty()) {
+    EXPECT_TRUE(built == catalogueMarkdown());
+  }
 }
 
 }  // namespace
