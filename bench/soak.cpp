@@ -10,7 +10,8 @@
 // rate on a manual clock, and lets it go. With a single show it stays loaded
 // and loops, as a player left running would. Every --sample seconds of show
 // time a line gives the show time, the resident memory (from
-// /proc/self/statm), the textures in the render pool and their bytes. The
+// /proc/self/statm), the memory account's figure (base/memory_account.h),
+// the textures in the render pool and their bytes. The
 // summary gives, per rotation (every show played once), the peak resident
 // memory (read after every frame and load), the resident memory and the pool
 // at its end, and compares the rotations after the warm-up (the first minute,
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "app/frame.h"
+#include "base/memory_account.h"
 #include "base/gl.h"
 #include "base/gl_entry.h"
 #include "gpu/program.h"
@@ -184,7 +186,7 @@ int main(int argc, char** argv) {
   double played = 0;  // show time played, over every turn
   double nextSample = 0;
   long frames = 0;
-  std::printf("%10s %10s %9s %10s  %s\n", "show_s", "rss_mb", "textures", "pool_mb", "show");
+  std::printf("%10s %10s %10s %9s %10s  %s\n", "show_s", "rss_mb", "account_mb", "textures", "pool_mb", "show");
   std::unique_ptr<Graph> graph;
   size_t turn = 0;
   while (played < s.showSeconds) {
@@ -220,7 +222,11 @@ int main(int argc, char** argv) {
         glFinish();
         nextSample += s.sampleEvery;
         const PoolFigures pool = poolFigures();
-        std::printf("%10.1f %10.1f %9zu %10.1f  %s\n", played, rss, pool.textures, pool.mb, path.c_str());
+        // The memory account's figure beside the resident memory: what the
+        // show's buffers hold (GL textures included, which llvmpipe keeps in
+        // this process) against everything the process holds.
+        std::printf("%10.1f %10.1f %10.1f %9zu %10.1f  %s\n", played, rss,
+                    double(memory::used()) / (1024.0 * 1024.0), pool.textures, pool.mb, path.c_str());
         std::fflush(stdout);
       }
     }
