@@ -37,6 +37,8 @@ class LiveShow {
   // draws one (cleared to black first), at the context's screen size.
   void drawAt(double t, int width, int height);
 
+  // The settings the next load binds.
+  void setSettings(const DisplaySettings* settings) { settings_ = settings; }
   Graph* graph() { return graph_.get(); }
   Operator* operatorNumbered(int32_t number) const;
 
