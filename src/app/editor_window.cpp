@@ -129,17 +129,25 @@ namespace {
 struct Arguments {
   std::string source, music;
   int width = 640, height = 360;  // the show's picture
+  double time = 0;                // where the playhead starts
 };
 
 bool parseArguments(const std::vector<std::string>& args, Arguments& a, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& s = args[i];
-    if ((s == "--music" || s == "--size") && i + 1 >= args.size()) {
+    if ((s == "--music" || s == "--size" || s == "--time") && i + 1 >= args.size()) {
       error = s + " needs a value";
       return false;
     }
     if (s == "--music") {
       a.music = args[++i];
+    } else if (s == "--time") {
+      char* end = nullptr;
+      a.time = std::strtod(args[++i].c_str(), &end);
+      if (*end != 0 || !(a.time >= 0)) {
+        error = "--time wants seconds (got \"" + args[i] + "\")";
+        return false;
+      }
     } else if (s == "--size") {
       int w = 0, h = 0;
       char tail = 0;
@@ -426,7 +434,7 @@ int runEditor(const std::vector<std::string>& args) {
   Arguments a;
   std::string error;
   if (!parseArguments(args, a, error)) {
-    std::fprintf(stderr, "pelmar-show edit: %s\nUsage: pelmar-show edit SRC [--music FILE] [--size WxH]\n",
+    std::fprintf(stderr, "pelmar-show edit: %s\nUsage: pelmar-show edit SRC [--music FILE] [--size WxH] [--time T]\n",
                  error.c_str());
     return 2;
   }
@@ -489,6 +497,7 @@ int runEditor(const std::vector<std::string>& args) {
   applyStyle();
   ImGui_ImplSDL2_InitForOpenGL(window.window, window.context);
   ImGui_ImplOpenGL2_Init();
+  ui->t = std::min(a.time, ui->length);
   ui->setStatus(ui->doc.hadComments() ? "this source has comments; a save writes it without them" : "");
 
   double lastDiskLook = wallSeconds();
