@@ -429,6 +429,7 @@ std::string sourceJsonSchema() {
   SV tb = typed("string");
   tb.add("pattern", str("^([0-9a-fA-F]{2})*$"));
   props.add("trailingBytes", std::move(tb));
+  props.add("editor", typed("object"));  // the editor's own settings (tempo), ignored by build
   root.add("additionalProperties", SV::makeBool(false));
 
   SV& defs = root.add("definitions", SV::makeObject());

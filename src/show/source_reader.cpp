@@ -314,8 +314,9 @@ CompileResult compileSource(std::string_view text, const std::string& sourcePath
   auto show = std::make_unique<ShowModel>();
   SourceReader reader(st);
   for (const auto& m : root.members) {
-    static const char* const kKnown[] = {"$schema",  "loadingScreen", "graph",         "links",
-                                         "timeline", "settings",      "progressTotal", "trailingBytes"};
+    // "editor" holds what only the editor reads (the tempo); the build ignores it.
+    static const char* const kKnown[] = {"$schema",  "loadingScreen", "graph",         "links",        "timeline",
+                                         "settings", "progressTotal", "trailingBytes", "editor"};
     if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return m.first == k; }) ==
         std::end(kKnown))
       st.error(m.second.line, "", "unknown section " + quoteString(m.first) +

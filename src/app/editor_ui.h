@@ -1,0 +1,102 @@
+// The editor window's state and panels (editor_window.cpp runs the window,
+// editor_panels.cpp draws the outliner, inspector, curve editor and
+// timeline). Every change of the show goes through EditorDocument's commands
+// and then through run(), which carries it to the running show.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/editor_live.h"
+#include "app/frame.h"
+#include "base/gl.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "show/editor_model.h"
+
+namespace pelmar::editor {
+
+// Layout (pixels): the outliner on the left, the inspector on the right, the
+// timeline along the bottom; the preview and the curve editor between them.
+inline constexpr float kMenuHeight = 22, kOutlinerWidth = 280, kInspectorWidth = 360, kTimelineHeight = 200;
+
+struct Ui {
+  show::EditorDocument doc;
+  LiveShow live;
+  std::unique_ptr<MusicStream> music;
+  bool musicOnDevice = false;
+  SampleHandOver handOver;
+  ManualClock clock;  // whatever paces itself by time sees the show time
+
+  // Transport.
+  double t = 0;
+  bool playing = false;
+  double playWall = 0, playFrom = 0;  // wall clock and show time when play began
+  bool loopOn = false;
+  double loopA = 0, loopB = 0;
+  double length = 60;  // of the timeline: the music, or past the last clip
+
+  // Messages.
+  std::string status;
+  bool statusIsError = false;
+
+  // Panels.
+  char search[128] = "";
+  std::string curveParam;  // the parameter shown in the curve editor
+  int curveComponent = 0;
+  int dragKey = -1;
+  float timelineZoom = 0;  // pixels per second; 0 until the first frame fits the show
+  float timelineScroll = 0;
+  std::vector<float> waveMin, waveMax;  // per timeline pixel column
+  float waveZoom = -1, waveScroll = -1;
+  int waveColumns = 0;
+
+  // Dialogs.
+  bool askQuit = false, askCommentsSave = false, askReload = false;
+  bool commentsAccepted = false;
+  bool reloadDeclined = false;
+  bool quit = false;
+
+  // The show's picture: rendered at picture size, shown in the preview.
+  int pictureWidth = 640, pictureHeight = 360;
+  GLuint previewTexture = 0;
+  int textureWidth = 0, textureHeight = 0;
+  float previewX = 0, previewY = 0, previewScale = 1;
+  bool previewReported = false;
+
+  // Measured: the last edit's time from command to the next frame drawn.
+  double editStarted = -1;
+  bool editRebuilt = false;
+  double lastEditMs = -1;
+
+  // Commands the panels ask for run after the frame is drawn, so no panel
+  // sees the document's model replaced while it walks it.
+  std::vector<std::function<void()>> pending;
+  void later(std::function<void()> f) { pending.push_back(std::move(f)); }
+
+  // Runs a command's result: the show follows it; problems go to the status line.
+  void run(const show::CommandResult& r, const char* what);
+  void setStatus(std::string text, bool error = false) {
+    status = std::move(text);
+    statusIsError = error;
+  }
+  // Moves the playhead (and the music with it).
+  void seek(double time);
+  void togglePlay();
+  // Snaps a time to beats and bars of the tempo, and to frames, unless
+  // snapping is held off (Shift); `pixelsPerSecond` says how close is close.
+  double snap(double time, float pixelsPerSecond) const;
+  void save();
+  void reload();
+};
+
+double wallSeconds();
+
+void drawOutliner(Ui& ui);
+void drawInspector(Ui& ui);
+void drawCurveEditor(Ui& ui, float x, float y, float w, float h);
+void drawTimeline(Ui& ui);
+
+}  // namespace pelmar::editor

@@ -1,0 +1,594 @@
+// pelmar-show edit: the editor's window. One SDL window with the engine's GL
+// context; the show is drawn by the engine into the window's framebuffer at
+// picture size, copied into a texture and shown by Dear ImGui in the preview
+// panel beside the outliner, inspector, curve editor and timeline.
+//
+// Index: arguments - Ui (run, seek, play, snap, save, reload) - window and
+// context - keys - preview - dialogs - the frame loop - runEditor.
+#include "app/editor_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "app/editor_ui.h"
+#include "backends/imgui_impl_opengl2.h"
+#include "backends/imgui_impl_sdl.h"
+#include "base/gl_entry.h"
+#include "gpu/program.h"
+#include "imgui.h"
+#include "platform/font.h"
+
+namespace pelmar {
+
+namespace editor {
+
+double wallSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---- Ui -------------------------------------------------------------------------
+
+void Ui::run(const show::CommandResult& r, const char* what) {
+  if (!r.ok) {
+    setStatus(std::string(what) + ": " + r.error, true);
+    return;
+  }
+  if (r.effect.kind == show::EditEffect::Kind::None) {
+    setStatus(what);
+    return;
+  }
+  const double started = wallSeconds();
+  std::string error;
+  bool rebuilt = false;
+  if (!live.apply(r.effect, doc, error, &rebuilt)) {
+    setStatus(std::string(what) + ": the edited show does not load: " + error, true);
+    return;
+  }
+  if (rebuilt) {
+    handOver.setSource(live.graph() ? live.graph()->sampleSource : nullptr);
+    setFrameLoopState();
+  }
+  editStarted = started;
+  editRebuilt = rebuilt;
+  setStatus(std::string(what) + (rebuilt ? " (rebuilt)" : ""));
+}
+
+void Ui::seek(double time) {
+  t = std::clamp(time, 0.0, length);
+  if (playing) {
+    playWall = wallSeconds();
+    playFrom = t;
+  }
+  if (music && musicOnDevice) {
+    music->seekTo(MusicStream::secondsToBytes(t));
+    if (playing) music->play();
+  }
+}
+
+void Ui::togglePlay() {
+  playing = !playing;
+  playWall = wallSeconds();
+  playFrom = t;
+  if (music && musicOnDevice) {
+    if (playing) {
+      music->seekTo(MusicStream::secondsToBytes(t));
+      music->play();
+    } else {
+      music->stop();
+    }
+  }
+}
+
+double Ui::snap(double time, float pixelsPerSecond) const {
+  if (ImGui::GetIO().KeyShift) return time;
+  const show::Tempo tempo = doc.tempo();
+  const double beat = 60.0 / tempo.bpm;
+  // A beat (or bar) within six pixels wins; otherwise the nearest frame at 60 fps.
+  const double beats = std::round((time - tempo.offset) / beat);
+  const double onBeat = tempo.offset + beats * beat;
+  if (std::fabs(onBeat - time) * pixelsPerSecond <= 6) return std::max(0.0, onBeat);
+  return std::max(0.0, std::round(time * 60) / 60);
+}
+
+void Ui::save() {
+  std::string error;
+  if (!doc.save(error)) {
+    setStatus(error, true);
+    return;
+  }
+  setStatus("saved " + doc.path() + (doc.hadComments() ? " (without its comments)" : ""));
+}
+
+void Ui::reload() {
+  std::string error;
+  show::EditorDocument fresh;
+  if (!fresh.open(doc.path(), error)) {
+    setStatus("cannot reload: " + error, true);
+    return;
+  }
+  doc = std::move(fresh);
+  if (!live.load(doc.stream(), error)) setStatus("the reloaded show does not load: " + error, true);
+  else setStatus("reloaded " + doc.path());
+  handOver.setSource(live.graph() ? live.graph()->sampleSource : nullptr);
+  setFrameLoopState();
+  curveParam.clear();
+}
+
+namespace {
+
+// ---- arguments ------------------------------------------------------------------
+
+struct Arguments {
+  std::string source, music;
+  int width = 640, height = 360;  // the show's picture
+  double time = 0;                // where the playhead starts
+};
+
+bool parseArguments(const std::vector<std::string>& args, Arguments& a, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& s = args[i];
+    if ((s == "--music" || s == "--size" || s == "--time") && i + 1 >= args.size()) {
+      error = s + " needs a value";
+      return false;
+    }
+    if (s == "--music") {
+      a.music = args[++i];
+    } else if (s == "--time") {
+      char* end = nullptr;
+      a.time = std::strtod(args[++i].c_str(), &end);
+      if (*end != 0 || !(a.time >= 0)) {
+        error = "--time wants seconds (got \"" + args[i] + "\")";
+        return false;
+      }
+    } else if (s == "--size") {
+      int w = 0, h = 0;
+      char tail = 0;
+      if (std::sscanf(args[++i].c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 8192 ||
+          h > 8192) {
+        error = "--size wants WxH between 16 and 8192 (got \"" + args[i] + "\")";
+        return false;
+      }
+      a.width = w;
+      a.height = h;
+    } else if (!s.empty() && s[0] == '-') {
+      error = "unknown option " + s;
+      return false;
+    } else if (a.source.empty()) {
+      a.source = s;
+    } else {
+      error = "one source file only (got \"" + s + "\" too)";
+      return false;
+    }
+  }
+  if (a.source.empty()) error = "edit needs a show source";
+  return error.empty();
+}
+
+// ---- window and context ---------------------------------------------------------
+
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  ~Window() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+  }
+};
+
+// The same buffers as the player's window: RGBA8, depth 24, stencil 8, 4
+// then 2 then no samples, so the show draws as it does there.
+bool openWindow(Window& w, const std::string& title, int width, int height, std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  for (int samples : {4, 2, 0}) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    if (!w.window) continue;
+    w.context = SDL_GL_CreateContext(w.window);
+    if (w.context) break;
+    SDL_DestroyWindow(w.window);
+    w.window = nullptr;
+  }
+  if (!w.context) {
+    error = std::string("cannot create an OpenGL window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_MakeCurrent(w.window, w.context);
+  SDL_GL_SetSwapInterval(1);
+  std::vector<std::string> missing;
+  if (!loadGLEntryPoints(missing, &SDL_GL_GetProcAddress)) {
+    error = "the GL context lacks";
+    for (const std::string& m : missing) error += " " + m;
+    return false;
+  }
+  return true;
+}
+
+void applyStyle() {
+  ImGui::StyleColorsDark();
+  ImGuiStyle& s = ImGui::GetStyle();
+  s.WindowRounding = s.FrameRounding = s.ScrollbarRounding = s.GrabRounding = 0;
+  s.WindowBorderSize = 1;
+  s.ItemSpacing = ImVec2(6, 3);
+  s.FramePadding = ImVec2(4, 2);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  const std::string file = resolveFontFile("DejaVu Sans", 0);
+  if (file.empty() || io.Fonts->AddFontFromFileTTF(file.c_str(), 14.0f) == nullptr) io.Fonts->AddFontDefault();
+}
+
+// ---- keys -----------------------------------------------------------------------
+
+// The editor's own keys, before Dear ImGui sees them; true when taken.
+bool editorKey(Ui& ui, const SDL_KeyboardEvent& key) {
+  const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0, shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+  // A dialog takes Enter (its first button) and Escape (cancel).
+  if (ui.askQuit || ui.askCommentsSave || ui.askReload) {
+    const bool enter = key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER;
+    if (!enter && key.keysym.sym != SDLK_ESCAPE) return false;
+    if (ui.askCommentsSave) {
+      if (enter) {
+        ui.commentsAccepted = true;
+        ui.save();
+      }
+      ui.askCommentsSave = false;
+    } else if (ui.askQuit) {
+      if (enter) {
+        ui.save();
+        ui.quit = !ui.doc.dirty();
+      }
+      ui.askQuit = false;
+    } else {
+      if (enter) ui.reload();
+      else ui.reloadDeclined = true;
+      ui.askReload = false;
+    }
+    return true;
+  }
+  if (ctrl) {
+    switch (key.keysym.sym) {
+      case SDLK_s:
+        if (ui.doc.hadComments() && !ui.commentsAccepted) ui.askCommentsSave = true;
+        else ui.save();
+        return true;
+      case SDLK_z:
+        ui.run(shift ? ui.doc.redo() : ui.doc.undo(), shift ? "redo" : "undo");
+        return true;
+      case SDLK_y:
+        ui.run(ui.doc.redo(), "redo");
+        return true;
+      case SDLK_q:
+        if (ui.doc.dirty()) ui.askQuit = true;
+        else ui.quit = true;
+        return true;
+      default:
+        return false;
+    }
+  }
+  if (ImGui::GetIO().WantTextInput) return false;
+  switch (key.keysym.sym) {
+    case SDLK_SPACE:
+      if (!key.repeat) ui.togglePlay();
+      return true;
+    case SDLK_HOME:
+      ui.seek(ui.loopOn ? ui.loopA : 0);
+      return true;
+    case SDLK_l:
+      if (!key.repeat && ui.loopB > ui.loopA) ui.loopOn = !ui.loopOn;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- preview --------------------------------------------------------------------
+
+// The picture size that fits the panel keeping the show's aspect; 1:1 when it fits.
+void placePreview(Ui& ui, float panelW, float panelH) {
+  const float scale = std::min({1.0f, panelW / float(ui.pictureWidth), panelH / float(ui.pictureHeight)});
+  ui.previewScale = scale;
+  ui.previewX = kOutlinerWidth + std::floor((panelW - ui.pictureWidth * scale) / 2);
+  ui.previewY = kMenuHeight;
+}
+
+// Draws the show at the playhead into the window's framebuffer, as --shot
+// draws a frame, and copies it into the preview texture.
+void renderPreview(Ui& ui, int drawableHeight) {
+  const int w = ui.pictureWidth, h = ui.pictureHeight;
+  if (ui.textureWidth != w || ui.textureHeight != h) {
+    if (ui.previewTexture == 0) glGenTextures(1, &ui.previewTexture);
+    glBindTexture(GL_TEXTURE_2D, ui.previewTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ui.textureWidth = w;
+    ui.textureHeight = h;
+  }
+  if (drawableHeight < h) return;  // the window is smaller than the picture
+  ui.clock.set(ui.t);
+  // The music's samples at the playhead reach the sample source, as for a shot.
+  const int n = ui.handOver.wanted();
+  if (n > 0 && ui.music) {
+    std::vector<float> block(size_t(n) * 2);
+    ui.music->samplesAt(ui.t, block.data(), n);
+    ui.handOver.deposit(block.data(), n);
+    ui.handOver.apply();
+  }
+  ui.live.drawAt(ui.t, w, h);
+  glBindTexture(GL_TEXTURE_2D, ui.previewTexture);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void drawPreview(Ui& ui, float panelW, float panelH) {
+  ImGui::SetNextWindowPos(ImVec2(kOutlinerWidth, kMenuHeight));
+  ImGui::SetNextWindowSize(ImVec2(panelW, panelH));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(12, 12, 16, 255));
+  ImGui::Begin("preview", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus);
+  ImGui::SetCursorScreenPos(ImVec2(ui.previewX, ui.previewY));
+  // The texture holds framebuffer rows bottom first.
+  ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(ui.previewTexture)),
+               ImVec2(ui.pictureWidth * ui.previewScale, ui.pictureHeight * ui.previewScale), ImVec2(0, 1),
+               ImVec2(1, 0));
+  ImGui::End();
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar();
+}
+
+// ---- the top bar and dialogs ----------------------------------------------------
+
+void drawTopBar(Ui& ui, float width) {
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(width, kMenuHeight));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 3));
+  ImGui::Begin("bar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+  const double t = ui.t;
+  ImGui::Text("%s%s   %d:%06.3f %s", std::filesystem::path(ui.doc.path()).filename().c_str(), ui.doc.dirty() ? " *" : "",
+              int(t / 60), t - 60 * int(t / 60), ui.playing ? "playing" : "paused");
+  ImGui::SameLine();
+  ImGui::TextDisabled("%.0f bpm", ui.doc.tempo().bpm);
+  if (ui.lastEditMs >= 0) {
+    ImGui::SameLine();
+    ImGui::TextDisabled("edit to frame %.1f ms", ui.lastEditMs);
+  }
+  ImGui::SameLine();
+  if (ui.statusIsError) ImGui::TextColored(ImVec4(1, 0.45f, 0.35f, 1), "%s", ui.status.c_str());
+  else ImGui::TextUnformatted(ui.status.c_str());
+  if (ui.statusIsError && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", ui.status.c_str());
+  ImGui::End();
+  ImGui::PopStyleVar();
+}
+
+void dialog(const char* id, bool& open, const std::string& text, const char* yes, const char* no,
+            const std::function<void()>& onYes, const std::function<void()>& onNo) {
+  if (!open) return;
+  ImGui::OpenPopup(id);
+  if (ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::Separator();
+    if (ImGui::Button(yes)) {
+      open = false;
+      onYes();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(no)) {
+      open = false;
+      onNo();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) open = false;
+    if (!open) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+  }
+}
+
+void drawDialogs(Ui& ui) {
+  const std::string name = std::filesystem::path(ui.doc.path()).filename().string();
+  dialog("Save", ui.askCommentsSave,
+         name + " has comments. The editor writes the source without them:\n"
+                "saving replaces the file by one without its comments (Enter saves).",
+         "Save without comments", "Don't save", [&] {
+           ui.commentsAccepted = true;
+           ui.save();
+         }, [] {});
+  dialog("Quit", ui.askQuit, "The show has edits that are not saved (Enter saves, then quits).", "Save and quit",
+         "Quit without saving", [&] {
+           if (ui.doc.hadComments()) ui.commentsAccepted = true;
+           ui.save();
+           ui.quit = !ui.doc.dirty();
+         }, [&] { ui.quit = true; });
+  dialog("Reload", ui.askReload, name + " changed on disk. Reload it" + (ui.doc.dirty() ? " and drop the edits?" : "?"),
+         "Reload", "Keep this one", [&] { ui.reload(); }, [&] { ui.reloadDeclined = true; });
+}
+
+}  // namespace
+
+// ---- runEditor ------------------------------------------------------------------
+
+int runEditor(const std::vector<std::string>& args) {
+  Arguments a;
+  std::string error;
+  if (!parseArguments(args, a, error)) {
+    std::fprintf(stderr, "pelmar-show edit: %s\nUsage: pelmar-show edit SRC [--music FILE] [--size WxH] [--time T]\n",
+                 error.c_str());
+    return 2;
+  }
+  auto ui = std::make_unique<Ui>();
+  if (!ui->doc.open(a.source, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  ui->pictureWidth = a.width;
+  ui->pictureHeight = a.height;
+
+  const int windowW = std::max(1280, int(a.width + kOutlinerWidth + kInspectorWidth));
+  const int windowH = std::max(800, int(a.height + kMenuHeight + kTimelineHeight + 200));
+  Window window;
+  const std::string title = "pelmar-show edit \xE2\x80\x94 " + std::filesystem::path(a.source).filename().string();
+  if (!openWindow(window, title, windowW, windowH, error)) {
+    std::fprintf(stderr, "pelmar-show edit: %s\n", error.c_str());
+    return 1;
+  }
+
+  // The display settings reach the show as the player's headless frames get
+  // them: the picture's size and aspect, the card's vertex textures.
+  static DisplaySettings settings;
+  settings.width = a.width;
+  settings.height = a.height;
+  settings.aspectRatio = float(a.width) / float(a.height);
+  settings.fullScreen = 0;
+  GLint vertexUnits = 0;
+  glGetIntegerv(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &vertexUnits);
+  settings.vertexTextures = vertexUnits > 0;
+  ui->live.setSettings(&settings);
+  DemoContext::instance().setScreenSize(a.width, a.height);
+  setClock(&ui->clock);
+  setFrameLoopState();
+  if (!ui->live.load(ui->doc.stream(), error)) {
+    std::fprintf(stderr, "%s: %s\n", a.source.c_str(), error.c_str());
+    return 1;
+  }
+  ui->handOver.setSource(ui->live.graph()->sampleSource);
+
+  // The music: played on a device when there is one, otherwise its samples
+  // still feed the show and draw the waveform.
+  ui->length = 60;
+  for (const show::Track& track : ui->doc.model().timeline)
+    for (const show::Clip& c : track.clips) ui->length = std::max(ui->length, double(c.end) + 5);
+  if (!a.music.empty()) {
+    ui->music = std::make_unique<MusicStream>();
+    const bool device = MusicStream::initAudio() == AudioInit::Ok;
+    if (!ui->music->open(a.music, !device, error)) {
+      std::fprintf(stderr, "pelmar-show edit: %s; editing without music\n", error.c_str());
+      ui->music.reset();
+    } else {
+      ui->musicOnDevice = device;
+      ui->length = std::max(ui->length, MusicStream::bytesToSeconds(ui->music->length()));
+    }
+  }
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  applyStyle();
+  ImGui_ImplSDL2_InitForOpenGL(window.window, window.context);
+  ImGui_ImplOpenGL2_Init();
+  ui->t = std::min(a.time, ui->length);
+  ui->setStatus(ui->doc.hadComments() ? "this source has comments; a save writes it without them" : "");
+
+  double lastDiskLook = wallSeconds();
+  while (!ui->quit) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT ||
+          (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        if (ui->doc.dirty()) ui->askQuit = true;
+        else ui->quit = true;
+        continue;
+      }
+      if (e.type == SDL_KEYDOWN && editorKey(*ui, e.key)) continue;
+      ImGui_ImplSDL2_ProcessEvent(&e);
+    }
+    if (ui->quit) break;
+
+    // The playhead follows the music heard (or the wall clock without a device).
+    if (ui->playing) {
+      if (ui->music && ui->musicOnDevice && ui->music->delivered())
+        ui->t = MusicStream::bytesToSeconds(ui->music->position());
+      else
+        ui->t = ui->playFrom + (wallSeconds() - ui->playWall);
+      if (ui->loopOn && ui->t >= ui->loopB) ui->seek(ui->loopA);
+      if (ui->t >= ui->length) {
+        ui->t = ui->length;
+        ui->togglePlay();
+      }
+    }
+    // Someone else saved the file: offer to reload it, once per change.
+    if (wallSeconds() - lastDiskLook > 1) {
+      lastDiskLook = wallSeconds();
+      if (!ui->reloadDeclined && !ui->askReload && ui->doc.changedOnDisk()) ui->askReload = true;
+    }
+
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window.window, &dw, &dh);
+    const float centreW = std::max(100.0f, float(dw) - kOutlinerWidth - kInspectorWidth);
+    const float centreH = std::max(100.0f, float(dh) - kMenuHeight - kTimelineHeight);
+    const float previewH = std::min(centreH * 0.7f, float(ui->pictureHeight));
+    placePreview(*ui, centreW, previewH);
+    renderPreview(*ui, dh);
+
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    drawTopBar(*ui, float(dw));
+    drawOutliner(*ui);
+    drawPreview(*ui, centreW, previewH + 1);
+    drawCurveEditor(*ui, kOutlinerWidth, kMenuHeight + previewH + 1, centreW, centreH - previewH - 1);
+    drawInspector(*ui);
+    drawTimeline(*ui);
+    drawDialogs(*ui);
+    ImGui::Render();
+
+    gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, dw, dh);
+    glClearColor(0.06f, 0.06f, 0.08f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    SDL_GL_SwapWindow(window.window);
+    // The engine's frame code expects its own state again next frame.
+    setFrameLoopState();
+    if (!ui->previewReported && std::getenv("PELMAR_EDIT_REPORT_PREVIEW")) {
+      // Where the preview lies in the window, for tests that compare it with a shot.
+      std::printf("preview %dx%d at %d,%d scale %.3f\n", ui->pictureWidth, ui->pictureHeight, int(ui->previewX),
+                  int(ui->previewY), ui->previewScale);
+      std::fflush(stdout);
+      ui->previewReported = true;
+    }
+    if (ui->editStarted >= 0) {
+      ui->lastEditMs = (wallSeconds() - ui->editStarted) * 1000;
+      ui->editStarted = -1;
+    }
+    // The panels' commands, now that nothing walks the model.
+    std::vector<std::function<void()>> pending;
+    pending.swap(ui->pending);
+    for (auto& f : pending) f();
+  }
+
+  if (ui->music) ui->music->stop();
+  ImGui_ImplOpenGL2_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  if (ui->previewTexture) glDeleteTextures(1, &ui->previewTexture);
+  // The show goes while its context is current; then the pool and programs.
+  ui.reset();
+  gpu::releaseContextObjects();
+  setClock(nullptr);
+  return 0;
+}
+
+}  // namespace editor
+}  // namespace pelmar
