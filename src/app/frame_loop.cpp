@@ -9,6 +9,7 @@
 
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/thread_fault.h"
 #include "platform/window.h"
 
 namespace pelmar {
@@ -111,6 +112,7 @@ FrameLoopResult runFrameLoop(GLWindow& window, MusicStream* music, SampleHandOve
                    reached);
     }
     window.pumpMessages();
+    rethrowThreadFault();  // an error of the audio thread ends the show here
     handOver.apply();
     float t = heard ? float(music->bytesToSeconds(music->position())) : 0.0f;
     result.counterClock = !(t > 0);

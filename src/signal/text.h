@@ -8,6 +8,7 @@
 //   TextSubLine       - one token of a text split by a regular expression
 //   TextLineScroller  - a scrolling history of the input's texts
 #pragma once
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,12 @@ class TextLineScroller : public TextOperator {
 
   std::string lastInput_;
   int32_t lastTrigger_ = 0;
-  std::vector<std::string> lines_;
+  // The kept entries, oldest first, end to end in history_ from head_ on,
+  // and each one's length: a new entry is appended and the oldest dropped
+  // by moving head_, so an update costs the new entry, not the history.
+  std::string history_;
+  size_t head_ = 0;
+  std::deque<size_t> lengths_;
 };
 
 // Blank lines a reset adds at most.

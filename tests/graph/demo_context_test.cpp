@@ -42,7 +42,7 @@ TEST_F(GraphTest, MapTimeGivesTheClipItsLocalTime) {
   TimelineTrack track;
   TimelineClip* clip = addClip(track, &lt, 10, 20, 1, 2);
   clip->analyse();
-  ASSERT_EQ(clip->localTimes.size(), 1u);
+  ASSERT_EQ(clip->times->localTimes.size(), 1u);
   DemoContext::instance().setTime(14);
   clip->mapTime(14);
   EXPECT_FLOAT_EQ(lt.getValue(), 3);
@@ -63,10 +63,10 @@ TEST_F(GraphTest, ClipAnalysisFindsAnimationTimeSourcesAndLocalTimes) {
   TimelineTrack track;
   TimelineClip* clip = addClip(track, &root, 0, 1);
   clip->analyse();
-  ASSERT_EQ(clip->timeSources.size(), 1u);
-  EXPECT_EQ(clip->timeSources[0], DemoContext::instance().localTimeOperators()[0]);
-  ASSERT_EQ(clip->localTimes.size(), 1u);
-  EXPECT_EQ(clip->localTimes[0], &lt);
+  ASSERT_EQ(clip->times->timeSources.size(), 1u);
+  EXPECT_EQ(clip->times->timeSources[0], DemoContext::instance().localTimeOperators()[0]);
+  ASSERT_EQ(clip->times->localTimes.size(), 1u);
+  EXPECT_EQ(clip->times->localTimes[0], &lt);
 }
 
 TEST_F(GraphTest, CameraRegistryKeepsThePreviousPair) {
