@@ -261,7 +261,7 @@ bool GraphLoader::readLinkTable() {
 
 namespace {
 
-// Free slots of a list being filled, as a Fenwick tree of ones: nth(k) finds
+// Free slots of a list being filled, as a Fenwick tree of ones: take(k) finds
 // the k-th free slot (from 1) and takes it, in O(log n).
 class FreeSlots {
  public:

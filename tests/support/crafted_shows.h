@@ -16,7 +16,7 @@
 
 #include "graph/catalogue.h"
 #include "graph/records.h"
-#include "support/show_bytes.h"
+#include "show_bytes.h"  // beside this header (benchmarks include it too)
 
 namespace pelmar::testing::crafted {
 
