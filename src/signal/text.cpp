@@ -176,7 +176,19 @@ void TextLineScroller::reset() {
   lengths_.assign(size_t(blank), 1);
   history_.assign(size_t(blank), '\n');
   head_ = 0;
-  text_ = SimpleString(history_.c_str());
+  showsSetText_ = false;
+}
+
+const char* TextLineScroller::getText() {
+  update();
+  if (showsSetText_) return text_.c_str() ? text_.c_str() : "";
+  return history_.c_str() + head_;
+}
+
+void TextLineScroller::setText(const SimpleString& s) {
+  text_ = s;
+  showsSetText_ = true;
+  invalidate();
 }
 
 void TextLineScroller::update() {
@@ -208,7 +220,7 @@ void TextLineScroller::update() {
     history_.erase(0, head_);
     head_ = 0;
   }
-  text_ = SimpleString(history_.c_str() + head_);
+  showsSetText_ = false;
 }
 
 }  // namespace pelmar

@@ -94,6 +94,11 @@ class TextLineScroller : public TextOperator {
  public:
   TextLineScroller() { initParams(kParams); }
   void update() override;
+  // The kept entries, read in place: a frame that adds a line costs the line,
+  // not a copy of the whole history. A text given with setText shows until
+  // the next reset or new line, as it would in text_.
+  const char* getText() override;
+  void setText(const SimpleString& s) override;
 
  private:
   static constexpr int kResetTrigger = paramIndex(kParams_TextLineScroller, "resetTrigger");
@@ -109,6 +114,7 @@ class TextLineScroller : public TextOperator {
   std::string history_;
   size_t head_ = 0;
   std::deque<size_t> lengths_;
+  bool showsSetText_ = false;  // setText's text shows instead of the entries
 };
 
 // Blank lines a reset adds at most.

@@ -210,8 +210,9 @@ TEST(TextLineScroller, PositiveTriggerAfterZeroResetsToBlankLines) {
 }
 
 // The scroller keeps its history incrementally; over a long run of frames
-// with repeats, resets, missing inputs and maxLines growing and shrinking it
-// shows what rebuilding the whole list of entries every frame shows.
+// with repeats, resets, missing inputs, texts set from outside and maxLines
+// growing and shrinking it shows what rebuilding the whole list of entries
+// every frame shows.
 TEST(TextLineScroller, ShowsWhatRebuildingTheWholeHistoryEachFrameShows) {
   struct Rebuilt {  // the list of entries, concatenated on every change
     std::string lastInput;
@@ -257,6 +258,10 @@ TEST(TextLineScroller, ShowsWhatRebuildingTheWholeHistoryEachFrameShows) {
     s.inputs.assign(connected ? 1 : 0, in);
     in->setText(SimpleString(text.c_str()));
     s.invalidate();
+    if (frame % 37 == 0) {  // a text set from outside shows until the next change
+      s.setText(SimpleString("set"));
+      expected.text = "set";
+    }
     expected.update(connected, trigger, blank, lines, text);
     ASSERT_EQ(s.getText(), expected.text) << "frame " << frame;
   }

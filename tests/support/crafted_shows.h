@@ -1,8 +1,9 @@
 // Small show streams (decompressed) that ask the player for a lot of work:
 // the load-time and per-frame routes that a few kilobytes can make long.
 // Built byte by byte, like ShowBytes' other users, so the reader's tests do
-// not share the compiler's bugs. Each draws a screen-mode RenderTarget
-// (operator 1) on a clip from 0 to 1000 s, so it plays when it loads.
+// not share the compiler's bugs. Each has its clip root (a screen-mode
+// RenderTarget, or a RenderMerge drawing into one) as operator 1, on a clip
+// from 0 to 1000 s, so it plays when it loads.
 //
 //   manyLinksShow       - n link records, each inserting at position 0
 //   localTimeLatticeShow - a clip root reaching LocalTime through a lattice
@@ -85,15 +86,18 @@ inline std::vector<uint8_t> localTimeLatticeShow(int32_t levels) {
 
 // A TextLineScroller keeping every line (maxLines 2^31 - 1) of the text
 // "<show time><lineBytes x 'x'>", which changes every frame; a 1-character
-// TextSub of it is drawn by RenderText, so each frame updates it.
-//   1 screen - 2 BitmapToRender - 3 RenderText(text: link 5) - 4 Canvas 8 x 8
-//   5 TextSub - 6 TextLineScroller - 7 TextAdd - 8 TextFromFloat - 9 GlobalTime
-//                                              - 10 StringOperator
+// TextSub of it is drawn by RenderText, which the clip's RenderMerge
+// updates, so each frame adds a line.
+//   1 RenderMerge - 2 screen
+//                 - 3 BitmapToRender - 4 RenderText (text: link 6) - 5 Canvas 8 x 8
+//   6 TextSub - 7 TextLineScroller - 8 TextAdd - 9 TextFromFloat - 10 GlobalTime
+//                                              - 11 StringOperator
 inline std::vector<uint8_t> scrollerShow(int32_t lineBytes) {
   ShowBytes s;
-  s.i32(0).i32(2).append(screen(1));
+  s.i32(0).i32(2);
+  s.i32(TypeIds::RenderMerge).i32(2).append(screen(0));
   s.i32(TypeIds::BitmapToRender).constInt(9729).constInt(0).constInt(9729).constInt(1).i32(1);
-  s.i32(TypeIds::RenderText).u8(0).i32(0).i32(0).constInt(0).constInt(0).constInt(0).link(5).i32(1);
+  s.i32(TypeIds::RenderText).u8(0).i32(0).i32(0).constInt(0).constInt(0).constInt(0).link(6).i32(1);
   s.i32(TypeIds::Canvas).i32(8).i32(8).u8(0).u32(0xFFFFFFFFu).i32(0);
   s.i32(TypeIds::TextSub).constInt(0).constInt(1).i32(1);
   s.i32(TypeIds::TextLineScroller).constInt(0).constInt(0).constInt(INT32_MAX).i32(1);
