@@ -11,6 +11,7 @@
 #include "base/gl.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/thread_fault.h"
 #include "platform/window.h"
 
 namespace pelmar {
@@ -81,6 +82,7 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
     // the window be gone all the same (a test that keeps the process), the
     // loop ends.
     if (window.width() <= 0) break;
+    rethrowThreadFault();  // an error of the audio thread ends the show here
     const double now = c.seconds(), wall = steady.seconds();
     for (const KeyPress& k : keys) {
       switch (k.key) {

@@ -9,6 +9,7 @@
 
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/thread_fault.h"
 #include "platform/window.h"
 
 namespace pelmar {
@@ -143,6 +144,7 @@ FrameLoopResult runFrameLoop(GLWindow& window, MusicStream* music, SampleHandOve
                    reached);
     }
     window.pumpMessages();
+    rethrowThreadFault();  // an error of the audio thread ends the show here
     result.counterClock = !frameClock.heard();
     const float t = frameClock.next();
     if (result.counterClock && double(t) > limit) break;

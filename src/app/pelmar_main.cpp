@@ -1,5 +1,6 @@
 // pelmar: plays a show in step with its music.
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -37,12 +38,17 @@ int main(int argc, char** argv) {
     options.dataPath = folder + "/data.bin";
     options.musicPath = folder + "/solvanth.mp3";
   }
-  // The player reports running out of memory where it knows what it was
-  // building; this is the last stop before an abort.
+  // The player reports errors where it knows what it was doing; this is the
+  // last stop before an abort. The window, if any, is gone by now: it was
+  // closed as the exception left runPlayer.
   try {
     return pelmar::runPlayer(options);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "pelmar: out of memory\n");
-    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pelmar: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "pelmar: unknown error\n");
   }
+  return 1;
 }

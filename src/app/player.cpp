@@ -25,6 +25,7 @@
 #include "platform/dialog.h"
 #include "platform/message_box.h"
 #include "platform/png_write.h"
+#include "platform/thread_fault.h"
 #include "platform/window.h"
 
 namespace pelmar {
@@ -55,6 +56,12 @@ class WindowProgress : public ProgressSink {
     window_.pumpMessages();
     drawProgressFrame(loader.graph(), loader.progress(), w_, h_);
     window_.swapBuffers();
+  }
+  // Between progress frames, in the loader's long loops: Escape and the
+  // close button end the process from here too.
+  bool keepLoading() override {
+    window_.pumpMessages();
+    return true;
   }
 
  private:
@@ -173,6 +180,9 @@ int runPlayer(const Options& o) {
     return 1;
   }
   DemoContext::instance().setScreenSize(window->width(), window->height());
+  // Should an error escape a thread all the same, the window leaves full
+  // screen before the process ends.
+  TerminateGuard terminateGuard([](void* w) { static_cast<GLWindow*>(w)->close(); }, window.get());
 
   // 7. OpenGL entry points.
   std::vector<std::string> missing;
@@ -213,6 +223,8 @@ int runPlayer(const Options& o) {
       loaded = watch->loadFirst(graph, &progress, problem);
     } catch (const std::bad_alloc&) {
       problem = o.watchSource + ": out of memory while loading the show";
+    } catch (const std::exception& e) {
+      problem = o.watchSource + ": error while loading the show: " + e.what();
     }
     if (!loaded) {
       window->close();
@@ -224,14 +236,20 @@ int runPlayer(const Options& o) {
     loader.setMemoryBudget(memoryBudget);
     // openFile's messages name the file; loadMain's name the byte offset. The
     // loader reports running out of memory in an operator itself; anything
-    // else that runs out while loading ends here.
+    // else that runs out, or fails, while loading ends here.
     bool opened = false, loaded = false;
+    std::string failure;
     try {
       opened = loader.openFile(o.dataPath);
       loaded = opened && loader.loadMain();
     } catch (const std::bad_alloc&) {
+      failure = "out of memory while loading the show";
+    } catch (const std::exception& e) {
+      failure = std::string("error while loading the show: ") + e.what();
+    }
+    if (!failure.empty()) {
       window->close();
-      showError(o.dataPath + ": out of memory while loading the show", windowSystem);
+      showError(o.dataPath + ": " + failure, windowSystem);
       return 1;
     }
     if (!loaded) {
@@ -281,8 +299,10 @@ int runPlayer(const Options& o) {
   };
 
   // Running out of memory while drawing (a count animated beyond what the
-  // estimate saw, a driver's own allocation) ends the show like any other
-  // error: the window leaves full screen first, then the message.
+  // estimate saw, a driver's own allocation), or any other error, of this
+  // thread or handed over by another, ends the show: the window leaves full
+  // screen first, then the message.
+  std::string failure;  // what went wrong, when something did
   try {
     if (!o.shotTimes.empty() || capturing(o)) {
       const int rc = capturing(o) ? runCapture(o, *window, music.get(), handOver)
@@ -305,14 +325,18 @@ int runPlayer(const Options& o) {
       runFrameLoop(*window, music.get(), handOver, o.start, counterClockLimit(music.get()));
     releaseGraph();
   } catch (const std::bad_alloc&) {
-    if (music) music->stop();
-    window->close();
-    char at[64];
-    std::snprintf(at, sizeof at, "%.3f", double(DemoContext::instance().time()));
-    showError(std::string("out of memory while drawing the show at ") + at + " s", windowSystem);
-    return 1;
+    failure = "out of memory";
+  } catch (const std::exception& e) {
+    failure = std::string("error (") + e.what() + ")";
   }
-  return 0;
+  if (failure.empty()) return 0;
+  if (music) music->stop();
+  window->close();
+  char at[64];
+  std::snprintf(at, sizeof at, " while drawing the show at %.3f s", double(DemoContext::instance().time()));
+  failure += at;
+  showError(failure, windowSystem);
+  return 1;
 }
 
 }  // namespace pelmar

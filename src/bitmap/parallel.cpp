@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace pelmar {
 namespace {
@@ -29,12 +30,15 @@ class BandWorker {
     return true;
   }
 
-  void wait() {
+  std::exception_ptr wait() {
+    std::exception_ptr fault;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       finished_.wait(lock, [this] { return done_; });
+      fault = std::exchange(fault_, nullptr);
     }
     claim_.unlock();
+    return fault;
   }
 
  private:
@@ -58,10 +62,18 @@ class BandWorker {
         wake_.wait(lock, [this] { return job_ != nullptr; });
         job = job_;
       }
-      (*job)();
+      // An exception must not end this thread (that would end the
+      // process): it is handed to the caller, which throws it again.
+      std::exception_ptr fault;
+      try {
+        (*job)();
+      } catch (...) {
+        fault = std::current_exception();
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = nullptr;
+        fault_ = fault;
         done_ = true;
       }
       finished_.notify_one();
@@ -71,6 +83,7 @@ class BandWorker {
   std::mutex claim_, mutex_;
   std::condition_variable wake_, finished_;
   const std::function<void()>* job_ = nullptr;
+  std::exception_ptr fault_;  // what the last job threw
   bool done_ = false;
 };
 
@@ -81,6 +94,6 @@ bool runOnBandWorker(const std::function<void()>& job) {
   return worker && worker->run(job);
 }
 
-void waitForBandWorker() { BandWorker::instance()->wait(); }
+std::exception_ptr waitForBandWorker() { return BandWorker::instance()->wait(); }
 
 }  // namespace pelmar

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 
 namespace pelmar {
@@ -29,8 +30,8 @@ inline void setBandThreads(int threads) { gBandThreads.store(std::clamp(threads,
 // caller. Then the caller does all the work itself.
 bool runOnBandWorker(const std::function<void()>& job);
 // Waits until the job handed over by the last successful runOnBandWorker of
-// this caller has finished.
-void waitForBandWorker();
+// this caller has finished; gives what the job threw (null when nothing).
+std::exception_ptr waitForBandWorker();
 
 // Calls body(y0, y1) for row bands covering 0..rows-1, on up to two threads.
 template <class Body>
@@ -46,11 +47,17 @@ void forEachBand(int32_t rows, size_t workPerRow, Body&& body) {
     body(int32_t(0), rows);
     return;
   }
-  // The worker runs `top` until waited for, also when the own share throws.
-  struct Wait {
-    ~Wait() { waitForBandWorker(); }
-  } wait;
-  body(mid, rows);
+  // The worker runs `top` until waited for, also when the own share throws
+  // (that exception goes on; the worker's, if any, is dropped). What the
+  // worker's share throws is thrown here, on the caller's thread, as if the
+  // caller had run it.
+  try {
+    body(mid, rows);
+  } catch (...) {
+    waitForBandWorker();
+    throw;
+  }
+  if (std::exception_ptr fault = waitForBandWorker()) std::rethrow_exception(fault);
 }
 
 }  // namespace pelmar

@@ -96,8 +96,9 @@ void DemoContext::previousCameraMatrices(int32_t id, Matrix4& viewProjection,
 
 void TimelineClip::mapTime(float t) const {
   const float local = float((double(t) - double(start)) / double(scale) + double(offset));
-  for (FloatOperator* op : timeSources) op->setValue(local);
-  for (FloatOperator* op : localTimes) op->setValue(local);
+  if (!times) return;
+  for (FloatOperator* op : times->timeSources) op->setValue(local);
+  for (FloatOperator* op : times->localTimes) op->setValue(local);
 }
 
 namespace {
@@ -112,29 +113,47 @@ void collectTimeSources(Operator* op, std::vector<FloatOperator*>& out) {
   for (int i = 0; i < op->paramCount(); ++i) collectTimeSources(op->param(i), out);
 }
 
-// LocalTime operators reachable from `op` through parameters and inputs, once
-// per path. The walk keeps its own stack, so a deep graph cannot overflow
-// the call stack; the loader has already rejected cyclic graphs.
-void collectLocalTimes(Operator* root, std::vector<FloatOperator*>& out) {
-  std::vector<Operator*> stack{root};
-  while (!stack.empty()) {
-    Operator* op = stack.back();
-    stack.pop_back();
-    if (!op) continue;
-    if (auto* lt = dynamic_cast<LocalTime*>(op)) out.push_back(lt);
-    // Pushed in reverse so that parameters, then inputs, are visited in order.
-    for (size_t i = op->inputs.size(); i-- > 0;) stack.push_back(op->inputs[i]);
-    for (int i = op->paramCount(); i-- > 0;) stack.push_back(op->param(i));
-  }
-}
-
 }  // namespace
 
 void TimelineClip::analyse() {
-  timeSources.clear();
-  localTimes.clear();
-  collectTimeSources(op, timeSources);
-  collectLocalTimes(op, localTimes);
+  ClipAnalyser analyser(UINT64_MAX);
+  analyser.analyse(*this);
+}
+
+// LocalTime operators reachable from the root through parameters and inputs,
+// each once, in the order a depth-first walk (parameters, then inputs) first
+// meets them. The walk keeps its own stack, so a deep graph cannot overflow
+// the call stack; the loader has already rejected cyclic graphs.
+bool ClipAnalyser::analyse(TimelineClip& clip) {
+  clip.times = nullptr;
+  auto known = byRoot_.find(clip.op);
+  if (known == byRoot_.end()) {
+    auto times = std::make_shared<ClipTimes>();
+    collectTimeSources(clip.op, times->timeSources);
+    const uint32_t walk = ++walk_;
+    std::vector<Operator*> stack{clip.op};
+    while (!stack.empty()) {
+      Operator* op = stack.back();
+      stack.pop_back();
+      if (!op) continue;
+      uint32_t& mark = seen_[op];
+      if (mark == walk) continue;
+      mark = walk;
+      if (auto* lt = dynamic_cast<LocalTime*>(op)) times->localTimes.push_back(lt);
+      const uint64_t steps = op->inputs.size() + uint64_t(op->paramCount()) + 1;
+      if (steps > stepsLeft_) {
+        stepsLeft_ = 0;
+        return false;
+      }
+      stepsLeft_ -= steps;
+      // Pushed in reverse so that parameters, then inputs, are visited in order.
+      for (size_t i = op->inputs.size(); i-- > 0;) stack.push_back(op->inputs[i]);
+      for (int i = op->paramCount(); i-- > 0;) stack.push_back(op->param(i));
+    }
+    known = byRoot_.emplace(clip.op, std::move(times)).first;
+  }
+  clip.times = known->second;
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/math.h"
@@ -18,22 +19,52 @@ namespace pelmar {
 class Operator;
 class FloatOperator;
 
+// The time operators a clip sets: the time sources of its root's animated
+// parameters, and every LocalTime reachable from the root, each once.
+struct ClipTimes {
+  std::vector<FloatOperator*> timeSources;
+  std::vector<FloatOperator*> localTimes;
+};
+
 struct TimelineClip {
   Operator* op = nullptr;  // the clip's root, normally a render operator
   float start = 0;
   float end = 0;
   float offset = 0;
   float scale = 1.0f;
-  std::vector<FloatOperator*> timeSources;  // time sources of the root's animated parameters
-  std::vector<FloatOperator*> localTimes;   // LocalTime operators reachable from the root
+  // Shared by the clips of one root; null until analysed.
+  std::shared_ptr<const ClipTimes> times;
 
   // Gives the clip's time operators the clip-local time for show time t.
   void mapTime(float t) const;
-  // Collects timeSources and localTimes from the root (once, when loaded).
+  // Collects the clip's times from its root (once, when loaded).
   void analyse();
 };
 
 using TimelineTrack = std::vector<std::unique_ptr<TimelineClip>>;
+
+// Steps the analysis of one timeline's clips may take in all (operators met
+// and links followed). The loader's shape check keeps a file well below it
+// (every link walked lies on one of the paths it counts); the bound holds
+// whatever that check lets through.
+inline constexpr uint64_t kMaxClipAnalysisSteps = uint64_t(1) << 27;
+
+// Analyses the clips of one timeline: each LocalTime once per clip, however
+// many paths lead to it (mapTime sets each once, and every set walks all of
+// its dependents); the clips of one root share one walk and one list, since
+// a file can put hundreds of thousands of clips on one large graph.
+class ClipAnalyser {
+ public:
+  explicit ClipAnalyser(uint64_t maxSteps = kMaxClipAnalysisSteps) : stepsLeft_(maxSteps) {}
+  // Sets the clip's times; false (times left null) once the steps have run out.
+  bool analyse(TimelineClip& clip);
+
+ private:
+  std::unordered_map<const Operator*, std::shared_ptr<const ClipTimes>> byRoot_;
+  std::unordered_map<const Operator*, uint32_t> seen_;  // operator -> the walk that met it
+  uint32_t walk_ = 0;
+  uint64_t stepsLeft_;
+};
 
 class DemoContext {
  public:

@@ -264,6 +264,14 @@ bool GraphLoader::readTree(Operator* parent, int depth) {
   return true;
 }
 
+bool GraphLoader::keepLoading() {
+  if (--pollCountdown_ > 0) return true;
+  pollCountdown_ = kPollInterval;
+  return !sink_ || sink_->keepLoading() || fail("loading was stopped");
+}
+
+// Every entry is checked, in file order, before any is applied, so the first
+// bad one is reported as it always was; a file refused here leaves no links.
 bool GraphLoader::readLinkTable() {
   Reader& r = *reader_;
   const size_t at = r.cursor();
@@ -271,18 +279,87 @@ bool GraphLoader::readLinkTable() {
   if (r.failed()) return fail(r.error());
   if (n <= 0) return true;
   if (!r.checkCount(n, records::kLinkBytes, "link table", at)) return fail(r.error());
-  for (int32_t i = 0; i < n; ++i) {
+  std::vector<records::LinkEntry> links(static_cast<size_t>(n));
+  for (records::LinkEntry& e : links) {
     const size_t entry = r.cursor();
-    const records::LinkEntry e = records::readLinkEntry(r);
+    e = records::readLinkEntry(r);
     Operator* t = numbered(e.target, "link table target", entry);
     Operator* s = t ? numbered(e.source, "link table source", entry) : nullptr;
     if (!t || !s) return false;
     if (e.position < 0) return failAt(entry, "link table position " + std::to_string(e.position) + " is negative");
-    size_t at2 = std::min(size_t(e.position), t->inputs.size());
-    t->inputs.insert(t->inputs.begin() + ptrdiff_t(at2), s);
-    s->dependents.push_back(t);
+    if (!keepLoading()) return false;
   }
-  return true;
+  applyLinks(links);
+  return error_.empty();
+}
+
+namespace {
+
+// Free slots of a list being filled, as a Fenwick tree of ones: take(k) finds
+// the k-th free slot (from 1) and takes it, in O(log n).
+class FreeSlots {
+ public:
+  explicit FreeSlots(size_t n) : tree_(n + 1) {
+    for (size_t i = 1; i <= n; ++i) tree_[i] = int32_t(i & (~i + 1));  // every slot free
+    while (top_ * 2 <= n) top_ *= 2;
+  }
+  size_t take(int32_t k) {
+    size_t pos = 0;
+    for (size_t step = top_; step > 0; step /= 2)
+      if (pos + step < tree_.size() && tree_[pos + step] < k) {
+        pos += step;
+        k -= tree_[pos];
+      }
+    for (size_t i = pos + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] -= 1;
+    return pos;  // slot index from 0
+  }
+
+ private:
+  std::vector<int32_t> tree_;
+  size_t top_ = 1;
+};
+
+}  // namespace
+
+// Applies the link table as if each entry, in file order, inserted its source
+// into the target's inputs at min(position, inputs so far) and appended the
+// target to the source's dependents. Inserting one by one shifts the list
+// every time (quadratic in the links of one target); instead each target's
+// final list is built at once: walking its links backwards, the link made
+// when the list had k0 + j inputs ends in the (min(position, k0 + j) + 1)-th
+// slot still free, since the links after it took theirs already and every
+// one of them that landed before it moved it one place on. The inputs the
+// tree gave fill the slots left over, in their order.
+void GraphLoader::applyLinks(const std::vector<records::LinkEntry>& links) {
+  // The links of each target, in file order (counting sort by target).
+  std::vector<uint32_t> first(size_t(lastNumber_) + 2, 0);
+  for (const records::LinkEntry& e : links) first[size_t(e.target) + 1]++;
+  for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+  std::vector<uint32_t> byTarget(links.size());
+  {
+    std::vector<uint32_t> next(first.begin(), first.end() - 1);
+    for (size_t i = 0; i < links.size(); ++i) byTarget[next[size_t(links[i].target)]++] = uint32_t(i);
+  }
+  for (int32_t number = 1; number <= lastNumber_; ++number) {
+    const uint32_t begin = first[size_t(number)], end = first[size_t(number) + 1];
+    if (begin == end) continue;
+    Operator* target = table_[size_t(number)];
+    const size_t k0 = target->inputs.size(), m = end - begin;
+    std::vector<Operator*> slots(k0 + m, nullptr);
+    std::vector<bool> linked(k0 + m, false);
+    FreeSlots free(k0 + m);
+    for (size_t j = m; j-- > 0;) {
+      const records::LinkEntry& e = links[byTarget[begin + j]];
+      const size_t slot = free.take(int32_t(std::min(size_t(e.position), k0 + j) + 1));
+      slots[slot] = table_[size_t(e.source)];
+      linked[slot] = true;
+      if (!keepLoading()) return;
+    }
+    for (size_t i = 0, k = 0; i < slots.size(); ++i)
+      if (!linked[i]) slots[i] = target->inputs[k++];
+    target->inputs = std::move(slots);
+  }
+  for (const records::LinkEntry& e : links) table_[size_t(e.source)]->dependents.push_back(table_[size_t(e.target)]);
 }
 
 bool GraphLoader::linkPass() {
@@ -303,6 +380,7 @@ bool GraphLoader::readTimeline() {
   // The timeline is this show's alone: clips kept from an earlier load in the
   // same process would name operators of a graph that no longer exists.
   ctx.timeline().clear();
+  ClipAnalyser analyser;
   for (;;) {
     const size_t at = r.cursor();
     int32_t c = r.i32();
@@ -321,7 +399,10 @@ bool GraphLoader::readTimeline() {
       clip->scale = e.scale;
       clip->op = numbered(e.number, "timeline clip", clipAt);
       if (!clip->op) return false;
-      clip->analyse();
+      if (!analyser.analyse(*clip))
+        return failAt(clipAt, "timeline clip: the clips reach more than " + std::to_string(kMaxClipAnalysisSteps) +
+                                  " operators and links in all; finding their local times would take too long");
+      if (!keepLoading()) return false;
       track.push_back(std::move(clip));
     }
     ctx.timeline().push_back(std::move(track));

@@ -22,6 +22,7 @@
 #include "graph/graph_shape.h"
 #include "graph/memory_estimate.h"
 #include "graph/operator.h"
+#include "graph/records.h"
 
 namespace pelmar {
 
@@ -46,6 +47,10 @@ class ProgressSink {
  public:
   virtual ~ProgressSink() = default;
   virtual void progressFrame(const GraphLoader& loader) = 0;
+  // Asked every kPollInterval steps of the loader's long loops (links,
+  // clips), where no progress frame is drawn, so a window keeps answering
+  // its events however long the file makes a step. False abandons the load.
+  virtual bool keepLoading() { return true; }
 };
 
 // Limits a show must stay within (the container's sizes are in
@@ -53,6 +58,7 @@ class ProgressSink {
 inline constexpr int32_t kLoadingScreenMagic = 465144;
 inline constexpr int32_t kMaxOperators = 9999;  // numbers 1..9999
 inline constexpr int kMaxTreeDepth = 256;       // nesting of the operator tree
+inline constexpr uint32_t kPollInterval = 4096;  // loop steps between keepLoading() calls
 
 class GraphLoader {
  public:
@@ -87,6 +93,8 @@ class GraphLoader {
   bool failAt(size_t offset, const std::string& message);
   bool readTree(Operator* parent, int depth);
   bool readLinkTable();
+  void applyLinks(const std::vector<records::LinkEntry>& links);
+  bool keepLoading();
   bool linkPass();
   bool readTimeline();
   bool readSettingsBinding();
@@ -107,6 +115,7 @@ class GraphLoader {
   int32_t lastNumber_ = 0;
   LoadProgress progress_;
   std::string error_;
+  uint32_t pollCountdown_ = kPollInterval;
   uint64_t memoryBudget_ = UINT64_MAX;
   MemoryEstimate images_;  // images decoded so far, by their headers
   MemoryEstimate estimate_;

@@ -14,6 +14,7 @@
 
 #include "platform/audio_decode.h"
 #include "platform/clock.h"
+#include "platform/thread_fault.h"
 
 namespace pelmar {
 
@@ -231,6 +232,15 @@ bool MusicStream::seekTo(uint64_t bytes) {
 }
 
 void MusicStream::render(float* out, int frames) {
+  try {
+    renderFrames(out, frames);
+  } catch (...) {
+    if (frames > 0) std::memset(out, 0, size_t(frames) * kBytesPerFrame);
+    handOverThreadFault(std::current_exception());
+  }
+}
+
+void MusicStream::renderFrames(float* out, int frames) {
   firing_.clear();
   {
     std::lock_guard lock(mutex_);

@@ -120,10 +120,14 @@ class MusicStream {
   // Hands the next `frames` stereo frames to the output (zeros past the end
   // and for a decode-only stream) and fires the syncs they pass. Called by the
   // output device on the audio thread while this stream plays; tests call it
-  // directly to stand in for the device.
+  // directly to stand in for the device. An exception (of a sync, or from
+  // running out of memory) does not leave the audio thread: the frames are
+  // silence and the exception goes to the main thread (platform/thread_fault.h),
+  // which throws it again at its next frame.
   void render(float* out, int frames);
 
  private:
+  void renderFrames(float* out, int frames);
   struct Sync {
     uint64_t position;
     std::function<void()> callback;

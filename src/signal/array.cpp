@@ -139,7 +139,8 @@ void ArrayFromSpline::update() {
 
 // ---------------------------------------------------------------------------
 // ArrayFFT: magnitudes of the first n/2 bins of the sin²-windowed input.
-// Lengths that are not a power of two keep the previous spectrum.
+// Lengths that are not a power of two, or above kMaxFFTSize, keep the
+// previous spectrum.
 
 void ArrayFFT::update() {
   if (!beginUpdate()) return;
@@ -149,7 +150,7 @@ void ArrayFFT::update() {
   if (source->isDirty()) pullUpdate(source);
   const FloatArray& x = source->floatArray();
   const int32_t n = x.count;
-  if (n < 0 || !isPowerOfTwo(uint32_t(n))) return;
+  if (n < 0 || n > kMaxFFTSize || !isPowerOfTwo(uint32_t(n))) return;
 
   if (window_.count != n) {
     window_.resize(n);

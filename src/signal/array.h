@@ -20,6 +20,12 @@ namespace pelmar {
 // count above it is treated like a negative count: an empty list.
 inline constexpr int32_t kMaxArrayCount = int32_t(1) << 24;
 
+// ArrayFFT transforms at most this many samples (1.5 s of music at 44.1 kHz;
+// the transform then costs a few milliseconds and 0.5 MB of work buffer). A
+// longer input keeps the previous spectrum, as a length that is not a power
+// of two does: a frame is not spent on a spectrum of millions of samples.
+inline constexpr int32_t kMaxFFTSize = int32_t(1) << 16;
+
 class ArrayConstant : public ArrayOperator {
   PELMAR_OPERATOR(ArrayConstant)
  public:

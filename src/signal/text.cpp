@@ -184,10 +184,23 @@ void TextSubLine::update() {
 // [TextLineScroller]
 
 void TextLineScroller::reset() {
-  lines_.clear();
   const int32_t blank = std::clamp(getInt(kBlankLines), 0, kMaxBlankLines);
-  lines_.assign(size_t(blank), "\n");
-  text_ = SimpleString(std::string(size_t(blank), '\n').c_str());
+  lengths_.assign(size_t(blank), 1);
+  history_.assign(size_t(blank), '\n');
+  head_ = 0;
+  showsSetText_ = false;
+}
+
+const char* TextLineScroller::getText() {
+  update();
+  if (showsSetText_) return text_.c_str() ? text_.c_str() : "";
+  return history_.c_str() + head_;
+}
+
+void TextLineScroller::setText(const SimpleString& s) {
+  text_ = s;
+  showsSetText_ = true;
+  invalidate();
 }
 
 void TextLineScroller::update() {
@@ -203,15 +216,23 @@ void TextLineScroller::update() {
     return;
   }
   lastTrigger_ = trigger;
-  const std::string s = texts[0]->getText();
-  if (s == lastInput_) return;
+  const char* s = texts[0]->getText();
+  if (lastInput_ == s) return;
   lastInput_ = s;
-  lines_.push_back(s);
+  history_ += lastInput_;
+  lengths_.push_back(lastInput_.size());
   const int64_t maxLines = getInt(kMaxLines);
-  while (!lines_.empty() && int64_t(lines_.size()) > maxLines) lines_.erase(lines_.begin());
-  std::string all;
-  for (const std::string& line : lines_) all += line;
-  text_ = SimpleString(all.c_str());
+  while (!lengths_.empty() && int64_t(lengths_.size()) > maxLines) {
+    head_ += lengths_.front();
+    lengths_.pop_front();
+  }
+  // The dropped entries' bytes go once they are half of the buffer, so it
+  // stays within twice the text shown and each byte moves at most once more.
+  if (head_ > history_.size() / 2) {
+    history_.erase(0, head_);
+    head_ = 0;
+  }
+  showsSetText_ = false;
 }
 
 }  // namespace pelmar

@@ -8,6 +8,7 @@
 //   TextSubLine       - one token of a text split by a regular expression
 //   TextLineScroller  - a scrolling history of the input's texts
 #pragma once
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,11 @@ class TextLineScroller : public TextOperator {
  public:
   TextLineScroller() { initParams(kParams); }
   void update() override;
+  // The kept entries, read in place: a frame that adds a line costs the line,
+  // not a copy of the whole history. A text given with setText shows until
+  // the next reset or new line, as it would in text_.
+  const char* getText() override;
+  void setText(const SimpleString& s) override;
 
  private:
   static constexpr int kResetTrigger = paramIndex(kParams_TextLineScroller, "resetTrigger");
@@ -102,7 +108,13 @@ class TextLineScroller : public TextOperator {
 
   std::string lastInput_;
   int32_t lastTrigger_ = 0;
-  std::vector<std::string> lines_;
+  // The kept entries, oldest first, end to end in history_ from head_ on,
+  // and each one's length: a new entry is appended and the oldest dropped
+  // by moving head_, so an update costs the new entry, not the history.
+  std::string history_;
+  size_t head_ = 0;
+  std::deque<size_t> lengths_;
+  bool showsSetText_ = false;  // setText's text shows instead of the entries
 };
 
 // Blank lines a reset adds at most.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,15 +48,24 @@ TEST(ForEachBand, CallersAtTheSameTimeAllFinishTheirRows) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// The caller's own band, the worker's band (rows from 0) or both throw: the
+// exception reaches the caller's thread either way (a worker's exception
+// would otherwise end the process), and the worker serves the next call.
 TEST(ForEachBand, AThrowingBandReachesTheCallerAndTheWorkerStaysUsable) {
-  for (int round = 0; round < 3; ++round) {
-    EXPECT_THROW(forEachBand(512, size_t(1) << 20,
-                             [](int32_t y0, int32_t) {
-                               if (y0 != 0) throw std::runtime_error("band failed");
-                             }),
-                 std::runtime_error);
-    const std::vector<int> v = visits(512, size_t(1) << 20);
-    for (int c : v) ASSERT_EQ(c, 1);
+  for (const char* which : {"caller", "worker", "both"}) {
+    const std::string w = which;
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_THROW(forEachBand(512, size_t(1) << 20,
+                               [&](int32_t y0, int32_t) {
+                                 const bool workerBand = y0 == 0;
+                                 if (w == "both" || workerBand == (w == "worker"))
+                                   throw std::runtime_error("band failed");
+                               }),
+                   std::runtime_error)
+          << which;
+      const std::vector<int> v = visits(512, size_t(1) << 20);
+      for (int c : v) ASSERT_EQ(c, 1) << which;
+    }
   }
 }
 

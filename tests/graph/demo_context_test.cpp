@@ -42,7 +42,7 @@ TEST_F(GraphTest, MapTimeGivesTheClipItsLocalTime) {
   TimelineTrack track;
   TimelineClip* clip = addClip(track, &lt, 10, 20, 1, 2);
   clip->analyse();
-  ASSERT_EQ(clip->localTimes.size(), 1u);
+  ASSERT_EQ(clip->times->localTimes.size(), 1u);
   DemoContext::instance().setTime(14);
   clip->mapTime(14);
   EXPECT_FLOAT_EQ(lt.getValue(), 3);
@@ -63,10 +63,77 @@ TEST_F(GraphTest, ClipAnalysisFindsAnimationTimeSourcesAndLocalTimes) {
   TimelineTrack track;
   TimelineClip* clip = addClip(track, &root, 0, 1);
   clip->analyse();
-  ASSERT_EQ(clip->timeSources.size(), 1u);
-  EXPECT_EQ(clip->timeSources[0], DemoContext::instance().localTimeOperators()[0]);
-  ASSERT_EQ(clip->localTimes.size(), 1u);
-  EXPECT_EQ(clip->localTimes[0], &lt);
+  ASSERT_EQ(clip->times->timeSources.size(), 1u);
+  EXPECT_EQ(clip->times->timeSources[0], DemoContext::instance().localTimeOperators()[0]);
+  ASSERT_EQ(clip->times->localTimes.size(), 1u);
+  EXPECT_EQ(clip->times->localTimes[0], &lt);
+}
+
+// Every LocalTime reachable from the root, once, in the order a depth-first
+// walk first meets it (mapTime sets each once; each set walks all of its
+// dependents, so one set per path made a lattice of shared inputs cost
+// exponential time per frame).
+TEST_F(GraphTest, ClipAnalysisKeepsEachLocalTimeOnceInTheOrderFirstMet) {
+  LocalTime lt1, lt2, lt3;
+  Add root, a, b;
+  a.addInput(&lt2);
+  a.addInput(&lt1);
+  b.addInput(&lt2);
+  b.addInput(&lt3);
+  root.addInput(&a);
+  root.addInput(&b);
+  root.addInput(&lt1);
+  TimelineTrack track;
+  TimelineClip* clip = addClip(track, &root, 0, 1);
+  clip->analyse();
+  EXPECT_EQ(clip->times->localTimes, (std::vector<FloatOperator*>{&lt2, &lt1, &lt3}));
+
+  // A lattice of 14 levels: 2^14 paths from the root to one LocalTime, which
+  // mapTime sets once (its revision moves by one).
+  LocalTime bottom;
+  std::vector<std::unique_ptr<Add>> lattice;
+  Operator* below[2] = {&bottom, &bottom};
+  for (int level = 0; level < 14; ++level) {
+    Operator* made[2];
+    for (int k = 0; k < 2; ++k) {
+      lattice.push_back(std::make_unique<Add>());
+      lattice.back()->addInput(below[0]);
+      lattice.back()->addInput(below[1]);
+      made[k] = lattice.back().get();
+    }
+    below[0] = made[0];
+    below[1] = made[1];
+  }
+  TimelineClip* top = addClip(track, below[0], 0, 1);
+  top->analyse();
+  EXPECT_EQ(top->times->localTimes, (std::vector<FloatOperator*>{&bottom}));
+  const uint32_t before = bottom.revision();
+  top->mapTime(0.5f);
+  EXPECT_EQ(bottom.revision(), before + 1);
+}
+
+// The clips of one root share one walk and one list; the walks of a
+// timeline together stop at the analyser's bound.
+TEST_F(GraphTest, ClipAnalyserSharesTheListsOfOneRootAndKeepsToItsBound) {
+  LocalTime lt;
+  std::vector<std::unique_ptr<Add>> roots;
+  for (int i = 0; i < 4; ++i) {
+    roots.push_back(std::make_unique<Add>());
+    for (int k = 0; k < 100; ++k) roots.back()->addInput(&lt);
+  }
+  TimelineTrack track;
+  ClipAnalyser shared;
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(shared.analyse(*addClip(track, roots[0].get(), float(i), float(i + 1))));
+  EXPECT_EQ(track.front()->times, track.back()->times);
+  EXPECT_EQ(track.back()->times->localTimes, (std::vector<FloatOperator*>{&lt}));
+
+  // A root costs one step for itself and one per link, lt one more (102):
+  // three roots fit in 350 steps, the fourth does not.
+  ClipAnalyser bounded(350);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(bounded.analyse(*addClip(track, roots[size_t(i)].get(), 0, 1))) << i;
+  TimelineClip* last = addClip(track, roots[3].get(), 0, 1);
+  EXPECT_FALSE(bounded.analyse(*last));
+  EXPECT_EQ(last->times, nullptr);
 }
 
 TEST_F(GraphTest, CameraRegistryKeepsThePreviousPair) {

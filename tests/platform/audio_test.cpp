@@ -16,11 +16,13 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/thread_fault.h"
 
 namespace pelmar {
 namespace {
@@ -278,6 +280,27 @@ TEST_F(MusicStreamTest, HeardPositionTrailsTheDeviceByOneBufferAndSyncsFireInOrd
   manual.advance(1.0);
   EXPECT_EQ(s.position(), kBytes);
   EXPECT_EQ(fired.size(), 4u);  // the sync at 3000 frames was passed by the seek
+}
+
+// An exception on the audio thread (a sync failing, memory running out)
+// must not leave the device callback: the frames become silence and the main
+// thread gets the exception at its next frame, once.
+TEST_F(MusicStreamTest, AnExceptionWhileRenderingReachesTheMainThread) {
+  ManualClock manual;
+  setClock(&manual);
+  MusicStream s;
+  openStereo(s, false);
+  s.setSync(100 * 8, [] { throw std::runtime_error("sync failed"); });
+  std::vector<float> buffer(2 * 1024, 1.0f);
+  EXPECT_NO_THROW(s.render(buffer.data(), 1024));
+  EXPECT_EQ(buffer, std::vector<float>(2 * 1024, 0.0f));
+  try {
+    rethrowThreadFault();
+    ADD_FAILURE() << "nothing was handed over";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "sync failed");
+  }
+  EXPECT_NO_THROW(rethrowThreadFault());
 }
 
 TEST_F(MusicStreamTest, GetDataGivesTheNewestFramesUpToTheHeardPosition) {

@@ -114,6 +114,23 @@ TEST(ArrayFFT, LengthNotAPowerOfTwoKeepsThePreviousSpectrum) {
   EXPECT_EQ(rig.fft.elementCount(), 0);
 }
 
+// The cap: kMaxFFTSize samples are transformed (ones give c x n / 2 in bin
+// 0); twice as many, or more, keep the previous spectrum.
+TEST(ArrayFFT, LengthAboveTheCapKeepsThePreviousSpectrum) {
+  SpectrumRig rig(kMaxFFTSize);
+  handOver(rig.source, std::vector<float>(size_t(kMaxFFTSize), 1.0f));
+  rig.fft.update();
+  const std::vector<float> atCap = values(rig.fft);
+  ASSERT_EQ(atCap.size(), size_t(kMaxFFTSize / 2));
+  EXPECT_NEAR(atCap[0], float(kMaxFFTSize) / 2, 0.5f);
+  for (int32_t n : {2 * kMaxFFTSize, 1 << 20}) {
+    setInt(rig.source, "count", n);
+    rig.fft.update();
+    EXPECT_EQ(rig.source.elementCount(), n);
+    EXPECT_EQ(values(rig.fft), atCap) << n;
+  }
+}
+
 TEST(ArrayFFT, WrongInputsLeaveTheOutputAlone) {
   ArrayFFT fft;
   fft.update();

@@ -2,6 +2,7 @@
 // record of the text classes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +207,64 @@ TEST(TextLineScroller, PositiveTriggerAfterZeroResetsToBlankLines) {
   TextLineScroller none;
   setInt(none, "blankLines", 1);
   EXPECT_STREQ(none.getText(), "\n");
+}
+
+// The scroller keeps its history incrementally; over a long run of frames
+// with repeats, resets, missing inputs, texts set from outside and maxLines
+// growing and shrinking it shows what rebuilding the whole list of entries
+// every frame shows.
+TEST(TextLineScroller, ShowsWhatRebuildingTheWholeHistoryEachFrameShows) {
+  struct Rebuilt {  // the list of entries, concatenated on every change
+    std::string lastInput;
+    int32_t lastTrigger = 0;
+    std::vector<std::string> lines;
+    std::string text;
+    void reset(int32_t blank) {
+      lines.assign(size_t(std::clamp(blank, 0, kMaxBlankLines)), "\n");
+      text.assign(lines.size(), '\n');
+    }
+    void update(bool connected, int32_t trigger, int32_t blank, int32_t maxLines, const std::string& s) {
+      if (!connected) return reset(blank);
+      if (lastTrigger == 0 && trigger > 0) return reset(blank);
+      lastTrigger = trigger;
+      if (s == lastInput) return;
+      lastInput = s;
+      lines.push_back(s);
+      while (!lines.empty() && int64_t(lines.size()) > maxLines) lines.erase(lines.begin());
+      text.clear();
+      for (const std::string& line : lines) text += line;
+    }
+  } expected;
+
+  Texts t;
+  StringOperator* in = t.add("");
+  TextLineScroller s;
+  s.addInput(in);
+  const int32_t maxLines[] = {3, 3, 3, 40, 40, 0, -5, 1, INT32_MAX, INT32_MAX, 7};
+  const int32_t triggers[] = {0, 0, 0, 0, 1, -1, 0, 0, 2, 0, 0, 0, 0};
+  const char* const pieces[] = {"a", "bb\n", "", "ccc", "line\n", "a"};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  for (int frame = 0; frame < 3000; ++frame) {
+    const int32_t lines = maxLines[(frame / 97) % std::size(maxLines)];
+    const int32_t trigger = triggers[next() % std::size(triggers)];
+    const int32_t blank = int32_t(next() % 3);
+    const bool connected = next() % 50 != 0;
+    std::string text = pieces[next() % std::size(pieces)];
+    if (next() % 4 == 0) text += std::to_string(frame);
+    setInt(s, "maxLines", lines);
+    setInt(s, "resetTrigger", trigger);
+    setInt(s, "blankLines", blank);
+    s.inputs.assign(connected ? 1 : 0, in);
+    in->setText(SimpleString(text.c_str()));
+    s.invalidate();
+    if (frame % 37 == 0) {  // a text set from outside shows until the next change
+      s.setText(SimpleString("set"));
+      expected.text = "set";
+    }
+    expected.update(connected, trigger, blank, lines, text);
+    ASSERT_EQ(s.getText(), expected.text) << "frame " << frame;
+  }
 }
 
 // An input of another family is left out: it neither counts nor reads as ""
