@@ -336,6 +336,11 @@ SV operatorSchema() {
   p.add("childCount", std::move(cc));
   p.add("size", numberArray(2, "integer"));
   p.add("png", typed("string"));
+  SV keep = typed("boolean");
+  keep.add("description", SV::makeString("ExternalBitmap: embed the PNG byte for byte even when the player cannot "
+                                         "show its kind (build converts palette, grey and 16-bit PNGs to 8-bit "
+                                         "RGBA otherwise); dump writes it for such images"));
+  p.add("keepBytes", std::move(keep));
   p.add("obj", typed("string"));
   p.add("mesh", anyOf({typed("string"), typed("object")}));
   p.add("value", valueFor(ParamKind::Float));
