@@ -4,7 +4,10 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "bitmap/bitmap_operator.h"
@@ -55,6 +58,106 @@ std::string checkPng(const std::vector<uint8_t>& png) {
   std::vector<uint8_t> pixels(bytes);
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return image.message;
   return "";
+}
+
+std::string pngKindNotShown(const std::vector<uint8_t>& png) {
+  // IHDR is the first chunk: signature (8), length (4), "IHDR" (4), width (4),
+  // height (4), bit depth (1), colour type (1).
+  if (png.size() < 26 || std::memcmp(png.data() + 12, "IHDR", 4) != 0) return "a PNG without its header";
+  const int depth = png[24], colorType = png[25];
+  if (depth == 8 && (colorType == PNG_COLOR_TYPE_RGB || colorType == PNG_COLOR_TYPE_RGB_ALPHA)) return "";
+  const char* kind = colorType == PNG_COLOR_TYPE_PALETTE      ? "palette"
+                     : colorType == PNG_COLOR_TYPE_GRAY       ? "grey"
+                     : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? "grey-and-alpha"
+                     : colorType == PNG_COLOR_TYPE_RGB        ? "RGB"
+                                                              : "RGBA";
+  return std::string("a ") + kind + " PNG (" + std::to_string(depth) + "-bit)";
+}
+
+namespace {
+
+// The state of one conversion. Plain data only: libpng leaves decodeRgba8 by
+// longjmp on errors, which must not skip a destructor.
+struct Rgba8Decode {
+  const uint8_t* data;
+  size_t size, offset;
+  char message[200];
+  png_uint_32 width, height;
+  unsigned char* pixels;  // width x height x 4, malloc'd
+};
+
+void decodeRead(png_structp png, png_bytep out, size_t n) {
+  auto* st = static_cast<Rgba8Decode*>(png_get_io_ptr(png));
+  if (n > st->size - st->offset) png_error(png, "the data ends inside the image");
+  std::memcpy(out, st->data + st->offset, n);
+  st->offset += n;
+}
+
+void decodeError(png_structp png, png_const_charp message) {
+  auto* st = static_cast<Rgba8Decode*>(png_get_error_ptr(png));
+  std::snprintf(st->message, sizeof st->message, "%s", message ? message : "unknown error");
+  png_longjmp(png, 1);
+}
+
+void decodeWarning(png_structp, png_const_charp) {}
+
+bool decodeRgba8(png_structp png, png_infop info, Rgba8Decode* st) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, st, decodeRead);
+  png_set_user_limits(png, png_uint_32(kMaxBitmapSide), png_uint_32(kMaxBitmapSide));
+  png_read_info(png, info);
+  int depth = 0, colorType = 0;
+  png_get_IHDR(png, info, &st->width, &st->height, &depth, &colorType, nullptr, nullptr, nullptr);
+  // Every kind becomes 8-bit R, G, B, A with the stored values: no gamma
+  // transform is asked for, so none is applied.
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (transparency) png_set_tRNS_to_alpha(png);
+  if (depth == 16) png_set_scale_16(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  if (!(colorType & PNG_COLOR_MASK_ALPHA) && !transparency) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const size_t rowBytes = size_t(st->width) * 4;
+  if (png_get_rowbytes(png, info) != rowBytes) png_error(png, "the image did not convert to 8-bit RGBA");
+  st->pixels = static_cast<unsigned char*>(std::malloc(rowBytes * st->height + 1));
+  if (!st->pixels) png_error(png, "out of memory");
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < st->height; ++y) png_read_row(png, st->pixels + rowBytes * y, nullptr);
+  png_read_end(png, info);
+  return true;
+}
+
+}  // namespace
+
+std::string convertPngToRgba8(const std::vector<uint8_t>& png, std::vector<uint8_t>& out) {
+  Rgba8Decode st{};
+  st.data = png.data();
+  st.size = png.size();
+  png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, decodeError, decodeWarning);
+  png_infop info = reader ? png_create_info_struct(reader) : nullptr;
+  const bool decoded = reader && info && decodeRgba8(reader, info, &st);
+  png_destroy_read_struct(&reader, &info, nullptr);
+  std::string problem = decoded ? "" : reader ? st.message : "libpng could not be set up";
+  if (decoded) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = st.width;
+    image.height = st.height;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t bytes = 0;
+    if (png_image_write_get_memory_size(image, bytes, 0, st.pixels, 0, nullptr)) {
+      out.resize(bytes);
+      if (!png_image_write_to_memory(&image, out.data(), &bytes, 0, st.pixels, 0, nullptr)) problem = image.message;
+      out.resize(bytes);
+    } else {
+      problem = image.message;
+    }
+    png_image_free(&image);
+  }
+  std::free(st.pixels);
+  return problem;
 }
 
 // ---------------------------------------------------------------------------

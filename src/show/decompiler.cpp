@@ -229,6 +229,9 @@ class Decompiler {
         const std::string name = fileNameFor(o.id) + ".png";
         files_.push_back({name, o.png});
         out.add("png", SourceValue::makeString(name));
+        // An image the player cannot show would be converted by build:
+        // keeping its bytes keeps build(dump(x)) equal to x.
+        if (!pngKindNotShown(o.png).empty()) out.add("keepBytes", SourceValue::makeBool(true));
         break;
       }
       case OwnRecord::Mesh: {

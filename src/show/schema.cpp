@@ -168,7 +168,13 @@ std::string catalogueMarkdown() {
       if (c.family != sec.family) continue;
       md += "\n### " + std::string(c.name) + "\n\n";
       md += "Type " + std::to_string(c.id) + ". " + c.doc->summary + ".";
-      if (c.record != OwnRecord::None) md += " Own record: `" + std::string(recordName(c.record)) + "`.";
+      // The field of the source that gives the own record ("value" for the
+      // tagged float, "text" for the string).
+      if (c.record == OwnRecord::TaggedFloat) md += " Source field: `value`.";
+      else if (c.record == OwnRecord::String) md += " Source field: `text`.";
+      else if (c.record == OwnRecord::Mesh) md += " Source field: `obj` or `mesh`.";
+      else if (c.record == OwnRecord::Png) md += " Source field: `png` (and `keepBytes`).";
+      else if (c.record != OwnRecord::None) md += " Source field: `" + std::string(recordName(c.record)) + "`.";
       md += "\n\nInputs: " + inputsLine(c.doc->inputs) + ".\n";
       if (!c.params[0].name) continue;
       md += "\n| parameter | kind | default | meaning | unit or values |\n|---|---|---|---|---|\n";
@@ -336,6 +342,11 @@ SV operatorSchema() {
   p.add("childCount", std::move(cc));
   p.add("size", numberArray(2, "integer"));
   p.add("png", typed("string"));
+  SV keep = typed("boolean");
+  keep.add("description", SV::makeString("ExternalBitmap: embed the PNG byte for byte even when the player cannot "
+                                         "show its kind (build converts palette, grey and 16-bit PNGs to 8-bit "
+                                         "RGBA otherwise); dump writes it for such images"));
+  p.add("keepBytes", std::move(keep));
   p.add("obj", typed("string"));
   p.add("mesh", anyOf({typed("string"), typed("object")}));
   p.add("value", valueFor(ParamKind::Float));

@@ -80,6 +80,9 @@ struct OpNode {
   std::string path;     // "graph[2].inputs[0]"
   int line = 0;
   std::string pngPath, meshPath;  // where the source named the asset
+  // Png: the source said "keepBytes": a PNG the player cannot show is
+  // embedded as it is instead of converted (dump writes it for such images).
+  bool pngKeepBytes = false;
 };
 
 struct Link {

@@ -138,7 +138,9 @@ class SourceReader {
       if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return m.first == k; }) !=
           std::end(kKnown))
         continue;
-      if (m.first == recordKey(cls.record) || (cls.record == OwnRecord::Mesh && m.first == "obj")) continue;
+      if (m.first == recordKey(cls.record) || (cls.record == OwnRecord::Mesh && m.first == "obj") ||
+          (cls.record == OwnRecord::Png && m.first == "keepBytes"))
+        continue;
       std::string hint;
       if (m.first == "size" || m.first == "png" || m.first == "mesh" || m.first == "obj" || m.first == "value" ||
           m.first == "text")
@@ -238,6 +240,33 @@ class SourceReader {
         if (!problem.empty()) {
           st_.error(p->line, where, file + " does not decode: " + problem);
           return;
+        }
+        // The player shows a red square for every kind but 8-bit RGB and
+        // RGBA, so such an image is embedded converted, unless the source
+        // asks for its bytes as they are (dump does, for an image it took from
+        // a data.bin: rebuilding gives the same file).
+        const std::string kind = pngKindNotShown(*bytes);
+        const SourceValue* keep = v.find("keepBytes");
+        if (keep && keep->type != SourceValue::Type::Bool) {
+          st_.error(keep->line, where, "\"keepBytes\" is true or false, got " + brief(*keep));
+          return;
+        }
+        op.pngKeepBytes = keep && keep->boolean;
+        if (!kind.empty() && op.pngKeepBytes) {
+          st_.finding(Severity::Warning, p->line, where,
+                      file + " is " + kind + ", which the player shows as a red square; embedded as it is "
+                             "(\"keepBytes\")");
+        } else if (!kind.empty()) {
+          std::vector<uint8_t> converted;
+          const std::string failed = convertPngToRgba8(*bytes, converted);
+          if (!failed.empty()) {
+            st_.error(p->line, where, file + " is " + kind + " and does not convert to 8-bit RGBA: " + failed);
+            return;
+          }
+          st_.finding(Severity::Warning, p->line, where,
+                      file + " is " + kind + ", which the player shows as a red square; embedded converted to "
+                             "8-bit RGBA");
+          *bytes = std::move(converted);
         }
         op.png = std::move(*bytes);
         return;
