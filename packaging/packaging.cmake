@@ -5,7 +5,8 @@
 #   share/bash-completion/completions pelmar, pelmar-show
 #   share/applications/pelmar.desktop starts `pelmar --demo` (setup dialog first)
 #   share/icons/hicolor/NxN/apps/     pelmar.png, drawn by pelmar_icon.py
-#   share/doc/pelmar/                 README.md, show-format.md
+#   share/doc/pelmar/                 README.md, show-format.md, classes.md and the
+#                                     tutorial/ and cookbook/ sources it quotes
 # `cpack -G DEB` in the build folder (scripts/package) makes
 # pelmar_<version>_<arch>.deb of it; the test package_installs unpacks that
 # package into a scratch root and runs what it installed.
@@ -76,6 +77,9 @@ foreach(program pelmar pelmar-show)
 endforeach()
 install(FILES ${PELMAR_PACKAGING_DIR}/pelmar.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/show-format.md
+              ${CMAKE_SOURCE_DIR}/docs/classes.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelmar)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/tutorial ${CMAKE_SOURCE_DIR}/docs/cookbook
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelmar)
 
 # The Debian package.

@@ -189,6 +189,11 @@ void TextLineScroller::reset() {
   history_.assign(size_t(blank), '\n');
   head_ = 0;
   showsSetText_ = false;
+  history_.shrink_to_fit();
+  lastInput_.clear();
+  lastInput_.shrink_to_fit();
+  historyCharge_.clear();
+  historyCharge_.set(history_.size(), "text", this);
 }
 
 const char* TextLineScroller::getText() {
@@ -218,6 +223,13 @@ void TextLineScroller::update() {
   lastTrigger_ = trigger;
   const char* s = texts[0]->getText();
   if (lastInput_ == s) return;
+  // The history and the kept input are charged before they grow: past the
+  // memory budget the scroller starts over with its blank lines.
+  const size_t length = std::strlen(s);
+  if (!historyCharge_.set(uint64_t(history_.size()) + 2 * uint64_t(length), "text", this)) {
+    reset();
+    return;
+  }
   lastInput_ = s;
   history_ += lastInput_;
   lengths_.push_back(lastInput_.size());
@@ -232,6 +244,7 @@ void TextLineScroller::update() {
     history_.erase(0, head_);
     head_ = 0;
   }
+  historyCharge_.set(uint64_t(history_.size()) + uint64_t(lastInput_.size()));
   showsSetText_ = false;
 }
 

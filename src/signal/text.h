@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_account.h"
 #include "graph/params.h"
 #include "signal/text_params.h"
 
@@ -98,6 +99,7 @@ class TextLineScroller : public TextOperator {
   // not a copy of the whole history. A text given with setText shows until
   // the next reset or new line, as it would in text_.
   const char* getText() override;
+  uint64_t heldBytes() const override { return StringOperator::heldBytes() + historyCharge_.bytes(); }
   void setText(const SimpleString& s) override;
 
  private:
@@ -112,6 +114,7 @@ class TextLineScroller : public TextOperator {
   // and each one's length: a new entry is appended and the oldest dropped
   // by moving head_, so an update costs the new entry, not the history.
   std::string history_;
+  MemoryCharge historyCharge_;  // the history and the kept input, by size
   size_t head_ = 0;
   std::deque<size_t> lengths_;
   bool showsSetText_ = false;  // setText's text shows instead of the entries
