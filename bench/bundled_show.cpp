@@ -19,6 +19,7 @@
 #include "base/memory_account.h"
 #include "graph/demo_context.h"
 #include "graph/loader.h"
+#include "graph/params.h"
 #include "graph/profiler.h"
 #include "platform/window.h"
 #include "show/compiler.h"
@@ -178,6 +179,34 @@ void BM_SliceWhileOff(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SliceWhileOff);
+
+// A slice with the profiler on, frames of 200 slices resolved as they end:
+// CPU times only (1), and with two GL timestamp queries (2).
+void BM_SliceWhileOn(benchmark::State& state) {
+  if (!setup().window) {
+    state.SkipWithError(setup().error.c_str());
+    return;
+  }
+  profile::Profiler& profiler = profile::Profiler::instance();
+  std::string error;
+  profiler.start(state.range(0) == 2 ? setup().window->procAddress() : nullptr, "", error);
+  FloatOperator subject;  // slices are about operators: their names and bytes are read
+  int64_t n = 0;
+  profiler.beginFrame(0);
+  for (auto _ : state) {
+    {
+      profile::Slice slice(&subject, profile::Kind::Draw);
+      benchmark::DoNotOptimize(&subject);
+    }
+    if (++n % 200 == 0) {
+      profiler.endFrame();
+      profiler.beginFrame(0);
+    }
+  }
+  profiler.endFrame();
+  profiler.stop();
+}
+BENCHMARK(BM_SliceWhileOn)->Arg(1)->Arg(2);
 
 // One charge and its credit on the memory account, as every buffer's
 // allocation and release makes them.

@@ -175,12 +175,14 @@ bool Profiler::start(void* (*getProc)(const char*), const std::string& tracePath
 void Profiler::stop(bool contextAlive) {
   if (!gRecording && !trace_) return;
   gRecording = false;
-  if (inFrame_) endFrame();
   if (!contextAlive) {
+    // Nothing more is asked of a context that is gone: frames waiting for
+    // their GPU times are dropped, a frame being drawn keeps its CPU times.
     waiting_.clear();
-    gpu_.available = false;  // nothing more is asked of a context that is gone
+    gpu_.available = false;
     pairs_.clear();
   }
+  if (inFrame_) endFrame();
   if (!waiting_.empty() && gpu_.available) glFinish();
   while (!waiting_.empty()) {
     resolve(waiting_.front());
