@@ -19,6 +19,8 @@
 #include "base/memory_account.h"
 #include "graph/demo_context.h"
 #include "graph/loader.h"
+#include "graph/params.h"
+#include "graph/profiler.h"
 #include "platform/window.h"
 #include "show/compiler.h"
 #include "show/show_binary.h"
@@ -126,6 +128,85 @@ void BM_SceneFrame(benchmark::State& state) {
 BENCHMARK(BM_SceneFrame)
     ->Arg(4)->Arg(20)->Arg(36)->Arg(52)->Arg(68)->Arg(115)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The profiler's cost: the frames of a scene with the profiler off (0), on
+// with CPU times only (1), and on with GL timestamp queries too (2). Off,
+// each slice is one flag check; slices/frame says how many a frame opens.
+void BM_SceneFrameProfiled(benchmark::State& state) {
+  std::string error;
+  if (setup().window && !graph()) graph() = load(error);
+  if (!graph()) {
+    state.SkipWithError(setup().window ? error.c_str() : setup().error.c_str());
+    return;
+  }
+  setFrameLoopState();
+  std::vector<TimelineClip*> clips;
+  const float start = float(state.range(0));
+  const int64_t mode = state.range(1);
+  drawShowFrame(start, clips);
+  glFinish();
+  profile::Profiler& profiler = profile::Profiler::instance();
+  if (mode > 0 && !profiler.start(mode == 2 ? setup().window->procAddress() : nullptr, "", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  int64_t frame = 0;
+  const double cpuBefore = threadCpuSeconds();
+  for (auto _ : state) {
+    drawShowFrame(start + float(frame++ % 120) / 60.0f, clips);
+    glFinish();
+  }
+  const double frames = double(std::max<int64_t>(frame, 1));
+  state.counters["mainCPU_ms/frame"] = (threadCpuSeconds() - cpuBefore) * 1000.0 / frames;
+  if (mode > 0) {
+    profiler.stop();
+    int64_t slices = 0;
+    for (const profile::OperatorCost& c : profiler.operators()) slices += c.updateCalls + c.drawCalls;
+    state.counters["slices/frame"] = double(slices) / double(std::max<int64_t>(profiler.frames(), 1));
+    state.counters["gpu"] = profiler.gpuTimes() ? 1 : 0;
+  }
+}
+BENCHMARK(BM_SceneFrameProfiled)
+    ->ArgsProduct({{4, 20, 36, 52, 68, 115}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// A slice scope with the profiler off: what every update and draw pays.
+void BM_SliceWhileOff(benchmark::State& state) {
+  int subject = 0;
+  for (auto _ : state) {
+    profile::Slice slice(&subject, profile::Kind::Update);
+    benchmark::DoNotOptimize(subject);
+  }
+}
+BENCHMARK(BM_SliceWhileOff);
+
+// A slice with the profiler on, frames of 200 slices resolved as they end:
+// CPU times only (1), and with two GL timestamp queries (2).
+void BM_SliceWhileOn(benchmark::State& state) {
+  if (!setup().window) {
+    state.SkipWithError(setup().error.c_str());
+    return;
+  }
+  profile::Profiler& profiler = profile::Profiler::instance();
+  std::string error;
+  profiler.start(state.range(0) == 2 ? setup().window->procAddress() : nullptr, "", error);
+  FloatOperator subject;  // slices are about operators: their names and bytes are read
+  int64_t n = 0;
+  profiler.beginFrame(0);
+  for (auto _ : state) {
+    {
+      profile::Slice slice(&subject, profile::Kind::Draw);
+      benchmark::DoNotOptimize(&subject);
+    }
+    if (++n % 200 == 0) {
+      profiler.endFrame();
+      profiler.beginFrame(0);
+    }
+  }
+  profiler.endFrame();
+  profiler.stop();
+}
+BENCHMARK(BM_SliceWhileOn)->Arg(1)->Arg(2);
 
 // One charge and its credit on the memory account, as every buffer's
 // allocation and release makes them.

@@ -73,12 +73,13 @@ std::string findOnPath(const std::string& program) {
 }
 
 std::vector<std::string> ffmpegArguments(int width, int height, const CaptureSpan& span, const std::string& music,
-                                         const std::string& out) {
+                                         const std::string& out, std::optional<FrameRange> frames) {
+  const FrameRange range = frames.value_or(FrameRange{0, captureFrameCount(span)});
   char size[32], rate[16], from[32], length[32];
   std::snprintf(size, sizeof size, "%dx%d", width, height);
   std::snprintf(rate, sizeof rate, "%d", span.fps);
-  std::snprintf(from, sizeof from, "%.6f", span.from);
-  std::snprintf(length, sizeof length, "%.6f", double(captureFrameCount(span)) / span.fps);
+  std::snprintf(from, sizeof from, "%.6f", captureFrameTime(span, range.first));
+  std::snprintf(length, sizeof length, "%.6f", double(range.end - range.first) / span.fps);
   std::vector<std::string> a = {"-hide_banner", "-loglevel", "error", "-y",
                                 "-f", "rawvideo", "-pix_fmt", "rgba", "-s", size, "-framerate", rate, "-i", "pipe:0"};
   if (!music.empty()) {
@@ -89,6 +90,21 @@ std::vector<std::string> ffmpegArguments(int width, int height, const CaptureSpa
   if (width % 2 || height % 2) a.insert(a.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
   a.insert(a.end(), {"-pix_fmt", "yuv420p", out});
   return a;
+}
+
+bool planCapture(int64_t spanFrames, std::optional<std::pair<int64_t, int64_t>> frames,
+                 std::optional<int64_t> preroll, CapturePlan& plan, std::string& error) {
+  plan = CapturePlan{{0, spanFrames}, 0};
+  if (!frames) return true;
+  if (frames->first >= spanFrames) {
+    error = "--frames " + std::to_string(frames->first) + ":" + std::to_string(frames->second) +
+            " holds no frame of the span, which has " + std::to_string(spanFrames) + " (0 to " +
+            std::to_string(spanFrames - 1) + ")";
+    return false;
+  }
+  plan.written = {frames->first, std::min(frames->second, spanFrames)};
+  plan.firstDrawn = preroll ? std::max<int64_t>(0, frames->first - *preroll) : 0;
+  return true;
 }
 
 namespace {
@@ -166,11 +182,23 @@ class VideoPipe {
 int runCapture(const Options& o, GLWindow& window, const MusicStream* music, SampleHandOver& handOver) {
   CaptureSpan span{o.from, o.to ? *o.to : defaultCaptureEnd(music), o.fps};
   const int64_t count = captureFrameCount(span);
+  if (o.frameCount) {
+    // What a scheduler splitting the span into --frames ranges needs.
+    std::printf("%lld\n", static_cast<long long>(count));
+    return 0;
+  }
   if (count <= 0) {
     window.close();
     showError("Nothing to capture: the span from " + std::to_string(span.from) + " s to " + std::to_string(span.to) +
                   " s holds no frame (the show ends at " + std::to_string(defaultCaptureEnd(music)) + " s)",
               false);
+    return 1;
+  }
+  CapturePlan plan;
+  std::string planError;
+  if (!planCapture(count, o.frames, o.prerollFrames, plan, planError)) {
+    window.close();
+    showError(planError, false);
     return 1;
   }
   const int w = window.width(), h = window.height();
@@ -187,7 +215,7 @@ int runCapture(const Options& o, GLWindow& window, const MusicStream* music, Sam
     // A video that ffmpeg cannot write must not kill the player with SIGPIPE:
     // the write fails and says so instead.
     signal(SIGPIPE, SIG_IGN);
-    if (ffmpeg.empty() || !video.start(ffmpeg, ffmpegArguments(w, h, span, musicPath, o.videoPath), error)) {
+    if (ffmpeg.empty() || !video.start(ffmpeg, ffmpegArguments(w, h, span, musicPath, o.videoPath, plan.written), error)) {
       window.close();
       showError(ffmpeg.empty() ? "--video needs ffmpeg, which is not on PATH" : error, false);
       return 1;
@@ -203,8 +231,12 @@ int runCapture(const Options& o, GLWindow& window, const MusicStream* music, Sam
   setFrameLoopState();
   std::vector<TimelineClip*> clips;
   CounterClockFeed feed(music, handOver);
-  ProgressBar bar(count, "frames");
-  for (int64_t i = 0; i < count; ++i) {
+  // Frames before the range are drawn as the run of the whole span draws
+  // them (particles step, feedback targets fill, followers settle), so the
+  // range's frames come out byte for byte as that run's; they are only not
+  // read back or written.
+  ProgressBar bar(plan.written.end - plan.firstDrawn, "frames");
+  for (int64_t i = plan.firstDrawn; i < plan.written.end; ++i) {
     const double t = captureFrameTime(span, i);
     frameClock.set(t);
     window.pumpMessages();
@@ -215,6 +247,10 @@ int runCapture(const Options& o, GLWindow& window, const MusicStream* music, Sam
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawShowFrame(float(t), clips);
+    if (i < plan.written.first) {
+      bar.update(i + 1 - plan.firstDrawn);
+      continue;
+    }
     const std::vector<uint8_t> rgba = readPixels(w, h);
     if (!o.captureDir.empty()) {
       const std::string path = (std::filesystem::path(o.captureDir) / captureFrameName(i)).string();
@@ -233,12 +269,13 @@ int runCapture(const Options& o, GLWindow& window, const MusicStream* music, Sam
       return 1;
     }
     window.swapBuffers();
-    bar.update(i + 1);
+    bar.update(i + 1 - plan.firstDrawn);
   }
   bar.finish();
   if (!o.captureDir.empty())
-    std::printf("%s: %lld frames, %s to %s\n", o.captureDir.c_str(), static_cast<long long>(count),
-                captureFrameName(0).c_str(), captureFrameName(count - 1).c_str());
+    std::printf("%s: %lld frames, %s to %s\n", o.captureDir.c_str(),
+                static_cast<long long>(plan.written.end - plan.written.first),
+                captureFrameName(plan.written.first).c_str(), captureFrameName(plan.written.end - 1).c_str());
   if (!o.videoPath.empty()) {
     const int rc = video.finish();
     if (rc != 0) {
@@ -246,7 +283,8 @@ int runCapture(const Options& o, GLWindow& window, const MusicStream* music, Sam
       showError("ffmpeg failed (exit code " + std::to_string(rc) + ") writing " + o.videoPath, false);
       return 1;
     }
-    std::printf("%s: %lld frames at %d fps%s\n", o.videoPath.c_str(), static_cast<long long>(count), span.fps,
+    std::printf("%s: %lld frames at %d fps%s\n", o.videoPath.c_str(),
+                static_cast<long long>(plan.written.end - plan.written.first), span.fps,
                 music && music->isOpen() ? ", with the music" : ", without music");
   }
   return 0;

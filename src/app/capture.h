@@ -7,6 +7,7 @@
 // Index: CaptureSpan and its frames - ffmpeg - runCapture.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,26 @@ std::string findOnPath(const std::string& program);
 
 // ffmpeg's arguments (after the program name) for raw RGBA frames of
 // width x height at the span's rate on standard input, the music's part of
-// the span as sound (none when `music` is empty), written to `out`.
+// the span as sound (none when `music` is empty), written to `out`. With
+// `frames`, only frames first to end - 1 of the span are in the video, with
+// the music of their time.
+struct FrameRange {
+  int64_t first = 0, end = 0;
+};
 std::vector<std::string> ffmpegArguments(int width, int height, const CaptureSpan& span, const std::string& music,
-                                         const std::string& out);
+                                         const std::string& out, std::optional<FrameRange> frames = std::nullopt);
+
+// The frames a capture writes: the whole span, or the part of it --frames
+// asks for (cut at the span's end); and the first frame drawn, which is
+// earlier when frames before the range must be drawn first (--preroll bounds
+// how many; by default every one from the span's start). `error` when the
+// range holds no frame of the span.
+struct CapturePlan {
+  FrameRange written;
+  int64_t firstDrawn = 0;
+};
+bool planCapture(int64_t spanFrames, std::optional<std::pair<int64_t, int64_t>> frames,
+                 std::optional<int64_t> preroll, CapturePlan& plan, std::string& error);
 
 // Renders the span of --capture/--video in `window` (headless) and returns the
 // process exit code. The graph is loaded and the music open (or null).

@@ -7,6 +7,7 @@
 #include "app/clip_errors.h"
 #include "app/dev_transport.h"
 #include "app/frame_loop.h"
+#include "app/profile_session.h"
 #include "app/watch.h"
 #include "base/gl.h"
 #include "platform/audio.h"
@@ -40,7 +41,7 @@ std::string titleText(double t, double fps, const DevTransport& transport) {
 }  // namespace
 
 void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, std::unique_ptr<Graph>& graph,
-                ShowWatch* watch, double start, double end) {
+                ShowWatch* watch, double start, double end, ProfileSession* profiling) {
   setFrameLoopState();
   std::vector<KeyPress> keys;
   window.setKeyHandler([&keys](AuthorKey key, bool shift) { keys.push_back({key, shift}); });
@@ -70,6 +71,8 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
   };
 
   std::vector<TimelineClip*> clips;
+  ProfileOverlay overlay;
+  bool showCosts = false;
   // GL errors a clip's draw raises name its root once, for the author.
   ClipErrorCheck errorCheck;
   // The watch and the title go by the wall clock: they carry on while paused.
@@ -100,6 +103,10 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
           break;
         case AuthorKey::Home:
           transport.seek(0, now);
+          break;
+        case AuthorKey::P:
+          showCosts = profiling && !showCosts;
+          if (showCosts) profiling->startForOverlay(*graph, window.procAddress());
           break;
         case AuthorKey::L: {
           // Off again, or on over the span of the clip on screen now.
@@ -132,6 +139,7 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
           setFrameLoopState();
           feed.reset();
           errorCheck.reset();
+          if (profiling) profiling->rename(*graph);
           break;
         case ShowWatch::Poll::Failed:
           std::fprintf(stderr, "pelmar: %s does not build; the show before stays:\n%s", watch->sourcePath().c_str(),
@@ -156,6 +164,7 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
     errorCheck.beginFrame();
     drawShowFrame(float(t), clips,
                   [&](const TimelineClip& clip) { errorCheck.afterClip(clip, graph.get(), float(t)); });
+    if (showCosts) overlay.draw(window.width(), window.height(), wall);
     window.swapBuffers();
 
     ++framesSinceTitle;

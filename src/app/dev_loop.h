@@ -12,11 +12,14 @@ namespace pelmar {
 class GLWindow;
 class MusicStream;
 class ShowWatch;
+class ProfileSession;
 
 // `graph` is the show being played; with a watch it is replaced whenever the
 // source changes and builds (the hand-over follows). `music` may be null or
-// decode-only; `end` is where the show ends.
+// decode-only; `end` is where the show ends. The P key shows the ten
+// costliest operators of the last second over the picture, recording through
+// `profiling` (may be null: no key).
 void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, std::unique_ptr<Graph>& graph,
-                ShowWatch* watch, double start, double end);
+                ShowWatch* watch, double start, double end, ProfileSession* profiling = nullptr);
 
 }  // namespace pelmar

@@ -10,6 +10,7 @@
 #include "graph/array_base.h"
 #include "gpu/gl_state.h"
 #include "graph/float_ops.h"
+#include "graph/profiler.h"
 #include "render/render_operator.h"
 
 namespace pelmar {
@@ -25,6 +26,8 @@ void setFrameLoopState() {
 void drawShowFrame(float t, std::vector<TimelineClip*>& clips,
                    const std::function<void(const TimelineClip&)>& afterClip) {
   DemoContext& ctx = DemoContext::instance();
+  profile::Profiler& profiler = profile::Profiler::instance();
+  if (profile::recording()) profiler.beginFrame(t);
   ctx.beginFrame();
   ctx.setTime(t);
   glEnable(GL_NORMALIZE);
@@ -32,6 +35,7 @@ void drawShowFrame(float t, std::vector<TimelineClip*>& clips,
   glEnable(GL_CULL_FACE);
   ctx.activeClips(t, clips);
   for (TimelineClip* clip : clips) {
+    profile::Slice slice(clip, profile::Kind::Clip);
     gpu::AttribScope lighting(GL_LIGHTING_BIT);
     clip->mapTime(t);
     if (clip->op && clip->op->isRenderable())
@@ -51,6 +55,17 @@ void drawShowFrame(float t, std::vector<TimelineClip*>& clips,
   gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
   // Pooled textures no operator asked for lately go, with their bytes.
   RenderTexturePool::instance().endFrame();
+  if (profile::recording()) {
+    // The pool's bytes, and each operator's pooled textures, as the frame
+    // leaves them.
+    const RenderTexturePool& pool = RenderTexturePool::instance();
+    std::unordered_map<const void*, uint64_t> byOwner;
+    for (size_t i = 0; i < pool.size(); ++i)
+      if (const RenderTexture* texture = pool.at(i); texture && texture->owner && texture->useCount > 0)
+        byOwner[texture->owner] += texture->chargedBytes();
+    profiler.noteTextures(pool.chargedBytes(), byOwner);
+    profiler.endFrame();
+  }
 }
 
 void drawProgressFrame(const Graph& graph, float p, int screenWidth, int screenHeight) {

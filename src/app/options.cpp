@@ -32,9 +32,17 @@ const char* usageText() {
          "  --video FILE          render the span offline into a video with the music (needs ffmpeg)\n"
          "  --fps N               frames per second of --capture and --video (default 30)\n"
          "  --from A, --to B      the span in show seconds (default: 0 to the end of the music)\n"
+         "  --frames A:B          only frames A to B-1 of the span, named by their index in the span\n"
+         "                        (pieces rendered apart join into the frames of one run; the\n"
+         "                        frames before A are drawn first, unwritten, so that everything\n"
+         "                        that depends on earlier frames comes out the same)\n"
+         "  --preroll N           with --frames: draw only the N frames before A first (for shows\n"
+         "                        whose frames depend on no more than N earlier ones)\n"
+         "  --frame-count         print the number of frames of the span and exit\n"
          "  --dev                 author's controls in the window: Space pause, Left/Right seek 1 s\n"
-         "                        (Shift: 10 s), Home restart, L loop the current clip; the title\n"
-         "                        shows the time and the frame rate\n"
+         "                        (Shift: 10 s), Home restart, L loop the current clip, P the ten\n"
+         "                        costliest operators of the last second over the picture; the\n"
+         "                        title shows the time and the frame rate\n"
          "  --watch SRC           build the show from the source SRC and rebuild it whenever SRC\n"
          "                        changes, keeping the current time (implies --dev)\n"
          "  --start T             start playing at T seconds\n"
@@ -43,6 +51,11 @@ const char* usageText() {
          "                        the physical memory, or of a lower ulimit -v): a show estimated\n"
          "                        above it is refused at load; a buffer asked for beyond it while\n"
          "                        playing stays empty and is named once on stderr\n"
+         "  --profile             print at exit what each operator and clip cost per frame: calls,\n"
+         "                        CPU time (update, draw, with inputs), GPU time (GL timestamp\n"
+         "                        queries, where the context has them), texture bytes held\n"
+         "  --trace FILE          write the same as a Chrome trace-event file (Perfetto,\n"
+         "                        chrome://tracing): a nested slice per operator per frame\n"
          "  --demo                play the bundled show from any folder: data.bin and solvanth.mp3\n"
          "                        in BIN/../share/pelmar/demo, else in BIN/demo (the build folder),\n"
          "                        where BIN is the folder of this pelmar program\n"
@@ -63,6 +76,18 @@ bool parseNumber(const std::string& s, double& out) {
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
   return end && *end == 0 && std::isfinite(out);
+}
+
+// "A:B" with 0 <= A < B, both whole.
+bool parseRange(const std::string& s, int64_t& a, int64_t& b) {
+  const size_t colon = s.find(':');
+  if (colon == std::string::npos) return false;
+  double x, y;
+  if (!parseNumber(s.substr(0, colon), x) || !parseNumber(s.substr(colon + 1), y)) return false;
+  if (x != std::floor(x) || y != std::floor(y) || x < 0 || y <= x || y > 1e12) return false;
+  a = int64_t(x);
+  b = int64_t(y);
+  return true;
 }
 
 bool parseInt(const std::string& s, int lo, int hi, int& out) {
@@ -205,6 +230,28 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       }
       if (a == "--from") o.from = t, fromGiven = true;
       else o.to = t;
+    } else if (a == "--frames") {
+      if (!need(i, "--frames", v)) return false;
+      int64_t first, end;
+      if (!parseRange(v, first, end)) {
+        error = "--frames wants A:B, whole frame numbers with A < B (got \"" + v + "\")";
+        return false;
+      }
+      o.frames = std::make_pair(first, end);
+    } else if (a == "--preroll") {
+      if (!need(i, "--preroll", v)) return false;
+      double n;
+      if (!parseNumber(v, n) || n != std::floor(n) || n < 0 || n > 1e12) {
+        error = "--preroll wants a whole number of frames (got \"" + v + "\")";
+        return false;
+      }
+      o.prerollFrames = int64_t(n);
+    } else if (a == "--frame-count") {
+      o.frameCount = true;
+    } else if (a == "--profile") {
+      o.profile = true;
+    } else if (a == "--trace") {
+      if (!need(i, "--trace", o.tracePath)) return false;
     } else if (a == "--dev") {
       o.dev = true;
     } else if (a == "--watch") {
@@ -223,9 +270,17 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     error = "--shot needs --out DIR";
     return false;
   }
-  const bool capture = capturing(o);
-  if (!capture && (fpsGiven || fromGiven || o.to)) {
-    error = "--fps, --from and --to go with --capture DIR or --video FILE";
+  const bool capture = capturing(o) || o.frameCount;
+  if (!capture && (fpsGiven || fromGiven || o.to || o.frames)) {
+    error = "--fps, --from, --to and --frames go with --capture DIR or --video FILE";
+    return false;
+  }
+  if (o.prerollFrames && !o.frames) {
+    error = "--preroll goes with --frames A:B";
+    return false;
+  }
+  if (o.frameCount && (capturing(o) || o.frames)) {
+    error = "--frame-count prints the span's frame count: it does not go with --capture, --video or --frames";
     return false;
   }
   if (capture && !o.shotTimes.empty()) {
@@ -234,6 +289,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
   }
   if (o.to && *o.to <= o.from) {
     error = "--to must be later than --from";
+    return false;
+  }
+  if (o.frameCount && !o.shotTimes.empty()) {
+    error = "--frame-count does not go with --shot";
     return false;
   }
   if (o.dev && (o.headless || capture || !o.shotTimes.empty())) {

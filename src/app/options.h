@@ -25,6 +25,14 @@ struct Options {
   int fps = 30;                   // --fps of --capture and --video
   double from = 0;                // --from: first frame's show time
   std::optional<double> to;       // --to: end of the span (default: the end of the music or the timeline)
+  // --frames A:B: only frames A to B-1 of the span are written, named by
+  // their index in the span; the frames before A are drawn but not written
+  // (from frame A - prerollFrames on, when --preroll bounds it).
+  std::optional<std::pair<int64_t, int64_t>> frames;
+  std::optional<int64_t> prerollFrames;  // --preroll N
+  bool frameCount = false;        // --frame-count: print the span's frame count and exit
+  bool profile = false;           // --profile: the cost table per operator and clip at exit
+  std::string tracePath;          // --trace: a Chrome trace-event file
   bool dev = false;               // --dev: the author's controls in the window
   std::string watchSource;        // --watch: the show source rebuilt when it changes
   double start = 0;               // --start

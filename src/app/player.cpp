@@ -15,6 +15,7 @@
 #include "app/watch.h"
 #include "app/frame.h"
 #include "app/frame_loop.h"
+#include "app/profile_session.h"
 #include "base/gl.h"
 #include "base/gl_entry.h"
 #include "gpu/program.h"
@@ -290,9 +291,19 @@ int runPlayer(const Options& o) {
                  music->bytesToSeconds(music->length()));
   }
 
+  // --profile, --trace: the profiler records from the first frame on, and
+  // reports before the graph goes.
+  ProfileSession profiling;
+  if (!profiling.start(o, *graph, window->procAddress(), error)) {
+    window->close();
+    showError(error, windowSystem);
+    return 1;
+  }
+
   // The graph's operators hold pooled textures: they go first, then the
   // programs and textures shared per context, while the context is current.
   auto releaseGraph = [&] {
+    profiling.finish();
     music.reset();
     graph.reset();
     gpu::releaseContextObjects();
@@ -304,8 +315,8 @@ int runPlayer(const Options& o) {
   // screen first, then the message.
   std::string failure;  // what went wrong, when something did
   try {
-    if (!o.shotTimes.empty() || capturing(o)) {
-      const int rc = capturing(o) ? runCapture(o, *window, music.get(), handOver)
+    if (!o.shotTimes.empty() || capturing(o) || o.frameCount) {
+      const int rc = capturing(o) || o.frameCount ? runCapture(o, *window, music.get(), handOver)
                                   : renderShots(o, *window, music.get(), handOver);
       if (rc == 0) releaseGraph();  // on failure the window, and its context, are already gone
       return rc;
@@ -320,7 +331,8 @@ int runPlayer(const Options& o) {
 
     // 13. The frame loop, then 14. the music stops and the process ends.
     if (o.dev)
-      runDevLoop(*window, music.get(), handOver, graph, watch.get(), o.start, counterClockLimit(music.get()));
+      runDevLoop(*window, music.get(), handOver, graph, watch.get(), o.start, counterClockLimit(music.get()),
+                 &profiling);
     else
       runFrameLoop(*window, music.get(), handOver, o.start, counterClockLimit(music.get()));
     releaseGraph();

@@ -4,6 +4,7 @@
 
 #include "base/memory_account.h"
 #include "graph/params.h"
+#include "graph/profiler.h"
 
 namespace pelmar {
 
@@ -96,6 +97,7 @@ Operator* makeParamOperator(const ParamSpec& entry) {
 
 void pullUpdate(Operator* op) {
   if (!op) return;
+  profile::Slice slice(op, profile::Kind::Update);
   memory::OwnerScope owner(op);
   try {
     op->update();

@@ -113,6 +113,9 @@ class SdlWindow final : public GLWindow {
       case SDLK_l:
         if (!key.repeat) keyHandler_(AuthorKey::L, shift);
         break;
+      case SDLK_p:
+        if (!key.repeat) keyHandler_(AuthorKey::P, shift);
+        break;
       case SDLK_LEFT:
         keyHandler_(AuthorKey::Left, shift);
         break;

@@ -15,7 +15,7 @@ namespace pelmar {
 
 // The keys of the author's controls (--dev), reported by pumpMessages to the
 // handler set with setKeyHandler.
-enum class AuthorKey { Space, Left, Right, Home, L };
+enum class AuthorKey { Space, Left, Right, Home, L, P };
 using AuthorKeyHandler = std::function<void(AuthorKey key, bool shift)>;
 
 class GLWindow {

@@ -43,7 +43,7 @@ LayerRect Layer2D::placement(RenderSize out, RenderSize in) {
   return {x0 + dx, (1 - x0) + dx, y0 + dy, (1 - y0) + dy};
 }
 
-void Layer2D::draw() {
+void Layer2D::onDraw() {
   update();
   RenderOperator* input = inputs.size() == 1 ? renderInput(0) : nullptr;
   if (!input) return;

@@ -35,7 +35,7 @@ class Layer2D : public RenderOperator {
   void update() override;
   // Draws nothing without exactly one input, without an active output or on
   // an output of size 0.
-  void draw() override;
+  void onDraw() override;
 
   // The rectangle for an output of size `out` and an input of size `in`.
   LayerRect placement(RenderSize out, RenderSize in);

@@ -7,7 +7,7 @@
 
 namespace pelmar {
 
-void RenderOperator::draw() {
+void RenderOperator::onDraw() {
   update();
   gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
   gpu::MatrixScope textureMatrix(GL_TEXTURE, true);

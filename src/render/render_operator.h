@@ -17,6 +17,7 @@
 #include "gpu/render_texture.h"
 #include "gpu/texture_source.h"
 #include "graph/operator.h"
+#include "graph/profiler.h"
 
 namespace pelmar {
 
@@ -30,9 +31,11 @@ class RenderOperator : public Operator, public gpu::TextureSource {
   bool isRenderable() const override { return true; }
 
   // Brings this operator up to date and draws its result into whatever
-  // framebuffer is bound. Base: its colour texture as a full-screen quad,
-  // alpha-blended.
-  virtual void draw();
+  // framebuffer is bound (a profiler slice when the profiler records).
+  void draw() {
+    profile::Slice slice(this, profile::Kind::Draw);
+    onDraw();
+  }
   // End of a target's use; only render targets act on it.
   virtual void finish() {}
   GLuint colorTexture() override;
@@ -43,6 +46,9 @@ class RenderOperator : public Operator, public gpu::TextureSource {
   virtual RenderSize outputSize();
 
  protected:
+  // What draw does for the class. Base: its colour texture as a full-screen
+  // quad, alpha-blended.
+  virtual void onDraw();
   // Input i as a render operator; null when missing or of another family.
   RenderOperator* renderInput(size_t i) const { return inputAs<RenderOperator>(this, i); }
 

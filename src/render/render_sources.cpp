@@ -28,7 +28,7 @@ void SceneToRender::update() {
 
 RenderSize SceneToRender::outputSize() { return ActiveTarget::instance().activeOutputSize(); }
 
-void SceneToRender::draw() {
+void SceneToRender::onDraw() {
   update();
   SceneOperator* root = scene();
   if (!root) return;

@@ -16,7 +16,7 @@ class SceneToRender : public RenderOperator {
   void update() override;
   // Lights pass, the white-emission fallback when no light was enabled, one
   // shadow pass per light, then the visible drawing; all GL state restored.
-  void draw() override;
+  void onDraw() override;
   GLuint colorTexture() override { return 0; }
   GLuint depthTexture() override { return 0; }
   RenderSize outputSize() override;

@@ -45,7 +45,7 @@ void RenderTarget::update() {
     texture_->setSamples(clampedSamples(), param<IntOperator>(kLinearFilter)->getValue() != 0);
 }
 
-void RenderTarget::draw() {
+void RenderTarget::onDraw() {
   update();
   ActiveTarget::instance().setActive(this);
   begin();
@@ -113,7 +113,7 @@ void RenderMerge::update() {
     if (in) pullUpdate(in);
 }
 
-void RenderMerge::draw() {
+void RenderMerge::onDraw() {
   update();
   RenderTarget* target = inputAs<RenderTarget>(this, 0);
   if (inputs.size() < 2 || !target) return;

@@ -36,7 +36,7 @@ class RenderTarget : public RenderOperator, public gpu::OutputTarget {
   // and the sample setting into a held texture.
   void update() override;
   // Becomes the active output, then begins.
-  void draw() override;
+  void onDraw() override;
   // Texture mode: fits the held texture to the size (with depth); then binds
   // and clears by its clear flags.
   void begin() override;
@@ -67,7 +67,7 @@ class RenderMerge : public RenderOperator {
   // drawn; every other input is drawn into it in its own attribute bracket;
   // then the previous output is active and bound again, and the target is
   // finished once.
-  void draw() override;
+  void onDraw() override;
   GLuint colorTexture() override;
   // The second input's depth when it has one; otherwise (a scene drawn into
   // the target has none of its own) the depth of the merge's target.

@@ -34,7 +34,7 @@ FrustumBounds Camera::frustum() {
   return {cx - ex, cx + ex, cy - ey, cy + ey, zNear, param<FloatOperator>(kFar)->getValue()};
 }
 
-void Camera::render(SceneRenderContext& context) {
+void Camera::drawPass(SceneRenderContext& context) {
   SceneOperator* input = singleSceneInput();
   if (!input) return;
   const bool drawPass = context.pass == PassDraw;

@@ -31,7 +31,7 @@ class Camera : public SceneOperator {
   // Lights and draw passes: the view (and in the draw pass the clear, the
   // projection and the registry entry) around the child; shadow pass: the
   // child alone, under the light's matrices.
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
 
   // The frustum from the current parameters. The whole field-of-view angle
   // goes into the tangent: tan(fov) * near / 2 is the half height.

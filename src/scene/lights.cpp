@@ -72,7 +72,7 @@ void LightOperator::update() {
   updateDirtyInputs();
 }
 
-void LightOperator::render(SceneRenderContext& context) {
+void LightOperator::drawPass(SceneRenderContext& context) {
   // Only the first eight lights of a scene are set up and counted; a disabled
   // light counts too, so it keeps its slot.
   if (context.pass == PassLights && context.lightCount < kMaxSceneLights) {

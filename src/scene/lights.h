@@ -56,7 +56,7 @@ class ShadowMap : public gpu::OutputTarget {
 class LightOperator : public SceneOperator {
  public:
   void update() override;
-  void render(SceneRenderContext& context) final;
+  void drawPass(SceneRenderContext& context) final;
 
  protected:
   // Sets up a GL light when enabled; called once per lights pass.

@@ -50,7 +50,7 @@ void SceneTwistedLines::update() {
   if (inputs.size() == 1) updateIfDirty(inputs[0]);
 }
 
-void SceneTwistedLines::render(SceneRenderContext& context) {
+void SceneTwistedLines::drawPass(SceneRenderContext& context) {
   SceneOperator* scene = singleSceneInput();
   if (!scene) return;
   if (context.pass == PassLights) {
@@ -235,7 +235,7 @@ void SceneWireDeform::sampleSpline() {
 // ---------------------------------------------------------------------------
 // [wire deformer: drawing]
 
-void SceneWireDeform::render(SceneRenderContext& context) {
+void SceneWireDeform::drawPass(SceneRenderContext& context) {
   if (inputs.size() != 2 && inputs.size() != 3) return;
   SceneOperator* scene = sceneInput(0);
   if (!scene) return;

@@ -54,7 +54,7 @@ class SceneTwistedLines : public SceneOperator {
   void update() override;
   // Lights pass: the input only. Shadow and draw passes: the input with the
   // program and its uniforms.
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
 };
 
 class SceneWireDeform : public SceneOperator {
@@ -82,7 +82,7 @@ class SceneWireDeform : public SceneOperator {
   void update() override;
   // Lights pass: the scene input only. Shadow and draw passes: the scene with
   // the program chosen by this deformer's own glossMap setting.
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
 
   // The spline samples as a 4 x resolution RGB float texture; 0 when the
   // resolution is out of bounds or nothing was sampled yet.

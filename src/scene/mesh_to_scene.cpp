@@ -71,7 +71,7 @@ void MeshToScene::update() {
   if (MeshOperator* m = mesh()) updateIfDirty(m);
 }
 
-void MeshToScene::render(SceneRenderContext& context) {
+void MeshToScene::drawPass(SceneRenderContext& context) {
   MeshOperator* source = mesh();
   if (!source || context.pass == PassLights) return;
   update();

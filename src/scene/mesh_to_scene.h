@@ -26,7 +26,7 @@ class MeshToScene : public SceneOperator {
   MeshToScene() { initParams(kParams); }
   void update() override;
   // Shadow and draw passes: the mesh with the current GL state.
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
 
  private:
   MeshOperator* mesh() const;

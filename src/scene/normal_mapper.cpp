@@ -100,7 +100,7 @@ void SceneNormalMapper::update() {
   for (Operator* in : inputs) updateIfDirty(in);
 }
 
-void SceneNormalMapper::render(SceneRenderContext& context) {
+void SceneNormalMapper::drawPass(SceneRenderContext& context) {
   if (inputs.size() != 3) return;
   SceneOperator* scene = sceneInput(0);
   if (!scene) return;

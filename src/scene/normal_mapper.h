@@ -28,7 +28,7 @@ class SceneNormalMapper : public SceneOperator {
   // Lights pass: the scene input only. Shadow and draw passes: the scene
   // input with the program, textures and shadow maps; every GL state and
   // context field it changes comes back (the shader locations stay).
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
 };
 
 }  // namespace pelmar

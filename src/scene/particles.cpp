@@ -158,7 +158,7 @@ void SceneDustParticles::update() {
   }
 }
 
-void SceneDustParticles::render(SceneRenderContext& context) {
+void SceneDustParticles::drawPass(SceneRenderContext& context) {
   if (inputs.size() != 1 || context.pass == PassLights) return;
   pullUpdate(this);
   auto* atlas = inputAs<TextureSource>(this, 0);
@@ -333,7 +333,7 @@ void SceneParticleSphere::step() {
 // ---------------------------------------------------------------------------
 // [sphere: drawing]
 
-void SceneParticleSphere::render(SceneRenderContext& context) {
+void SceneParticleSphere::drawPass(SceneRenderContext& context) {
   if (inputs.size() != 4 || context.pass == PassLights) return;
   pullUpdate(this);
   if (!countsInBounds_) return;

@@ -99,7 +99,7 @@ class SceneDustParticles : public SceneOperator {
   uint64_t heldBytes() const override;
   // Shadow and draw passes: one quad per particle with the input's colour
   // texture as the atlas; nothing in the lights pass.
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
 
   const ChargedVector<Particle>& particles() const { return particles_; }
   const ParticleQuads& quads() const { return quads_; }
@@ -143,7 +143,7 @@ class SceneParticleSphere : public SceneOperator {
   uint64_t heldBytes() const override;
   // Shadow and draw passes: one simulation step, then one quad per particle.
   // Every call steps, so each shadow pass of a frame steps the sphere too.
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
 
   // One simulation step: every particle ages; the old are reborn, the others
   // crawl to their nearest attractor and then sink to the centre.

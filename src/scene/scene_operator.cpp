@@ -24,7 +24,7 @@ void StateOperator::update() {
   updateDirtyInputs();
 }
 
-void StateOperator::render(SceneRenderContext& context) {
+void StateOperator::drawPass(SceneRenderContext& context) {
   update();
   if (inputCount_ == Inputs::ExactlyOne && inputs.size() != 1) return;
   if (inputs.empty()) return;

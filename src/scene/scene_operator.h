@@ -18,6 +18,7 @@
 #include "base/math.h"
 #include "gpu/output.h"
 #include "graph/operator.h"
+#include "graph/profiler.h"
 
 namespace pelmar {
 
@@ -90,13 +91,21 @@ class ProgramFieldsScope {
 
 class SceneOperator : public Operator {
  public:
-  // Draws this subtree for the context's pass.
-  virtual void render(SceneRenderContext& context) = 0;
+  // Draws this subtree for the context's pass (a profiler slice when the
+  // profiler records; otherwise drawPass alone).
+  void render(SceneRenderContext& context) {
+    profile::Slice slice(this, context.pass == PassLights   ? profile::Kind::Lights
+                               : context.pass == PassShadow ? profile::Kind::Shadow
+                                                            : profile::Kind::Pass);
+    drawPass(context);
+  }
   // Renders the depth map of light `index` through this subtree: the scene is
   // drawn once more, from the light, into the light's shadow target.
   virtual void renderShadowMap(SceneRenderContext& context, int32_t index);
 
  protected:
+  // What render does for the class.
+  virtual void drawPass(SceneRenderContext& context) = 0;
   // Input i as a scene operator; null when missing or of another family.
   SceneOperator* sceneInput(size_t i) const { return inputAs<SceneOperator>(this, i); }
   // Exactly one input, and it is a scene operator: that input, else null.
@@ -122,7 +131,7 @@ class StateOperator : public SceneOperator {
 
   // Marks clean and updates every dirty input.
   void update() override;
-  void render(SceneRenderContext& context) final;
+  void drawPass(SceneRenderContext& context) final;
 
  protected:
   // Sets the class's state; called inside the bracket.

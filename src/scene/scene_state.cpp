@@ -65,7 +65,7 @@ void SetTexture::update() {
   updateIfDirty(inputs[1]);
 }
 
-void SetTexture::render(SceneRenderContext& context) {
+void SetTexture::drawPass(SceneRenderContext& context) {
   if (inputs.size() != 2) return;
   SceneOperator* scene = sceneInput(0);
   if (!scene) return;

@@ -50,7 +50,7 @@ class SetTexture : public SceneOperator {
   void update() override;
   // Draw pass with a texture: binds it and has the meshes below feed the
   // chosen coordinate set to the unit. Otherwise the scene as it is.
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
 };
 
 class DrawStyle : public StateOperator {

@@ -48,7 +48,7 @@ void SceneTransform::update() {
             toPivot * scaling(param<Vector3FloatOperator>(kScale)->get()) * fromPivot;
 }
 
-void SceneTransform::render(SceneRenderContext& context) {
+void SceneTransform::drawPass(SceneRenderContext& context) {
   SceneOperator* input = singleSceneInput();
   if (!input) return;
   renderTransformed(*input, matrix_, param<Vector3FloatOperator>(kScale)->get(), context);
@@ -68,7 +68,7 @@ void SceneTransformUV::update() {
                        param<Vector3FloatOperator>(kScale)->get());
 }
 
-void SceneTransformUV::render(SceneRenderContext& context) {
+void SceneTransformUV::drawPass(SceneRenderContext& context) {
   SceneOperator* input = singleSceneInput();
   if (!input) return;
   updateIfDirty(input);
@@ -101,7 +101,7 @@ void SceneAdd::update() {
   updateDirtyInputs();
 }
 
-void SceneAdd::render(SceneRenderContext& context) {
+void SceneAdd::drawPass(SceneRenderContext& context) {
   for (size_t i = 0; i < inputs.size(); ++i) {
     SceneOperator* in = sceneInput(i);
     if (!in) continue;
@@ -130,7 +130,7 @@ void SceneSwitch::update() {
   for (SceneOperator* in : selection_) updateIfDirty(in);
 }
 
-void SceneSwitch::render(SceneRenderContext& context) {
+void SceneSwitch::drawPass(SceneRenderContext& context) {
   if (inputs.empty()) return;
   update();
   for (SceneOperator* in : selection_) {
@@ -153,7 +153,7 @@ void SceneExtract::update() {
   updateIfDirty(selected_);
 }
 
-void SceneExtract::render(SceneRenderContext& context) {
+void SceneExtract::drawPass(SceneRenderContext& context) {
   if (inputs.empty()) return;
   update();
   if (selected_) selected_->render(context);
@@ -178,7 +178,7 @@ void SceneMultiply::update() {
   for (size_t i = 1; i < copies_.size(); ++i) copies_[i] = copies_[i - 1] * step;
 }
 
-void SceneMultiply::render(SceneRenderContext& context) {
+void SceneMultiply::drawPass(SceneRenderContext& context) {
   SceneOperator* input = singleSceneInput();
   if (!input) return;
   updateIfDirty(input);

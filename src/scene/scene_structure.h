@@ -26,7 +26,7 @@ class SceneTransform : public SceneOperator {
   // Recomputes the matrix (only with exactly one input).
   void update() override;
   // Draws the input under the matrix of the last update.
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
   const Matrix4& matrix() const { return matrix_; }
 
  private:
@@ -43,7 +43,7 @@ class SceneTransformUV : public SceneOperator {
 
   SceneTransformUV() { initParams(kParams); }
   void update() override;
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
 
  private:
   int32_t unit_ = -1;
@@ -54,7 +54,7 @@ class SceneAdd : public SceneOperator {
   PELMAR_OPERATOR(SceneAdd)
  public:
   void update() override;
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
 };
 
 class SceneSwitch : public SceneOperator {
@@ -67,7 +67,7 @@ class SceneSwitch : public SceneOperator {
   SceneSwitch() { initParams(kParams); }
   // Chooses the selection; it changes only here.
   void update() override;
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
 
  private:
   std::vector<SceneOperator*> selection_;
@@ -81,7 +81,7 @@ class SceneExtract : public SceneOperator {
   SceneExtract() { initParams(kParams); }
   void update() override;
   // Draws the chosen input of input 0, never input 0 itself.
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
 
  private:
   SceneOperator* selected_ = nullptr;
@@ -101,7 +101,7 @@ class SceneMultiply : public SceneOperator {
   // Rebuilds the copies when the count is positive; otherwise keeps them.
   void update() override;
   // Draws the input once per copy, copy i with the step applied i times.
-  void render(SceneRenderContext& context) override;
+  void drawPass(SceneRenderContext& context) override;
 
  private:
   // Copy i: the step matrix applied i times. Every copy scales the

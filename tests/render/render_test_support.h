@@ -89,7 +89,7 @@ class ProbeScene : public SceneOperator {
  public:
   TypeId typeId() const override { return 0; }
   void update() override { markClean(); }
-  void render(SceneRenderContext& context) override {
+  void drawPass(SceneRenderContext& context) override {
     passes.push_back(context.pass);
     if (onRender) onRender(context);
   }
@@ -106,7 +106,7 @@ class ProbeScene : public SceneOperator {
 class CountingRender : public RenderOperator {
  public:
   TypeId typeId() const override { return 0; }
-  void draw() override { ++draws; }
+  void onDraw() override { ++draws; }
   int draws = 0;
 };
 

@@ -27,7 +27,7 @@ class StandInSpotLight : public SceneOperator {
   }
   TypeId typeId() const override { return 0; }
   void update() override { markClean(); }
-  void render(SceneRenderContext& context) override {
+  void drawPass(SceneRenderContext& context) override {
     if (context.pass == PassLights && context.lightCount < kMaxSceneLights) {
       const float position[4] = {0, 0, 2, 1}, direction[4] = {0, 0, -1, 0};
       glLightfv(GL_LIGHT0, GL_POSITION, position);

@@ -130,7 +130,7 @@ TEST_F(SceneStructureGLTest, SceneWithoutLightsRunsTwoPassesUnderTheEmissionFall
 class ShadowLightStub : public SceneOperator {
  public:
   TypeId typeId() const override { return 0; }
-  void render(SceneRenderContext& c) override {
+  void drawPass(SceneRenderContext& c) override {
     if (c.pass == PassLights) {
       glEnable(GL_LIGHT0);
       const float position[4] = {0, 0, 0, 1};
