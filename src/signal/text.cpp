@@ -190,10 +190,9 @@ void TextLineScroller::reset() {
   head_ = 0;
   showsSetText_ = false;
   history_.shrink_to_fit();
-  lastInput_.clear();
-  lastInput_.shrink_to_fit();
+  // The last input stays: a reset does not make it new again.
   historyCharge_.clear();
-  historyCharge_.set(history_.size(), "text", this);
+  historyCharge_.set(uint64_t(history_.size()) + uint64_t(lastInput_.size()), "text", this);
 }
 
 const char* TextLineScroller::getText() {
@@ -227,6 +226,8 @@ void TextLineScroller::update() {
   // memory budget the scroller starts over with its blank lines.
   const size_t length = std::strlen(s);
   if (!historyCharge_.set(uint64_t(history_.size()) + 2 * uint64_t(length), "text", this)) {
+    lastInput_.clear();
+    lastInput_.shrink_to_fit();
     reset();
     return;
   }
