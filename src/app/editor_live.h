@@ -41,6 +41,8 @@ class LiveShow {
   void setSettings(const DisplaySettings* settings) { settings_ = settings; }
   Graph* graph() { return graph_.get(); }
   Operator* operatorNumbered(int32_t number) const;
+  // The show's clips (every track), as the frame draws them.
+  const std::vector<TimelineClip*>& clips() const { return clips_; }
 
  private:
   bool applyValue(const show::LiveValue& v);

@@ -20,6 +20,9 @@ namespace pelmar::editor {
 
 // Layout (pixels): the outliner on the left, the inspector on the right, the
 // timeline along the bottom; the preview and the curve editor between them.
+// The preview's own bar (the toggle of the selected operator alone) is
+// kPreviewBarHeight high, above the picture.
+inline constexpr float kPreviewBarHeight = 34;
 inline constexpr float kMenuHeight = 22, kOutlinerWidth = 280, kInspectorWidth = 360, kTimelineHeight = 200;
 
 struct Ui {
@@ -65,6 +68,17 @@ struct Ui {
   int textureWidth = 0, textureHeight = 0;
   float previewX = 0, previewY = 0, previewScale = 1;
   bool previewReported = false;
+
+  // The preview toggle: the selected operator alone instead of the show.
+  enum class Solo { None, Bitmap, Float, Text, Render, Show };  // Show: the show's picture stays
+  bool soloOn = false;
+  Solo soloKind = Solo::None;
+  std::string soloNote;  // why there is nothing to show, or what is shown
+  GLuint soloTexture = 0;  // a bitmap's pixels, or a render operator's frame
+  int soloWidth = 0, soloHeight = 0;
+  std::vector<float> soloPlot;  // a float over its clip's time
+  float soloFrom = 0, soloTo = 0, soloNow = 0;
+  std::string soloText;
 
   // Measured: the last edit's time from command to the next frame drawn.
   double editStarted = -1;

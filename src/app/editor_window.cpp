@@ -21,7 +21,14 @@
 #include "backends/imgui_impl_opengl2.h"
 #include "backends/imgui_impl_sdl.h"
 #include "base/gl_entry.h"
+#include "bitmap/bitmap_operator.h"
 #include "gpu/program.h"
+#include "graph/demo_context.h"
+#include "graph/params.h"
+#include "mesh/mesh_operator.h"
+#include "render/render_operator.h"
+#include "scene/scene_operator.h"
+#include "base/memory_account.h"
 #include "imgui.h"
 #include "platform/font.h"
 
@@ -309,7 +316,7 @@ void placePreview(Ui& ui, float panelW, float panelH) {
   const float scale = std::min({1.0f, panelW / float(ui.pictureWidth), panelH / float(ui.pictureHeight)});
   ui.previewScale = scale;
   ui.previewX = kOutlinerWidth + std::floor((panelW - ui.pictureWidth * scale) / 2);
-  ui.previewY = kMenuHeight;
+  ui.previewY = kMenuHeight + kPreviewBarHeight;
 }
 
 // Draws the show at the playhead into the window's framebuffer, as --shot
@@ -342,6 +349,112 @@ void renderPreview(Ui& ui, int drawableHeight) {
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// Brings the selected operator up to date for the preview toggle: a bitmap's
+// pixels or a render operator's frame into the solo texture, a float sampled
+// over its clip's time, a text as it reads. Runs after the show's frame, so
+// the operators hold the playhead's clip times; a float's sampling puts them
+// back afterwards.
+void renderSolo(Ui& ui, int drawableHeight) {
+  ui.soloKind = Ui::Solo::None;
+  ui.soloNote.clear();
+  ui.soloPlot.clear();
+  ui.soloText.clear();
+  const auto& sel = ui.doc.selection();
+  const show::OpNode* node = sel ? ui.doc.operatorNode(*sel) : nullptr;
+  if (!node) {
+    ui.soloNote = "select an operator in the outliner to see it alone";
+    return;
+  }
+  Operator* op = ui.live.operatorNumbered(node->number);
+  if (!op) {
+    ui.soloNote = "the selected operator is not in the running show";
+    return;
+  }
+  auto upload = [&](int w, int h, const void* pixels) {
+    if (ui.soloTexture == 0) glGenTextures(1, &ui.soloTexture);
+    glBindTexture(GL_TEXTURE_2D, ui.soloTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, pixels ? GL_NEAREST : GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ui.soloWidth = w;
+    ui.soloHeight = h;
+  };
+  if (auto* b = dynamic_cast<BitmapOperator*>(op)) {
+    if (b->isDirty()) pullUpdate(b);
+    const PixelBuffer& px = b->getBitmap();
+    if (px.count() == 0 || !px.pixels) {
+      ui.soloNote = "the bitmap is empty";
+      return;
+    }
+    // Pixel words are bytes R, G, B, A: GL's RGBA byte order; row 0 is the top.
+    upload(px.width, px.height, px.pixels);
+    ui.soloKind = Ui::Solo::Bitmap;
+    ui.soloNote = std::to_string(px.width) + " x " + std::to_string(px.height);
+    return;
+  }
+  if (auto* r = dynamic_cast<RenderOperator*>(op)) {
+    // Drawn into the window's framebuffer as the player draws a clip's root
+    // (its colour texture over the cleared frame for most classes), then copied.
+    const int w = ui.pictureWidth, h = ui.pictureHeight;
+    if (drawableHeight < h) return;
+    gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    {
+      memory::OwnerScope owner(r);
+      try {
+        r->draw();
+      } catch (const MemoryRefused&) {
+      }
+    }
+    gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    if (ui.soloWidth != w || ui.soloHeight != h || ui.soloTexture == 0) upload(w, h, nullptr);
+    glBindTexture(GL_TEXTURE_2D, ui.soloTexture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ui.soloKind = Ui::Solo::Render;
+    return;
+  }
+  if (auto* f = dynamic_cast<FloatOperator*>(op)) {
+    // Its clip: the one whose root is the operator's top-level ancestor (the
+    // one at the playhead when it has several); without one, the whole show.
+    const TimelineClip* clip = nullptr;
+    if (const show::OpNode* top = ui.doc.operatorNode(show::OpRef{(*sel)[0]}))
+      if (Operator* root = ui.live.operatorNumbered(top->number))
+        for (const TimelineClip* c : ui.live.clips())
+          if (c->op == root && (!clip || (c->start <= ui.t && ui.t < c->end))) clip = c;
+    ui.soloFrom = clip ? clip->start : 0;
+    ui.soloTo = clip ? clip->end : float(ui.length);
+    DemoContext& ctx = DemoContext::instance();
+    auto valueAt = [&](float time) {
+      ctx.setTime(time);
+      if (clip) clip->mapTime(time);
+      return f->getValue();
+    };
+    constexpr int kSamples = 256;
+    ui.soloPlot.resize(kSamples);
+    for (int i = 0; i < kSamples; ++i)
+      ui.soloPlot[size_t(i)] = valueAt(ui.soloFrom + (ui.soloTo - ui.soloFrom) * float(i) / float(kSamples - 1));
+    ui.soloNow = valueAt(float(ui.t));
+    ui.soloKind = Ui::Solo::Float;
+    ui.soloNote = clip ? "over its clip" : "over the show (no clip has it as root)";
+    return;
+  }
+  if (auto* text = dynamic_cast<StringOperator*>(op)) {
+    ui.soloText = text->getText();
+    ui.soloKind = Ui::Solo::Text;
+    return;
+  }
+  if (dynamic_cast<MeshOperator*>(op) || dynamic_cast<SceneOperator*>(op)) {
+    ui.soloKind = Ui::Solo::Show;
+    ui.soloNote = "meshes and scenes are not shown alone yet (no orbit camera); the picture is the show's";
+  } else
+    ui.soloNote = "this operator's kind has no view of its own";
+}
+
 void drawPreview(Ui& ui, float panelW, float panelH) {
   ImGui::SetNextWindowPos(ImVec2(kOutlinerWidth, kMenuHeight));
   ImGui::SetNextWindowSize(ImVec2(panelW, panelH));
@@ -350,11 +463,69 @@ void drawPreview(Ui& ui, float panelW, float panelH) {
   ImGui::Begin("preview", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoBringToFrontOnFocus);
-  ImGui::SetCursorScreenPos(ImVec2(ui.previewX, ui.previewY));
-  // The texture holds framebuffer rows bottom first.
-  ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(ui.previewTexture)),
-               ImVec2(ui.pictureWidth * ui.previewScale, ui.pictureHeight * ui.previewScale), ImVec2(0, 1),
-               ImVec2(1, 0));
+  // The bar: the toggle, and what it shows.
+  // (At the bar's bottom: the top bar may stand taller than kMenuHeight over it.)
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3, 2));
+  ImGui::SetCursorScreenPos(ImVec2(kOutlinerWidth + 6, ui.previewY - ImGui::GetFrameHeight() - 2));
+  ImGui::Checkbox("selected alone", &ui.soloOn);
+  ImGui::PopStyleVar();
+  const bool solo = ui.soloOn;
+  if (solo) {
+    ImGui::SameLine();
+    if (const auto& sel = ui.doc.selection(); sel)
+      if (const show::OpNode* node = ui.doc.operatorNode(*sel))
+        ImGui::TextDisabled("%s%s%s", node->cls ? node->cls->name : "?", node->id.empty() ? "" : " ",
+                            node->id.c_str());
+    if (!ui.soloNote.empty()) {
+      ImGui::SameLine();
+      ImGui::TextDisabled("- %s", ui.soloNote.c_str());
+    }
+  }
+  const ImVec2 at(ui.previewX, ui.previewY);
+  const ImVec2 size(ui.pictureWidth * ui.previewScale, ui.pictureHeight * ui.previewScale);
+  const auto texture = [](GLuint t) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t)); };
+  ImGui::SetCursorScreenPos(at);
+  if (!solo || ui.soloKind == Ui::Solo::Show) {
+    // The texture holds framebuffer rows bottom first.
+    ImGui::Image(texture(ui.previewTexture), size, ImVec2(0, 1), ImVec2(1, 0));
+  } else if (ui.soloKind == Ui::Solo::Render) {
+    ImGui::Image(texture(ui.soloTexture), size, ImVec2(0, 1), ImVec2(1, 0));
+  } else if (ui.soloKind == Ui::Solo::Bitmap && ui.soloWidth > 0 && ui.soloHeight > 0) {
+    // The whole bitmap, as large as fits (pixel for pixel or in whole steps
+    // when it is small), centred, over a checker that shows its alpha.
+    float scale = std::min(size.x / float(ui.soloWidth), size.y / float(ui.soloHeight));
+    if (scale >= 1) scale = std::floor(scale);
+    const ImVec2 s(ui.soloWidth * scale, ui.soloHeight * scale);
+    const ImVec2 p(std::floor(at.x + (size.x - s.x) / 2), std::floor(at.y + (size.y - s.y) / 2));
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    constexpr float cell = 8;
+    for (float y = p.y; y < p.y + s.y; y += cell)
+      for (float x = p.x; x < p.x + s.x; x += cell) {
+        const bool dark = (int((x - p.x) / cell) + int((y - p.y) / cell)) % 2;
+        dl->AddRectFilled(ImVec2(x, y), ImVec2(std::min(x + cell, p.x + s.x), std::min(y + cell, p.y + s.y)),
+                          dark ? IM_COL32(90, 90, 90, 255) : IM_COL32(130, 130, 130, 255));
+      }
+    ImGui::SetCursorScreenPos(p);
+    ImGui::Image(texture(ui.soloTexture), s);
+  } else if (ui.soloKind == Ui::Solo::Float && !ui.soloPlot.empty()) {
+    const auto [lo, hi] = std::minmax_element(ui.soloPlot.begin(), ui.soloPlot.end());
+    float a = std::min(*lo, ui.soloNow), b = std::max(*hi, ui.soloNow);
+    if (b - a < 1e-6f) a -= 0.5f, b += 0.5f;
+    char overlay[160];
+    std::snprintf(overlay, sizeof overlay, "%.3f at %.2f s   (%.3f .. %.3f over %.2f .. %.2f s)", ui.soloNow, ui.t,
+                  *lo, *hi, ui.soloFrom, ui.soloTo);
+    ImGui::PlotLines("##solo", ui.soloPlot.data(), int(ui.soloPlot.size()), 0, overlay, a, b, size);
+    // The playhead across the plot.
+    if (ui.soloTo > ui.soloFrom && ui.t >= ui.soloFrom && ui.t <= ui.soloTo) {
+      const float x = at.x + size.x * float((ui.t - ui.soloFrom) / (ui.soloTo - ui.soloFrom));
+      ImGui::GetWindowDrawList()->AddLine(ImVec2(x, at.y), ImVec2(x, at.y + size.y), IM_COL32(255, 200, 60, 200));
+    }
+  } else if (ui.soloKind == Ui::Solo::Text) {
+    ImGui::SetCursorScreenPos(ImVec2(at.x + 8, at.y + 8));
+    ImGui::PushTextWrapPos(at.x + size.x - 8);
+    ImGui::TextUnformatted(ui.soloText.c_str());
+    ImGui::PopTextWrapPos();
+  }
   ImGui::End();
   ImGui::PopStyleColor();
   ImGui::PopStyleVar();
@@ -537,9 +708,10 @@ int runEditor(const std::vector<std::string>& args) {
     SDL_GL_GetDrawableSize(window.window, &dw, &dh);
     const float centreW = std::max(100.0f, float(dw) - kOutlinerWidth - kInspectorWidth);
     const float centreH = std::max(100.0f, float(dh) - kMenuHeight - kTimelineHeight);
-    const float previewH = std::min(centreH * 0.7f, float(ui->pictureHeight));
-    placePreview(*ui, centreW, previewH);
+    const float previewH = std::min(centreH * 0.7f, float(ui->pictureHeight) + kPreviewBarHeight);
+    placePreview(*ui, centreW, previewH - kPreviewBarHeight);
     renderPreview(*ui, dh);
+    if (ui->soloOn) renderSolo(*ui, dh);
 
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -583,6 +755,7 @@ int runEditor(const std::vector<std::string>& args) {
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
   if (ui->previewTexture) glDeleteTextures(1, &ui->previewTexture);
+  if (ui->soloTexture) glDeleteTextures(1, &ui->soloTexture);
   // The show goes while its context is current; then the pool and programs.
   ui.reset();
   gpu::releaseContextObjects();
