@@ -531,9 +531,46 @@ void drawCurveEditor(Ui& ui, float x, float y, float w, float h) {
                 IM_COL32(120, 200, 255, 255), 1.5f);
   dl->AddLine(ImVec2(sx(float(ui.t)), p0.y), ImVec2(sx(float(ui.t)), p0.y + ph), IM_COL32(255, 90, 60, 255));
 
+  // The key selection belongs to one curve; another curve starts with none.
+  std::string curveName = ui.curveParam + " " + std::to_string(ui.curveComponent);
+  for (size_t r : *sel) curveName += " " + std::to_string(r);
+  if (ui.curveKeysOf != curveName) {
+    ui.curveKeys.clear();
+    ui.curveKeysOf = curveName;
+    ui.boxing = false;
+  }
+  std::erase_if(ui.curveKeys, [&](size_t i) { return i >= curve.keys.size(); });
+  auto isSelected = [&](size_t i) { return std::find(ui.curveKeys.begin(), ui.curveKeys.end(), i) != ui.curveKeys.end(); };
+  const bool shift = ImGui::GetIO().KeyShift;
+
   ImGui::SetCursorScreenPos(p0);
   ImGui::InvisibleButton("plot", ImVec2(pw, ph));
   ImGui::SetItemAllowOverlap();
+  // A box dragged over the plot selects the keys inside it (Shift adds them);
+  // a click on the empty plot clears the selection.
+  if (ImGui::IsItemActivated()) {
+    ui.boxing = true;
+    ui.boxX = ImGui::GetIO().MousePos.x;
+    ui.boxY = ImGui::GetIO().MousePos.y;
+  }
+  if (ui.boxing && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2)) {
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    dl->AddRectFilled(ImVec2(std::min(ui.boxX, m.x), std::min(ui.boxY, m.y)),
+                      ImVec2(std::max(ui.boxX, m.x), std::max(ui.boxY, m.y)), IM_COL32(120, 170, 255, 40));
+    dl->AddRect(ImVec2(std::min(ui.boxX, m.x), std::min(ui.boxY, m.y)),
+                ImVec2(std::max(ui.boxX, m.x), std::max(ui.boxY, m.y)), IM_COL32(120, 170, 255, 200));
+  }
+  if (ui.boxing && ImGui::IsItemDeactivated()) {
+    ui.boxing = false;
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    const float x0 = std::min(ui.boxX, m.x), x1 = std::max(ui.boxX, m.x);
+    const float y0 = std::min(ui.boxY, m.y), y1 = std::max(ui.boxY, m.y);
+    if (!shift) ui.curveKeys.clear();
+    for (size_t i = 0; i < curve.keys.size(); ++i) {
+      const float kx = sx(curve.keys[i].time), ky = sy(curve.keys[i].value);
+      if (kx >= x0 && kx <= x1 && ky >= y0 && ky <= y1 && !isSelected(i)) ui.curveKeys.push_back(i);
+    }
+  }
   if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
     const ImVec2 m = ImGui::GetIO().MousePos;
     const float t = float(ui.snap(tMin + (m.x - p0.x) / pps, pps)), val = vMin + (p0.y + ph - m.y) / ph * (vMax - vMin);
@@ -551,20 +588,42 @@ void drawCurveEditor(Ui& ui, float x, float y, float w, float h) {
     ImGui::PushID(int(i));
     ImGui::InvisibleButton("key", ImVec2(10, 10));
     const bool active = ImGui::IsItemActive();
+    // Shift-click adds the key to the selection or takes it out; a click on
+    // a key outside the selection selects it alone.
+    if (ImGui::IsItemActivated()) {
+      if (shift) {
+        if (isSelected(i)) std::erase(ui.curveKeys, i);
+        else ui.curveKeys.push_back(i);
+      } else if (!isSelected(i)) {
+        ui.curveKeys.assign(1, i);
+      }
+    }
+    const bool picked = isSelected(i);
     dl->AddRectFilled(ImVec2(c.x - 4, c.y - 4), ImVec2(c.x + 4, c.y + 4),
-                      active || ImGui::IsItemHovered() ? IM_COL32(255, 220, 120, 255) : IM_COL32(230, 230, 230, 255));
-    if (active && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0)) {
+                      active || ImGui::IsItemHovered() ? IM_COL32(255, 220, 120, 255)
+                      : picked                         ? IM_COL32(255, 160, 60, 255)
+                                                       : IM_COL32(230, 230, 230, 255));
+    if (picked) dl->AddRect(ImVec2(c.x - 6, c.y - 6), ImVec2(c.x + 6, c.y + 6), IM_COL32(255, 160, 60, 255));
+    if (active && !shift && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0)) {
       const ImVec2 m = ImGui::GetIO().MousePos;
       const float t = float(ui.snap(tMin + (m.x - p0.x) / pps, pps));
       const float val = vMin + (p0.y + ph - m.y) / ph * (vMax - vMin);
-      ui.later([&ui, s = *sel, p = ui.curveParam, c = ui.curveComponent, i, t, val] {
-        ui.run(ui.doc.moveKey(s, p, c, i, t, val, true), "move key");
-      });
+      if (picked && ui.curveKeys.size() > 1) {
+        // The selection follows the dragged key: one command per frame, one
+        // gesture for the drag.
+        ui.later([&ui, s = *sel, p = ui.curveParam, c = ui.curveComponent, keys = ui.curveKeys, dt = t - k.time,
+                  dv = val - k.value] { ui.run(ui.doc.moveKeys(s, p, c, keys, dt, dv, true), "move keys"); });
+      } else {
+        ui.later([&ui, s = *sel, p = ui.curveParam, c = ui.curveComponent, i, t, val] {
+          ui.run(ui.doc.moveKey(s, p, c, i, t, val, true), "move key");
+        });
+      }
     }
     if (ImGui::IsItemDeactivated()) ui.later([&ui] { ui.doc.endGesture(); });
     if (ImGui::IsItemClicked(ImGuiMouseButton_Right))
       ui.later([&ui, s = *sel, p = ui.curveParam, c = ui.curveComponent, i] {
         ui.run(ui.doc.deleteKey(s, p, c, i), "delete key");
+        ui.curveKeys.clear();
       });
     if (ImGui::IsItemHovered()) {
       ImGui::SetTooltip("%.3f s: %.4g (%s)\nright click deletes; middle click: next interpolation", k.time, k.value,

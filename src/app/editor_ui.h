@@ -50,6 +50,12 @@ struct Ui {
   std::string curveParam;  // the parameter shown in the curve editor
   int curveComponent = 0;
   int dragKey = -1;
+  // Keys selected in the curve editor (Shift-click, or a box dragged over the
+  // plot), for the curve `curveKeysOf` names; dragging one moves them all.
+  std::vector<size_t> curveKeys;
+  std::string curveKeysOf;
+  bool boxing = false;
+  float boxX = 0, boxY = 0;  // where the box drag began
   float timelineZoom = 0;  // pixels per second; 0 until the first frame fits the show
   float timelineScroll = 0;
   std::vector<float> waveMin, waveMax;  // per timeline pixel column

@@ -286,6 +286,46 @@ CommandResult EditorDocument::moveKey(const OpRef& op, const std::string& param,
   return writeValue(op, param, std::move(anim), gesture, merge);
 }
 
+CommandResult EditorDocument::moveKeys(const OpRef& op, const std::string& param, int component,
+                                       const std::vector<size_t>& keys, float dt, float dv, bool merge) {
+  const SourceValue* src = operatorSource(op);
+  const OpNode* node = operatorNode(op);
+  if (!src || !node) return {false, "no operator at " + refText(op), {}};
+  auto info = findParam(*node->cls, param);
+  if (!info) return {false, std::string(node->cls->name) + " has no parameter " + quoteString(param), {}};
+  const SourceValue* old = info->ownRecord ? src->find(param) : (src->find("params") ? src->find("params")->find(param) : nullptr);
+  if (!old) return {false, "the parameter is not animated", {}};
+  if (keys.empty()) return {false, "no keys selected", {}};
+  SourceValue anim = *old;
+  CurveAt at = curveAt(anim, component, info->kind);
+  if (!at.keys) return {false, "the parameter is not animated", {}};
+  std::vector<SourceValue>& all = at.keys->items;
+  std::vector<bool> chosen(all.size(), false);
+  for (size_t k : keys) {
+    if (k >= all.size()) return {false, "no key " + std::to_string(k), {}};
+    chosen[k] = true;
+  }
+  // The group moves as far as its nearest unselected neighbours allow.
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (!chosen[k]) continue;
+    if (k > 0 && !chosen[k - 1]) dt = std::max(dt, timeOf(all[k - 1]) - timeOf(all[k]));
+    if (k + 1 < all.size() && !chosen[k + 1]) dt = std::min(dt, timeOf(all[k + 1]) - timeOf(all[k]));
+  }
+  std::string gesture = "keys " + refText(op) + " " + param + " " + std::to_string(component);
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (!chosen[k]) continue;
+    SourceValue* t = keyTime(all[k]);
+    SourceValue* v = keyValue(all[k]);
+    if (!t || !v) return {false, "the key has no time or value", {}};
+    const float time = timeOf(all[k]) + dt;
+    const float value = componentOf(*v, at.component).value_or(0) + dv;
+    *t = SourceValue::makeFloat(time);
+    setComponent(*v, at.component, value, false);
+    gesture += " " + std::to_string(k);
+  }
+  return writeValue(op, param, std::move(anim), gesture, merge);
+}
+
 CommandResult EditorDocument::deleteKey(const OpRef& op, const std::string& param, int component, size_t key) {
   const SourceValue* src = operatorSource(op);
   const OpNode* node = operatorNode(op);

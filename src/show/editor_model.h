@@ -130,6 +130,11 @@ class EditorDocument {
   CommandResult addKey(const OpRef& op, const std::string& param, int component, float time, float value);
   CommandResult moveKey(const OpRef& op, const std::string& param, int component, size_t key, float time,
                         float value, bool merge = false);
+  // Moves several keys of one curve together by `dt` seconds and `dv`: one
+  // command, one undo step. The group stops at the first unselected key on
+  // either side, so the keys stay in time order.
+  CommandResult moveKeys(const OpRef& op, const std::string& param, int component, const std::vector<size_t>& keys,
+                         float dt, float dv, bool merge = false);
   CommandResult deleteKey(const OpRef& op, const std::string& param, int component, size_t key);
   // "before"/"after" behaviour of a component's curve, by name ("cycle").
   CommandResult setCurveBehaviour(const OpRef& op, const std::string& param, int component, bool after,

@@ -82,6 +82,9 @@ TEST(EditorCommands, EachCommandChangesTheSourceAndItsUndoGivesItBackByteForByte
       {"add a key animates a constant", [](EditorDocument& d) { return d.addKey(kLayer, "scale", 1, 3, 0.75f); },
        Kind::Rebuild},
       {"move a key", [](EditorDocument& d) { return d.moveKey(kSun, "radius", 0, 1, 2.5f, 60); }, Kind::Live},
+      {"move several keys together", [](EditorDocument& d) {
+         return d.moveKeys(kSun, "radius", 0, {0, 1}, 0.5f, 5);
+       }, Kind::Live},
       {"delete a key", [](EditorDocument& d) { return d.deleteKey(kSun, "radius", 0, 1); }, Kind::Live},
       {"curve behaviour after the keys",
        [](EditorDocument& d) { return d.setCurveBehaviour(kSun, "radius", 0, true, "oscillate"); }, Kind::Live},
@@ -180,6 +183,9 @@ TEST(EditorCommands, CommandsThatWouldBreakTheShowAreRefusedAndChangeNothing) {
       {"a clip that ends before it starts", [](EditorDocument& d) { return d.resizeClip(0, 0, 5, 4); }, Kind::None},
       {"no such clip", [](EditorDocument& d) { return d.moveClip(0, 3, 1); }, Kind::None},
       {"keys of a constant", [](EditorDocument& d) { return d.moveKey(kLayer, "angle", 0, 0, 1, 1); }, Kind::None},
+      {"several keys, one missing", [](EditorDocument& d) {
+         return d.moveKeys(kSun, "radius", 0, {1, 7}, 1, 1);
+       }, Kind::None},
       {"a curve behaviour without a name", [](EditorDocument& d) {
          return d.setCurveBehaviour(kSun, "radius", 0, true, "bounce");
        }, Kind::None},
@@ -206,6 +212,21 @@ TEST(EditorCommands, ADragIsOneUndoStepAndAKeyStopsAtItsNeighbours) {
   ASSERT_TRUE(doc.moveKey(kSun, "radius", 0, 1, 2, 50, true).ok);
   ASSERT_TRUE(doc.undo().ok);
   EXPECT_FLOAT_EQ(radiusKeys(doc)[1].time, 4);
+  ASSERT_TRUE(doc.undo().ok);
+  EXPECT_EQ(doc.text(), before);
+  EXPECT_FALSE(doc.canUndo());
+}
+
+TEST(EditorCommands, KeysDraggedTogetherMoveAsOneAndStopAtTheFirstUnselectedKey) {
+  EditorDocument doc = openShow();
+  const std::string before = doc.text();
+  // Keys 0 and 1 (0 s, 2 s) dragged right in steps: one gesture; the group
+  // stops when key 1 meets key 2 at 4 s, keeping its spacing.
+  for (float dt : {0.5f, 0.5f, 3.0f}) ASSERT_TRUE(doc.moveKeys(kSun, "radius", 0, {1, 0}, dt, 1, true).ok);
+  const auto keys = radiusKeys(doc);
+  EXPECT_FLOAT_EQ(keys[0].time, 2);
+  EXPECT_FLOAT_EQ(keys[1].time, 4);
+  EXPECT_FLOAT_EQ(keys[2].time, 4);
   ASSERT_TRUE(doc.undo().ok);
   EXPECT_EQ(doc.text(), before);
   EXPECT_FALSE(doc.canUndo());
