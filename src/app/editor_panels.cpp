@@ -553,7 +553,7 @@ void drawCurveEditor(Ui& ui, float x, float y, float w, float h) {
     ui.boxX = ImGui::GetIO().MousePos.x;
     ui.boxY = ImGui::GetIO().MousePos.y;
   }
-  if (ui.boxing && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2)) {
+  if (ui.boxing && ImGui::IsItemActive()) {
     const ImVec2 m = ImGui::GetIO().MousePos;
     dl->AddRectFilled(ImVec2(std::min(ui.boxX, m.x), std::min(ui.boxY, m.y)),
                       ImVec2(std::max(ui.boxX, m.x), std::max(ui.boxY, m.y)), IM_COL32(120, 170, 255, 40));
