@@ -39,16 +39,8 @@ struct Setup {
 Setup& setup() {
   static Setup s = [] {
     Setup b;
-    if (const char* size = std::getenv("PELMAR_BENCH_SIZE")) std::sscanf(size, "%dx%d", &b.width, &b.height);
-    b.window = createHeadless(b.width, b.height, b.error);
+    b.window = benchContext(b.width, b.height, b.error);
     if (!b.window) return b;
-    std::vector<std::string> missing;
-    if (!loadGLEntryPoints(missing, b.window->procAddress())) {
-      b.error = "GL entry points missing";
-      b.window.reset();
-      return b;
-    }
-    DemoContext::instance().setScreenSize(b.width, b.height);
     const std::string source =
         (std::filesystem::path(__FILE__).parent_path().parent_path() / "demo/show.json").string();
     show::CompileResult compiled = show::compileFile(source);

@@ -17,6 +17,7 @@
 #include "base/gl_entry.h"
 #include "platform/window.h"
 #include "show/editor_model.h"
+#include "graph_probe.h"
 
 namespace pelmar {
 namespace {
@@ -35,16 +36,8 @@ struct Setup {
 Setup& setup() {
   static Setup s = [] {
     Setup b;
-    if (const char* size = std::getenv("PELMAR_BENCH_SIZE")) std::sscanf(size, "%dx%d", &b.width, &b.height);
-    b.window = createHeadless(b.width, b.height, b.error);
+    b.window = benchContext(b.width, b.height, b.error);
     if (!b.window) return b;
-    std::vector<std::string> missing;
-    if (!loadGLEntryPoints(missing, b.window->procAddress())) {
-      b.error = "GL entry points missing";
-      b.window.reset();
-      return b;
-    }
-    DemoContext::instance().setScreenSize(b.width, b.height);
     setFrameLoopState();
     b.doc = std::make_unique<show::EditorDocument>();
     const std::string source =

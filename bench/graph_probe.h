@@ -5,15 +5,37 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "base/gl.h"
+#include "base/gl_entry.h"
+#include "graph/demo_context.h"
 #include "graph/loader.h"
 #include "mesh/mesh_operator.h"
+#include "platform/window.h"
 #include "render/render_operator.h"
 
 namespace pelmar {
+
+// The benchmarks' headless context: `width` x `height` unless
+// PELMAR_BENCH_SIZE says otherwise (e.g. 1024x768), entry points loaded and
+// the demo context's screen set to it. Null, with `error`, when there is none.
+inline std::unique_ptr<HeadlessWindow> benchContext(int& width, int& height, std::string& error) {
+  if (const char* size = std::getenv("PELMAR_BENCH_SIZE")) std::sscanf(size, "%dx%d", &width, &height);
+  std::unique_ptr<HeadlessWindow> window = createHeadless(width, height, error);
+  if (!window) return nullptr;
+  std::vector<std::string> missing;
+  if (!loadGLEntryPoints(missing, window->procAddress())) {
+    error = "GL entry points missing";
+    return nullptr;
+  }
+  DemoContext::instance().setScreenSize(width, height);
+  return window;
+}
 
 // The mesh of the first operator of class `type`, or null.
 inline const MeshData* meshOf(const Graph& g, TypeId type) {

@@ -47,6 +47,36 @@ std::optional<ParamInfo> findParam(const ClassInfo& cls, const std::string& name
   return std::nullopt;
 }
 
+// The parameter `param` of an operator: its source object, its node, its
+// class entry and its value as the source writes it (null when it does not);
+// `error` says why there is none.
+struct ParamAt {
+  const SourceValue* src = nullptr;
+  const OpNode* node = nullptr;
+  ParamInfo info;
+  const SourceValue* written = nullptr;
+  std::string error;
+};
+
+ParamAt paramAt(const SourceValue* src, const OpNode* node, const OpRef& op, const std::string& param) {
+  ParamAt p;
+  if (!src || !node) {
+    p.error = "no operator at " + refText(op);
+    return p;
+  }
+  const std::optional<ParamInfo> info = findParam(*node->cls, param);
+  if (!info) {
+    p.error = std::string(node->cls->name) + " has no parameter " + quoteString(param);
+    return p;
+  }
+  p.src = src;
+  p.node = node;
+  p.info = *info;
+  const SourceValue* params = info->ownRecord ? src : src->find("params");
+  p.written = params ? params->find(param) : nullptr;
+  return p;
+}
+
 SourceValue numberValue(float v, bool integer) {
   return integer ? SourceValue::makeInt(std::lround(v)) : SourceValue::makeFloat(v);
 }
@@ -175,18 +205,15 @@ CommandResult EditorDocument::setValue(const OpRef& op, const std::string& param
 
 CommandResult EditorDocument::writeValue(const OpRef& op, const std::string& param, SourceValue value,
                                          const std::string& gesture, bool merge) {
-  const SourceValue* src = operatorSource(op);
-  const OpNode* node = operatorNode(op);
-  if (!src || !node) return {false, "no operator at " + refText(op), {}};
-  auto info = findParam(*node->cls, param);
-  if (!info) return {false, std::string(node->cls->name) + " has no parameter " + quoteString(param), {}};
+  const ParamAt found = paramAt(operatorSource(op), operatorNode(op), op, param);
+  if (!found.error.empty()) return {false, found.error, {}};
   ChangeList e(root_);
   const SourcePath opPath = operatorPath(op);
-  if (info->ownRecord) {
-    e.member(opPath, param, std::move(value), beforeInputs(*src));
+  if (found.info.ownRecord) {
+    e.member(opPath, param, std::move(value), beforeInputs(*found.src));
   } else {
-    if (!src->find("params")) {
-      size_t at = beforeInputs(*src);
+    if (!found.src->find("params")) {
+      size_t at = beforeInputs(*found.src);
       e.member(opPath, "params", SourceValue::makeObject(), at);
     }
     e.member(pathPlus(opPath, "params"), param, std::move(value));
@@ -195,15 +222,12 @@ CommandResult EditorDocument::writeValue(const OpRef& op, const std::string& par
 }
 
 CommandResult EditorDocument::resetValue(const OpRef& op, const std::string& param) {
-  const SourceValue* src = operatorSource(op);
-  const OpNode* node = operatorNode(op);
-  if (!src || !node) return {false, "no operator at " + refText(op), {}};
-  auto info = findParam(*node->cls, param);
-  if (!info) return {false, std::string(node->cls->name) + " has no parameter " + quoteString(param), {}};
+  const ParamAt found = paramAt(operatorSource(op), operatorNode(op), op, param);
+  if (!found.error.empty()) return {false, found.error, {}};
   ChangeList e(root_);
   const SourcePath opPath = operatorPath(op);
-  if (info->ownRecord) e.member(opPath, param, std::nullopt);
-  else if (src->find("params")) e.member(pathPlus(opPath, "params"), param, std::nullopt);
+  if (found.info.ownRecord) e.member(opPath, param, std::nullopt);
+  else if (found.src->find("params")) e.member(pathPlus(opPath, "params"), param, std::nullopt);
   return commit(e.take());
 }
 
@@ -211,21 +235,18 @@ CommandResult EditorDocument::resetValue(const OpRef& op, const std::string& par
 
 CommandResult EditorDocument::addKey(const OpRef& op, const std::string& param, int component, float time,
                                      float value) {
-  const SourceValue* src = operatorSource(op);
-  const OpNode* node = operatorNode(op);
-  if (!src || !node) return {false, "no operator at " + refText(op), {}};
-  auto info = findParam(*node->cls, param);
-  if (!info) return {false, std::string(node->cls->name) + " has no parameter " + quoteString(param), {}};
-  const Value& current = info->index < 0 ? node->value : node->params[size_t(info->index)];
-  const int n = kindComponents(info->kind);
-  if (info->kind == ParamKind::String) return {false, "a text cannot be animated", {}};
+  const ParamAt found = paramAt(operatorSource(op), operatorNode(op), op, param);
+  if (!found.error.empty()) return {false, found.error, {}};
+  const Value& current = found.info.index < 0 ? found.node->value : found.node->params[size_t(found.info.index)];
+  const int n = kindComponents(found.info.kind);
+  if (found.info.kind == ParamKind::String) return {false, "a text cannot be animated", {}};
   if (component < 0 || component >= n) return {false, "no component " + std::to_string(component), {}};
-  const bool integer = intKind(info->kind) && info->kind != ParamKind::Color;
+  const bool integer = intKind(found.info.kind) && found.info.kind != ParamKind::Color;
 
   if (current.tag == uint8_t(Tag::Constant)) {
     // A constant becomes an animation with one key: the constant, with the
     // component given.
-    SourceValue keyValueSrc = n == 1 ? SourceValue::makeFloat(value) : constantSource(current, info->kind);
+    SourceValue keyValueSrc = n == 1 ? SourceValue::makeFloat(value) : constantSource(current, found.info.kind);
     if (n > 1) setComponent(keyValueSrc, component, value, integer);
     SourceValue key = SourceValue::makeArray();
     key.push(SourceValue::makeFloat(time));
@@ -235,10 +256,10 @@ CommandResult EditorDocument::addKey(const OpRef& op, const std::string& param, 
     return setValue(op, param, std::move(anim));
   }
   if (current.tag != uint8_t(Tag::Animation)) return {false, "a linked parameter has no keys", {}};
-  const SourceValue* old = info->ownRecord ? src->find(param) : (src->find("params") ? src->find("params")->find(param) : nullptr);
+  const SourceValue* old = found.written;
   if (!old) return {false, "the animation is not in the source", {}};
   SourceValue anim = *old;
-  CurveAt at = curveAt(anim, component, info->kind);
+  CurveAt at = curveAt(anim, component, found.info.kind);
   if (!at.keys) return {false, "the animation has no keys", {}};
   std::vector<SourceValue>& keys = at.keys->items;
   size_t pos = 0;
@@ -262,15 +283,12 @@ CommandResult EditorDocument::addKey(const OpRef& op, const std::string& param, 
 
 CommandResult EditorDocument::moveKey(const OpRef& op, const std::string& param, int component, size_t key,
                                       float time, float value, bool merge) {
-  const SourceValue* src = operatorSource(op);
-  const OpNode* node = operatorNode(op);
-  if (!src || !node) return {false, "no operator at " + refText(op), {}};
-  auto info = findParam(*node->cls, param);
-  if (!info) return {false, std::string(node->cls->name) + " has no parameter " + quoteString(param), {}};
-  const SourceValue* old = info->ownRecord ? src->find(param) : (src->find("params") ? src->find("params")->find(param) : nullptr);
+  const ParamAt found = paramAt(operatorSource(op), operatorNode(op), op, param);
+  if (!found.error.empty()) return {false, found.error, {}};
+  const SourceValue* old = found.written;
   if (!old) return {false, "the parameter is not animated", {}};
   SourceValue anim = *old;
-  CurveAt at = curveAt(anim, component, info->kind);
+  CurveAt at = curveAt(anim, component, found.info.kind);
   if (!at.keys || key >= at.keys->items.size()) return {false, "no key " + std::to_string(key), {}};
   std::vector<SourceValue>& keys = at.keys->items;
   // A key stays between its neighbours, so the keys stay in time order.
@@ -288,16 +306,13 @@ CommandResult EditorDocument::moveKey(const OpRef& op, const std::string& param,
 
 CommandResult EditorDocument::moveKeys(const OpRef& op, const std::string& param, int component,
                                        const std::vector<size_t>& keys, float dt, float dv, bool merge) {
-  const SourceValue* src = operatorSource(op);
-  const OpNode* node = operatorNode(op);
-  if (!src || !node) return {false, "no operator at " + refText(op), {}};
-  auto info = findParam(*node->cls, param);
-  if (!info) return {false, std::string(node->cls->name) + " has no parameter " + quoteString(param), {}};
-  const SourceValue* old = info->ownRecord ? src->find(param) : (src->find("params") ? src->find("params")->find(param) : nullptr);
+  const ParamAt found = paramAt(operatorSource(op), operatorNode(op), op, param);
+  if (!found.error.empty()) return {false, found.error, {}};
+  const SourceValue* old = found.written;
   if (!old) return {false, "the parameter is not animated", {}};
   if (keys.empty()) return {false, "no keys selected", {}};
   SourceValue anim = *old;
-  CurveAt at = curveAt(anim, component, info->kind);
+  CurveAt at = curveAt(anim, component, found.info.kind);
   if (!at.keys) return {false, "the parameter is not animated", {}};
   std::vector<SourceValue>& all = at.keys->items;
   std::vector<bool> chosen(all.size(), false);
@@ -327,23 +342,20 @@ CommandResult EditorDocument::moveKeys(const OpRef& op, const std::string& param
 }
 
 CommandResult EditorDocument::deleteKey(const OpRef& op, const std::string& param, int component, size_t key) {
-  const SourceValue* src = operatorSource(op);
-  const OpNode* node = operatorNode(op);
-  if (!src || !node) return {false, "no operator at " + refText(op), {}};
-  auto info = findParam(*node->cls, param);
-  if (!info) return {false, std::string(node->cls->name) + " has no parameter " + quoteString(param), {}};
-  const SourceValue* old = info->ownRecord ? src->find(param) : (src->find("params") ? src->find("params")->find(param) : nullptr);
+  const ParamAt found = paramAt(operatorSource(op), operatorNode(op), op, param);
+  if (!found.error.empty()) return {false, found.error, {}};
+  const SourceValue* old = found.written;
   if (!old) return {false, "the parameter is not animated", {}};
   SourceValue anim = *old;
-  CurveAt at = curveAt(anim, component, info->kind);
+  CurveAt at = curveAt(anim, component, found.info.kind);
   if (!at.keys || key >= at.keys->items.size()) return {false, "no key " + std::to_string(key), {}};
   if (at.keys->items.size() == 1 && at.object == &anim) {
     // The last key of the animation: the parameter keeps its value as a constant.
     SourceValue* v = keyValue(at.keys->items[0]);
     if (!v) return {false, "the key has no value", {}};
     SourceValue constant = *v;
-    if (info->kind == ParamKind::Int || info->kind == ParamKind::Vector2Int || info->kind == ParamKind::Vector3Int) {
-      const int n = kindComponents(info->kind);
+    if (found.info.kind == ParamKind::Int || found.info.kind == ParamKind::Vector2Int || found.info.kind == ParamKind::Vector3Int) {
+      const int n = kindComponents(found.info.kind);
       for (int k = 0; k < n; ++k) setComponent(constant, k, componentOf(*v, k).value_or(0), true);
     }
     return setValue(op, param, std::move(constant));
@@ -357,15 +369,12 @@ CommandResult EditorDocument::setCurveBehaviour(const OpRef& op, const std::stri
   if (std::find_if(std::begin(kMapperNames), std::end(kMapperNames), [&](const char* m) { return name == m; }) ==
       std::end(kMapperNames))
     return {false, "no behaviour " + quoteString(name), {}};
-  const SourceValue* src = operatorSource(op);
-  const OpNode* node = operatorNode(op);
-  if (!src || !node) return {false, "no operator at " + refText(op), {}};
-  auto info = findParam(*node->cls, param);
-  if (!info) return {false, std::string(node->cls->name) + " has no parameter " + quoteString(param), {}};
-  const SourceValue* old = info->ownRecord ? src->find(param) : (src->find("params") ? src->find("params")->find(param) : nullptr);
+  const ParamAt found = paramAt(operatorSource(op), operatorNode(op), op, param);
+  if (!found.error.empty()) return {false, found.error, {}};
+  const SourceValue* old = found.written;
   if (!old) return {false, "the parameter is not animated", {}};
   SourceValue anim = *old;
-  CurveAt at = curveAt(anim, component, info->kind);
+  CurveAt at = curveAt(anim, component, found.info.kind);
   if (!at.keys) return {false, "the parameter is not animated", {}};
   const char* key = after ? "after" : "before";
   if (SourceValue* m = const_cast<SourceValue*>(at.object->find(key))) *m = SourceValue::makeString(name);
@@ -378,15 +387,12 @@ CommandResult EditorDocument::setKeyInterpolation(const OpRef& op, const std::st
   if (std::find_if(std::begin(kInterpolationNames), std::end(kInterpolationNames),
                    [&](const char* m) { return name == m; }) == std::end(kInterpolationNames))
     return {false, "no interpolation " + quoteString(name), {}};
-  const SourceValue* src = operatorSource(op);
-  const OpNode* node = operatorNode(op);
-  if (!src || !node) return {false, "no operator at " + refText(op), {}};
-  auto info = findParam(*node->cls, param);
-  if (!info) return {false, std::string(node->cls->name) + " has no parameter " + quoteString(param), {}};
-  const SourceValue* old = info->ownRecord ? src->find(param) : (src->find("params") ? src->find("params")->find(param) : nullptr);
+  const ParamAt found = paramAt(operatorSource(op), operatorNode(op), op, param);
+  if (!found.error.empty()) return {false, found.error, {}};
+  const SourceValue* old = found.written;
   if (!old) return {false, "the parameter is not animated", {}};
   SourceValue anim = *old;
-  CurveAt at = curveAt(anim, component, info->kind);
+  CurveAt at = curveAt(anim, component, found.info.kind);
   if (!at.keys || key >= at.keys->items.size()) return {false, "no key " + std::to_string(key), {}};
   SourceValue& k = at.keys->items[key];
   if (k.isArray()) {

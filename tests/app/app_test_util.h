@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -140,6 +141,26 @@ inline std::string encodeToneMp3(const ScratchDir& dir, const std::string& name,
   writeToneWav(wav, frames);
   const std::string cmd = "lame --quiet -b 160 '" + wav + "' '" + mp3 + "'";
   return std::system(cmd.c_str()) == 0 ? mp3 : "";
+}
+
+// A PNG file as RGBA rows, top first; empty when it cannot be read.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* at(int x, int y) const { return &rgba[size_t(y * width + x) * 4]; }
+};
+
+inline Picture readPng(const std::string& file) {
+  Picture p;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return p;
+  image.format = PNG_FORMAT_RGBA;
+  p.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
+  p.width = int(image.width);
+  p.height = int(image.height);
+  return p;
 }
 
 // ---- the pelmar binary ----------------------------------------------------------

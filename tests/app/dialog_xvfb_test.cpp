@@ -16,54 +16,18 @@
 
 #include "app_test_util.h"
 #include "x11_tools.h"
+#include "xvfb_session.h"
 
 namespace pelmar::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs xdotool on the virtual display; its output (standard output and
-// errors). Xvfb turns a connection away now and then when another has just
-// closed: xdotool then does nothing and says so, and is run again.
-std::string xdotool(const std::string& display, const std::string& args, int timeoutSeconds = 10) {
-  const std::string cmd =
-      "DISPLAY=" + display + " timeout " + std::to_string(timeoutSeconds) + " xdotool " + args + " 2>&1";
-  std::string out;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    out.clear();
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buffer[512];
-      size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-      pclose(p);
-    }
-    if (out.find("Can't open display") == std::string::npos) break;
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
 // The line of `text` that holds `key`, from `key` on; "" when there is none.
 std::string lineWith(const std::string& text, const std::string& key) {
   const size_t at = text.find(key);
   if (at == std::string::npos) return "";
   return text.substr(at, text.find('\n', at) - at);
-}
-
-// Waits for a child process; its exit code, or -1 when it had not ended by
-// the deadline (it is then killed) or did not exit normally.
-int waitExit(pid_t pid, double seconds) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  int status = 0;
-  while (Clock::now() < end) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
 }
 
 // Repeats `probe` until it gives a non-empty answer or the time is up.
@@ -91,36 +55,13 @@ class DialogXvfbTest : public ::testing::Test {
 
   void TearDown() override {
     if (pelmar_ > 0) waitExit(pelmar_, 0);
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitExit(xvfb_, 5);
-    }
+    stopXvfb(xvfb_);
   }
 
-  // A 1024x768 true-colour screen on the first free display number, which
-  // Xvfb writes to a pipe once it accepts clients.
+  // A 1024x768 true-colour screen on the first free display number.
   void startXvfb() {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = fork();
-    ASSERT_GE(xvfb_, 0);
-    if (xvfb_ == 0) {
-      close(fds[0]);
-      const int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    xvfb_ = testing::startXvfb("1024x768x24", display_);
+    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
   }
 
   // Starts pelmar with `args` (none by default) in the scratch folder, on the

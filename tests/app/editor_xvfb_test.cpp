@@ -18,11 +18,10 @@
 
 #include "app_test_util.h"
 #include "x11_tools.h"
+#include "xvfb_session.h"
 
 namespace pelmar::testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string command(const std::string& cmd) {
   std::string out;
@@ -36,50 +35,9 @@ std::string command(const std::string& cmd) {
   return out;
 }
 
-// xdotool on the display, again when Xvfb turned the connection away.
-std::string xdotool(const std::string& display, const std::string& args, int timeoutSeconds = 10) {
-  std::string out;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    out = command("DISPLAY=" + display + " timeout " + std::to_string(timeoutSeconds) + " xdotool " + args + " 2>&1");
-    if (out.find("Can't open display") == std::string::npos) break;
-  }
-  return out;
-}
-
-int waitExit(pid_t pid, double seconds) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  int status = 0;
-  while (Clock::now() < end) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
 std::string readText(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-};
-
-Picture readPng(const std::string& file) {
-  Picture p;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return p;
-  image.format = PNG_FORMAT_RGBA;
-  p.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
-  p.width = int(image.width);
-  p.height = int(image.height);
-  return p;
 }
 
 class EditorXvfbTest : public ::testing::Test {
@@ -87,34 +45,12 @@ class EditorXvfbTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null"), 0)
         << "Xvfb and xdotool are missing: run scripts/install-deps";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = fork();
-    ASSERT_GE(xvfb_, 0);
-    if (xvfb_ == 0) {
-      close(fds[0]);
-      const int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    xvfb_ = startXvfb("1600x1000x24", display_);
+    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
   }
   void TearDown() override {
     if (editor_ > 0) waitExit(editor_, 0);
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitExit(xvfb_, 5);
-    }
+    stopXvfb(xvfb_);
   }
   void startEditor(const std::vector<std::string>& args) {
     const std::string binary = std::string(PELMAR_BINARY_DIR) + "/pelmar-show";

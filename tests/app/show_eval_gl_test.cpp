@@ -12,25 +12,6 @@ ProcessResult runShowTool(const std::string& args, const std::string& workDir) {
   return runProgram("pelmar-show", args, workDir);
 }
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-  const uint8_t* at(int x, int y) const { return &rgba[size_t(y * width + x) * 4]; }
-};
-
-Picture readPng(const std::string& file) {
-  Picture p;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return p;
-  image.format = PNG_FORMAT_RGBA;
-  p.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
-  p.width = int(image.width);
-  p.height = int(image.height);
-  return p;
-}
-
 // An effect reading an off-screen target that another clip fills: eval draws
 // the active clips first, so it shows what the player's frame shows.
 TEST(ShowEvalGLTest, AnEffectFedByAnOffScreenTargetMatchesThePlayersFrame) {
