@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
 #include "base/gl.h"
 #include "base/gl_entry.h"
 #include "base/memory_account.h"
@@ -25,6 +24,7 @@
 #include "show/compiler.h"
 #include "show/show_binary.h"
 #include "graph_probe.h"
+#include "render/show_frame.h"
 
 namespace pelmar {
 namespace {

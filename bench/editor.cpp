@@ -12,12 +12,12 @@
 #include <memory>
 
 #include "app/editor_live.h"
-#include "app/frame.h"
 #include "base/gl.h"
 #include "base/gl_entry.h"
 #include "platform/window.h"
 #include "show/editor_model.h"
 #include "graph_probe.h"
+#include "render/show_frame.h"
 
 namespace pelmar {
 namespace {

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
 #include "base/gl.h"
 #include "base/gl_entry.h"
 #include "base/math.h"
@@ -32,6 +31,7 @@
 #include "show/compiler.h"
 #include "show/show_binary.h"
 #include "graph_probe.h"
+#include "render/show_frame.h"
 
 namespace pelmar {
 namespace {

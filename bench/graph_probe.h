@@ -26,13 +26,8 @@ namespace pelmar {
 // the demo context's screen set to it. Null, with `error`, when there is none.
 inline std::unique_ptr<HeadlessWindow> benchContext(int& width, int& height, std::string& error) {
   if (const char* size = std::getenv("PELMAR_BENCH_SIZE")) std::sscanf(size, "%dx%d", &width, &height);
-  std::unique_ptr<HeadlessWindow> window = createHeadless(width, height, error);
+  std::unique_ptr<HeadlessWindow> window = createHeadlessGL(width, height, error);
   if (!window) return nullptr;
-  std::vector<std::string> missing;
-  if (!loadGLEntryPoints(missing, window->procAddress())) {
-    error = "GL entry points missing";
-    return nullptr;
-  }
   DemoContext::instance().setScreenSize(width, height);
   return window;
 }

@@ -123,11 +123,9 @@ Context& context() {
   static Context c = [] {
     Context out;
     std::string error;
-    out.window = createHeadless(kWidth, kHeight, error);
-    std::vector<std::string> missing;
-    if (!out.window || !loadGLEntryPoints(missing, out.window->procAddress())) {
+    out.window = createHeadlessGL(kWidth, kHeight, error);
+    if (!out.window) {
       std::fprintf(stderr, "no headless context: %s\n", error.c_str());
-      out.window.reset();
       return out;
     }
     DemoContext::instance().setScreenSize(kWidth, kHeight);

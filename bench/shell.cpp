@@ -127,10 +127,7 @@ class FrameClock final : public Clock {
 HeadlessWindow* benchWindow() {
   static std::unique_ptr<HeadlessWindow> window = [] {
     std::string error;
-    auto w = createHeadless(64, 64, error);
-    std::vector<std::string> missing;
-    if (w && !loadGLEntryPoints(missing, w->procAddress())) w.reset();
-    return w;
+    return createHeadlessGL(64, 64, error);
   }();
   return window.get();
 }

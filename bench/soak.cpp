@@ -32,7 +32,6 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
 #include "base/memory_account.h"
 #include "base/gl.h"
 #include "base/gl_entry.h"
@@ -44,6 +43,7 @@
 #include "graph/operator.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "render/show_frame.h"
 
 // AddressSanitizer's leak checker, under GCC or clang.
 #if defined(__SANITIZE_ADDRESS__)
@@ -166,18 +166,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  std::unique_ptr<HeadlessWindow> window = createHeadless(s.width, s.height, error);
+  std::unique_ptr<HeadlessWindow> window = createHeadlessGL(s.width, s.height, error);
   if (!window) {
     std::fprintf(stderr, "bench_soak: no headless GL context: %s\n", error.c_str());
     return 1;
   }
-  std::vector<std::string> missing;
-  if (!loadGLEntryPoints(missing, window->procAddress())) {
-    std::fprintf(stderr, "bench_soak: missing GL entry points (%s)\n", missing.empty() ? "?" : missing.front().c_str());
-    return 1;
-  }
   ManualClock clock;
-  setClock(&clock);
+  ClockScope clockScope(clock);
 
   std::set<TypeId> used;
   std::vector<TimelineClip*> clips;
@@ -296,7 +291,6 @@ int main(int argc, char** argv) {
   graph.reset();
   DemoContext::reset();
   gpu::releaseContextObjects();
-  setClock(nullptr);
 #ifdef SOAK_LEAK_CHECKER
   // Closing the EGL display unloads Mesa's driver, and the few blocks it
   // never frees then show in the leak check at exit as leaks from an

@@ -26,7 +26,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/demo_folder.cpp PROPERTI
 find_program(PELMAR_HELP2MAN help2man)
 find_program(PELMAR_GZIP gzip)
 set(PELMAR_MAN_DIR ${CMAKE_BINARY_DIR}/man)
-if(PELMAR_HELP2MAN AND PELMAR_GZIP AND TARGET pelmar AND TARGET pelmar-show)
+if(PELMAR_HELP2MAN AND PELMAR_GZIP)
   set(PELMAR_MAN_PAGES)
   foreach(program pelmar pelmar-show)
     set(page ${PELMAR_MAN_DIR}/${program}.1)
@@ -111,7 +111,7 @@ include(CPack)
 # The package as a user gets it: built, unpacked into a scratch root with
 # dpkg -x (no root needed) and run from there. Labelled "package": it is not
 # one of the "nogl" tests the sanitizer run repeats.
-if(PELMAR_BUILD_TESTS AND TARGET pelmar AND TARGET pelmar-show AND TARGET demo-show)
+if(PELMAR_BUILD_TESTS)
   add_test(NAME package_installs
            COMMAND ${PELMAR_PACKAGING_DIR}/test-package ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
   set_tests_properties(package_installs PROPERTIES LABELS package TIMEOUT 600)

@@ -24,6 +24,7 @@
 #include "platform/message_box.h"
 #include "platform/png_write.h"
 #include "platform/window.h"
+#include "render/show_frame.h"
 
 extern char** environ;
 
@@ -224,10 +225,7 @@ int runCapture(const Options& o, GLWindow& window, const MusicStream* music, Sam
 
   // Whatever paces itself by wall time sees the frame's time instead.
   ManualClock frameClock(span.from);
-  setClock(&frameClock);
-  struct RestoreClock {
-    ~RestoreClock() { setClock(nullptr); }
-  } restore;
+  ClockScope clockScope(frameClock);
   setFrameLoopState();
   std::vector<TimelineClip*> clips;
   CounterClockFeed feed(music, handOver);
@@ -243,9 +241,7 @@ int runCapture(const Options& o, GLWindow& window, const MusicStream* music, Sam
     feed.at(float(t));
     // Each frame starts from black, as a --shot does, so a frame where no
     // clip draws is black rather than the frame before.
-    glViewport(0, 0, w, h);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearToBlack(w, h);
     drawShowFrame(float(t), clips);
     if (i < plan.written.first) {
       bar.update(i + 1 - plan.firstDrawn);

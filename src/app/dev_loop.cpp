@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/thread_fault.h"
 #include "platform/window.h"
+#include "render/show_frame.h"
 
 namespace pelmar {
 
@@ -50,10 +51,7 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
   // it (the flood fill) stops with the picture.
   SteadyClock steady;
   PausableClock c(steady);
-  setClock(&c);
-  struct RestoreClock {
-    ~RestoreClock() { setClock(nullptr); }
-  } restore;
+  ClockScope clockScope(c);
   DevTransport transport(start, end, c.seconds());
   // The sound plays on a device when there is one; otherwise the transport's
   // own clock runs the show and the samples are handed over from it.
@@ -158,9 +156,7 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
     if (!device || transport.paused()) feed.at(float(t));
     // The author seeks to where no clip may draw: such a frame is black, not
     // an old frame left in the back buffer.
-    glViewport(0, 0, window.width(), window.height());
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearToBlack(window.width(), window.height());
     errorCheck.beginFrame();
     drawShowFrame(float(t), clips,
                   [&](const TimelineClip& clip) { errorCheck.afterClip(clip, graph.get(), float(t)); });

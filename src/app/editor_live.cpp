@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "app/frame.h"
 #include "base/gl.h"
 #include "graph/animation.h"
 #include "graph/params.h"
 #include "graph/reader.h"
 #include "graph/records.h"
+#include "render/show_frame.h"
 
 namespace pelmar {
 

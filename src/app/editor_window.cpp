@@ -31,6 +31,7 @@
 #include "base/memory_account.h"
 #include "imgui.h"
 #include "platform/font.h"
+#include "render/show_frame.h"
 
 namespace pelmar {
 

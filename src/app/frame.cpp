@@ -1,117 +1,11 @@
-// Show frames, progress frames and the sample hand-over.
+// The sample hand-over.
 #include "app/frame.h"
 
 #include <algorithm>
 
-#include "base/gl.h"
-#include "base/gl_entry.h"
-#include "base/memory_account.h"
-#include "gpu/render_texture.h"
 #include "graph/array_base.h"
-#include "gpu/gl_state.h"
-#include "graph/float_ops.h"
-#include "graph/profiler.h"
-#include "render/render_operator.h"
 
 namespace pelmar {
-
-void setFrameLoopState() {
-  glClearColor(0, 0, 0, 0);
-  glDisable(GL_LIGHTING);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glEnable(GL_MULTISAMPLE);
-}
-
-void drawShowFrame(float t, std::vector<TimelineClip*>& clips,
-                   const std::function<void(const TimelineClip&)>& afterClip) {
-  DemoContext& ctx = DemoContext::instance();
-  profile::Profiler& profiler = profile::Profiler::instance();
-  if (profile::recording()) profiler.beginFrame(t);
-  ctx.beginFrame();
-  ctx.setTime(t);
-  glEnable(GL_NORMALIZE);
-  glCullFace(GL_BACK);
-  glEnable(GL_CULL_FACE);
-  ctx.activeClips(t, clips);
-  for (TimelineClip* clip : clips) {
-    profile::Slice slice(clip, profile::Kind::Clip);
-    gpu::AttribScope lighting(GL_LIGHTING_BIT);
-    clip->mapTime(t);
-    if (clip->op && clip->op->isRenderable())
-      if (auto* r = dynamic_cast<RenderOperator*>(clip->op)) {
-        // What the clip's operators allocate without a pull of their own is
-        // charged in the root's name. Operators catch refusals where they
-        // pull their inputs; one that still reaches here ends this clip's
-        // draw only (the scopes put GL state back) and the show goes on.
-        memory::OwnerScope owner(r);
-        try {
-          r->draw();
-        } catch (const MemoryRefused&) {
-        }
-      }
-    if (afterClip) afterClip(*clip);
-  }
-  gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-  // Pooled textures no operator asked for lately go, with their bytes.
-  RenderTexturePool::instance().endFrame();
-  if (profile::recording()) {
-    // The pool's bytes, and each operator's pooled textures, as the frame
-    // leaves them.
-    const RenderTexturePool& pool = RenderTexturePool::instance();
-    std::unordered_map<const void*, uint64_t> byOwner;
-    for (size_t i = 0; i < pool.size(); ++i)
-      if (const RenderTexture* texture = pool.at(i); texture && texture->owner && texture->useCount > 0)
-        byOwner[texture->owner] += texture->chargedBytes();
-    profiler.noteTextures(pool.chargedBytes(), byOwner);
-    profiler.endFrame();
-  }
-}
-
-void drawProgressFrame(const Graph& graph, float p, int screenWidth, int screenHeight) {
-  gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-  glViewport(0, 0, screenWidth, screenHeight);
-  glPushAttrib(0xFFFFF);
-  glClearColor(0, 0, 0, 0);
-  glDisable(GL_LIGHTING);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  GLint program = 0;
-  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-  gl().glUseProgram(0);
-
-  auto ortho = [] {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1, 1, -1, 1, -10, 10);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  };
-
-  auto* screen = dynamic_cast<RenderOperator*>(graph.loadingScreen);
-  if (screen) {
-    for (FloatOperator* op : graph.loadingGlobalTimes) op->setValue(p);
-    for (FloatOperator* op : graph.loadingLocalTimes) op->setValue(p);
-    pullUpdate(screen);
-    ortho();
-    screen->draw();
-  } else {
-    ortho();
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_COLOR_MATERIAL);
-    float c = p < 0.8f ? 1.0f : 5.0f - p / 0.2f;
-    float x = p * 1.6f - 0.8f;
-    glColor3f(c, c, c);
-    glBegin(GL_QUADS);
-    glVertex2f(-0.8f, 0.05f);
-    glVertex2f(x, 0.05f);
-    glVertex2f(x, -0.05f);
-    glVertex2f(-0.8f, -0.05f);
-    glEnd();
-  }
-  gl().glUseProgram(GLuint(program));
-  glPopAttrib();
-}
 
 // ---------------------------------------------------------------------------
 // SampleHandOver

@@ -1,8 +1,7 @@
-// One frame of the show and one progress frame of the loader, shared by the
-// frame loop, --shot and the tests.
+// The music's samples handed from the audio thread to the graph. (The frame
+// itself is drawn by render/show_frame.h.)
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -12,21 +11,6 @@
 #include "graph/loader.h"
 
 namespace pelmar {
-
-class GLWindow;
-
-// GL state the frame loop sets once before the first frame.
-void setFrameLoopState();
-
-// Sets the show time and draws every active clip, then binds framebuffer 0.
-// `clips` is a scratch list reused across frames. `afterClip`, when given,
-// runs after each clip's draw (the author's GL error check).
-void drawShowFrame(float t, std::vector<TimelineClip*>& clips,
-                   const std::function<void(const TimelineClip&)>& afterClip = nullptr);
-
-// Draws a loading frame: the loading-screen graph at progress p, or the
-// built-in bar.
-void drawProgressFrame(const Graph& graph, float p, int screenWidth, int screenHeight);
 
 // Hands the music samples from the audio thread to the sample-source
 // operator on the main thread: the audio thread deposits blocks, each with the

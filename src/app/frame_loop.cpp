@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/thread_fault.h"
 #include "platform/window.h"
+#include "render/show_frame.h"
 
 namespace pelmar {
 

@@ -28,6 +28,7 @@
 #include "platform/png_write.h"
 #include "platform/thread_fault.h"
 #include "platform/window.h"
+#include "render/show_frame.h"
 
 namespace pelmar {
 
@@ -98,10 +99,7 @@ int renderShots(const Options& o, GLWindow& window, const MusicStream* music, Sa
   // Whatever paces itself by wall time sees the shot's time instead, so a
   // shot comes out the same on every run and every machine.
   ManualClock shotClock;
-  setClock(&shotClock);
-  struct RestoreClock {
-    ~RestoreClock() { setClock(nullptr); }
-  } restore;
+  ClockScope clockScope(shotClock);
   // In time order, so the clock never runs backwards (the file names carry
   // the times, so the order changes no file).
   std::vector<double> times = o.shotTimes;
@@ -112,9 +110,7 @@ int renderShots(const Options& o, GLWindow& window, const MusicStream* music, Sa
     feedSamplesAt(music, handOver, t);
     // Each shot starts from black, whatever the previous one left as the
     // clear colour, so a frame does not depend on the shots before it.
-    glViewport(0, 0, window.width(), window.height());
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearToBlack(window.width(), window.height());
     drawShowFrame(float(t), clips);
     glFinish();
     std::vector<uint8_t> rgba = readPixels(window.width(), window.height());

@@ -51,6 +51,17 @@ inline void normalize(Vec3& v) {
     float inv = 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     v.x *= inv; v.y *= inv; v.z *= inv;
 }
+// v × (1 / |v|) in single precision, as normalize() computes it, or (0, 0, 0)
+// when any part of the result is not finite (a zero or denormal length, an
+// infinite or NaN input): degenerate geometry gives zero normals, tangents
+// and axes instead of NaN. The one "normalise or zero" rule of the engine.
+inline Vec3 normalizedOrZero(const Vec3& v) {
+    const float inv = 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!std::isfinite(inv)) return {0, 0, 0};
+    const Vec3 r{v.x * inv, v.y * inv, v.z * inv};
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.z)) return {0, 0, 0};
+    return r;
+}
 inline Vec3 add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Vec3& operator+=(Vec3& a, const Vec3& b) { a.x += b.x; a.y += b.y; a.z += b.z; return a; }

@@ -15,9 +15,11 @@
 #include "base/math.h"
 #include "graph/float_params.h"
 #include "graph/operator.h"
-#include "signal/text_params.h"
 
 namespace pelmar {
+
+// StringOperator has its own tagged string record and no parameters.
+inline constexpr ParamSpec kParams_StringOperator[] = {kEndOfParams};
 
 class FloatOperator;
 

@@ -65,6 +65,15 @@ Clock& clock();
 // Installs `c` (not owned; it must outlive its use); nullptr restores the real one.
 void setClock(Clock* c);
 
+// Installs a clock for as long as the scope lasts; the real one is back at its end.
+class ClockScope {
+ public:
+  explicit ClockScope(Clock& c) { setClock(&c); }
+  ~ClockScope() { setClock(nullptr); }
+  ClockScope(const ClockScope&) = delete;
+  ClockScope& operator=(const ClockScope&) = delete;
+};
+
 // Waits `ms` milliseconds of clock() time.
 void sleepMilliseconds(int ms);
 

@@ -177,4 +177,16 @@ std::unique_ptr<HeadlessWindow> createHeadless(int width, int height, std::strin
   return nullptr;
 }
 
+std::unique_ptr<HeadlessWindow> createHeadlessGL(int width, int height, std::string& error) {
+  std::unique_ptr<HeadlessWindow> window = createHeadless(width, height, error);
+  if (!window) return nullptr;
+  std::vector<std::string> missing;
+  if (!loadGLEntryPoints(missing, window->procAddress())) {
+    error = "the OpenGL context lacks";
+    for (const std::string& name : missing) error += " " + name;
+    return nullptr;
+  }
+  return window;
+}
+
 }  // namespace pelmar

@@ -3,7 +3,7 @@
 // window (on screen), createHeadless an EGL pbuffer on Mesa's surfaceless
 // platform (no display needed, framebuffer 0 is the pbuffer).
 //
-// Index: GLWindow - createWindow - HeadlessWindow, createHeadless.
+// Index: GLWindow - createWindow - HeadlessWindow, createHeadless, createHeadlessGL.
 #pragma once
 #include <functional>
 #include <memory>
@@ -69,5 +69,10 @@ class HeadlessWindow : public GLWindow {
 };
 
 std::unique_ptr<HeadlessWindow> createHeadless(int width, int height, std::string& error);
+
+// A headless context whose GL entry points are loaded, for the tools, tests
+// and benchmarks that draw off screen. Null when there is none, with `error`
+// saying why: no context, or the entry points the context lacks.
+std::unique_ptr<HeadlessWindow> createHeadlessGL(int width, int height, std::string& error);
 
 }  // namespace pelmar

@@ -8,6 +8,7 @@
 
 #include "bitmap/bitmap_params.h"
 #include "graph/float_params.h"
+#include "graph/params.h"
 #include "registry/class_docs_bitmap.h"
 #include "registry/class_docs_mesh.h"
 #include "registry/class_docs_render.h"

@@ -11,7 +11,7 @@
 // is shown through a SceneToRender alone.
 #include <filesystem>
 
-#include "app/frame.h"
+#include "render/show_frame.h"
 #include "base/gl.h"
 #include "base/gl_entry.h"
 #include "gpu/gl_state.h"
@@ -100,20 +100,14 @@ int evalGraphics(ShowModel& show, const OpNode& node, const GraphicsEval& g, std
   DemoContext& ctx = DemoContext::instance();
   ctx.setScreenSize(g.width, g.height);
   std::string error;
-  std::unique_ptr<HeadlessWindow> window = createHeadless(g.width, g.height, error);
+  std::unique_ptr<HeadlessWindow> window = createHeadlessGL(g.width, g.height, error);
   if (!window) {
     err << "pelmar-show: no headless OpenGL context for render and scene operators: " << error << "\n";
     return 1;
   }
-  std::vector<std::string> missing;
-  loadGLEntryPoints(missing, window->procAddress());
-  if (!missing.empty()) {
-    err << "pelmar-show: the OpenGL context lacks " << missing.front() << "\n";
-    return 1;
-  }
   // Whatever paces itself by wall time sees the eval's time.
   ManualClock clock(g.time);
-  setClock(&clock);
+  ClockScope clockScope(clock);
   int rc = 0;
   {
     DisplaySettings settings;
@@ -139,21 +133,12 @@ int evalGraphics(ShowModel& show, const OpNode& node, const GraphicsEval& g, std
         // that earlier clips (or earlier inputs of its merge) fill. Then the
         // picture starts again from black for the operator alone.
         setFrameLoopState();
-        glViewport(0, 0, g.width, g.height);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearToBlack(g.width, g.height);
         std::vector<TimelineClip*> clips;
         drawShowFrame(g.time, clips);
         const size_t clipsDrawn = clips.size();
-        glViewport(0, 0, g.width, g.height);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_NORMALIZE);
-        glCullFace(GL_BACK);
-        glEnable(GL_CULL_FACE);
-        {
-          gpu::AttribScope lighting(GL_LIGHTING_BIT);
-          op->draw();
-        }
+        clearToBlack(g.width, g.height);
+        drawClipRoot(*op);
         gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         glFinish();
         const std::vector<uint8_t> rgba = readPixels(g.width, g.height);
@@ -170,7 +155,6 @@ int evalGraphics(ShowModel& show, const OpNode& node, const GraphicsEval& g, std
     }
   }  // the graph goes first, then what the context holds for it
   gpu::releaseContextObjects();
-  setClock(nullptr);
   window->close();
   DemoContext::reset();
   return rc;

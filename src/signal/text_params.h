@@ -4,8 +4,7 @@
 
 namespace pelmar {
 
-// StringOperator has its own tagged string record and no parameters.
-inline constexpr ParamSpec kParams_StringOperator[] = {kEndOfParams};
+// StringOperator's table is in graph/params.h, beside the class.
 inline constexpr ParamSpec kParams_TextAdd[] = {kEndOfParams};
 inline constexpr ParamSpec kParams_TextBlend[] = {
     floatParam("position", 0),  // integer part: first text; fraction: blend amount

@@ -9,6 +9,7 @@
 #include "app/watch.h"
 #include "app_test_util.h"
 #include "base/gl.h"
+#include "render/show_frame.h"
 #include "support/gl_fixture.h"
 
 namespace pelmar::testing {

@@ -16,6 +16,7 @@
 #include "graph/float_ops.h"
 #include "graph/loader.h"
 #include "platform/clock.h"
+#include "render/show_frame.h"
 #include "support/gl_fixture.h"
 
 // ---- counting allocations --------------------------------------------------

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/frame.h"
+#include "render/show_frame.h"
 #include "base/gl.h"
 #include "base/gl_entry.h"
 #include "common/fuzz_graph.h"
@@ -34,9 +34,7 @@ std::unique_ptr<pelmar::HeadlessWindow>& headlessWindow() {
 // for the whole process.
 void pelmar::fuzz::fuzzTargetSetup() {
   std::string error;
-  auto w = pelmar::createHeadless(kSize, kSize, error);
-  std::vector<std::string> missing;
-  if (w && !pelmar::loadGLEntryPoints(missing, w->procAddress())) w.reset();
+  auto w = pelmar::createHeadlessGL(kSize, kSize, error);
   if (!w) std::fprintf(stderr, "draw_gl: no headless GL context (%s); loading only\n", error.c_str());
   headlessWindow() = std::move(w);
 }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/frame.h"
 #include "base/gl_entry.h"
 #include "base/memory_account.h"
 #include "support/gl_fixture.h"
@@ -19,6 +18,7 @@
 #include "graph/demo_context.h"
 #include "graph/loader.h"
 #include "plain_operators.h"
+#include "render/show_frame.h"
 #include "show/compiler.h"
 #include "show/show_binary.h"
 

@@ -19,17 +19,8 @@ SharedContext& shared() {
   static SharedContext context = [] {
     SharedContext c;
     std::string error;
-    c.window = createHeadless(GLTestBase::kDefaultSize, GLTestBase::kDefaultSize, error);
-    if (!c.window) {
-      c.failure = "no headless EGL context: " + error;
-      return c;
-    }
-    std::vector<std::string> missing;
-    if (!loadGLEntryPoints(missing, c.window->procAddress())) {
-      c.failure = "GL entry points missing on the headless context:";
-      for (const auto& name : missing) c.failure += " " + name;
-      c.window.reset();
-    }
+    c.window = createHeadlessGL(GLTestBase::kDefaultSize, GLTestBase::kDefaultSize, error);
+    if (!c.window) c.failure = "no headless EGL context: " + error;
     return c;
   }();
   return context;

@@ -6,16 +6,7 @@
 
 namespace pelmar::detail {
 
-// v × (1 / |v|) in single precision. A vector whose inverse length is not
-// finite (zero length, or non-finite input) gives (0, 0, 0), so degenerate
-// geometry yields zero normals and tangents instead of NaN.
-inline Vec3 normalizedOrZero(const Vec3& v) {
-  const float inv = 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (!std::isfinite(inv)) return {0, 0, 0};
-  Vec3 r{v.x * inv, v.y * inv, v.z * inv};
-  if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.z)) return {0, 0, 0};
-  return r;
-}
+using pelmar::normalizedOrZero;
 
 // Face normal of a triangle (B − A) × (C − A).
 inline Vec3 triangleNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
