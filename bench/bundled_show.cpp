@@ -56,8 +56,9 @@ Setup& setup() {
   return s;
 }
 
-std::unique_ptr<Graph> load(std::string& error) {
+std::unique_ptr<Graph> load(std::string& error, int precalcThreads = 0) {
   GraphLoader loader;
+  loader.setPrecalcThreads(precalcThreads);
   if (!loader.openData(setup().stream) || !loader.loadMain()) {
     error = loader.error();
     return nullptr;
@@ -72,8 +73,10 @@ std::unique_ptr<Graph>& graph() {
   return g;
 }
 
-// Reading the show, building every operator and precalculating every root
-// (one run: see above).
+// Reading the show, building every operator and precalculating every root,
+// with the bitmap and mesh subtrees on every core the process may use (0)
+// or all on the main thread (1). Run under `taskset -c 0` for one core.
+// Each run replaces the graph the frame benchmarks draw.
 void BM_LoadAndPrecalculate(benchmark::State& state) {
   if (!setup().window) {
     state.SkipWithError(setup().error.c_str());
@@ -81,12 +84,15 @@ void BM_LoadAndPrecalculate(benchmark::State& state) {
   }
   for (auto _ : state) {
     std::string error;
-    graph() = load(error);
+    graph().reset();
+    graph() = load(error, int(state.range(0)));
     glFinish();
     if (!graph()) state.SkipWithError(error.c_str());
   }
 }
-BENCHMARK(BM_LoadAndPrecalculate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LoadAndPrecalculate)
+    ->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 // Frames of one scene, 1/60 s apart over two seconds, from `start`.
 void BM_SceneFrame(benchmark::State& state) {
