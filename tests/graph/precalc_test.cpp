@@ -119,7 +119,9 @@ TEST_F(PrecalcTest, RunsEveryGroupAndReportsEachAndTheFirstFault) {
   EXPECT_EQ(fault.top, probes[3].get());
   EXPECT_TRUE(fault.error);
   for (int i = 0; i < 6; ++i)
-    if (i != 3) EXPECT_EQ(probes[size_t(i)]->updates, 1) << i;
+    if (i != 3) {
+      EXPECT_EQ(probes[size_t(i)]->updates, 1) << i;
+    }
 }
 
 // FNV-1a of every bitmap's and mesh's result by operator number.
@@ -215,9 +217,11 @@ TEST_F(PrecalcTest, BundledShowBitmapsAndMeshesMatchTheSerialOrder) {
     const SubtreeFault fault = runSubtrees(groups, 4, [&] { ++finished; });
     EXPECT_FALSE(fault.error);
     EXPECT_EQ(size_t(finished), groups.size());
-    for (size_t n = 1; n < g.table.size(); ++n)
-      if (dynamic_cast<BitmapOperator*>(g.table[n]) || dynamic_cast<MeshOperator*>(g.table[n]))
+    for (size_t n = 1; n < g.table.size(); ++n) {
+      if (dynamic_cast<BitmapOperator*>(g.table[n]) || dynamic_cast<MeshOperator*>(g.table[n])) {
         EXPECT_FALSE(g.table[n]->isDirty()) << "operator " << n << " was left to the main thread";
+      }
+    }
     size_t b2 = 0, m2 = 0;
     parallel = digests(g.table, b2, m2);
   }
@@ -226,8 +230,11 @@ TEST_F(PrecalcTest, BundledShowBitmapsAndMeshesMatchTheSerialOrder) {
   EXPECT_GT(groupCount, 4u);  // enough to keep two cores busy
   ASSERT_EQ(serial.size(), parallel.size());
   EXPECT_LE(clock.size(), 8u);  // the clock is one corner of the show
-  for (const auto& [n, h] : serial)
-    if (!clock.count(n)) EXPECT_EQ(parallel[n], h) << "operator " << n << " (" << names[n] << ")";
+  for (const auto& [n, h] : serial) {
+    if (!clock.count(n)) {
+      EXPECT_EQ(parallel[n], h) << "operator " << n << " (" << names[n] << ")";
+    }
+  }
 }
 
 }  // namespace
