@@ -180,15 +180,17 @@ bool GraphLoader::loadMain(bool precalc) {
 // draws a progress frame as each group finishes; then the roots are pulled
 // in order on this thread, which now finds those subtrees clean and does the
 // GL work alone. The progress counts the groups and the roots as steps.
-// With the profiler recording, one core, or nothing worth a thread, all of
-// it runs here.
+// With the profiler recording, one core, nothing worth a thread, or a
+// loading screen (updated here for each progress frame) that draws on
+// process-wide state, all of it runs here.
 bool GraphLoader::precalculate() {
   DemoContext::instance().setTime(0);
   progress_.precalcIndex = 0;
   progress_.precalcPhase = true;
   std::vector<SubtreeGroup> groups;
   const int threads = precalcThreads_ > 0 ? precalcThreads_ : precalcThreads();
-  if (threads > 1 && !profile::recording()) groups = cpuSubtrees(roots_, graph_->owned);
+  if (threads > 1 && !profile::recording() && !reachesProcessState(graph_->loadingScreen, graph_->owned))
+    groups = cpuSubtrees(roots_, graph_->owned);
   precalcSteps_ = int32_t(groups.size() + roots_.size());
   if (!groups.empty()) {
     progressStep();

@@ -198,6 +198,21 @@ std::vector<SubtreeGroup> cpuSubtrees(const std::vector<Operator*>& roots,
   return out;
 }
 
+bool reachesProcessState(Operator* root, const std::vector<std::unique_ptr<Operator>>& all) {
+  const Reads reads(all);
+  std::unordered_map<Operator*, bool> seen;
+  std::vector<Operator*> stack;
+  if (root) stack.push_back(root);
+  while (!stack.empty()) {
+    Operator* op = stack.back();
+    stack.pop_back();
+    if (!seen.emplace(op, true).second) continue;
+    if (sharesProcessState(op)) return true;
+    reads.forEach(op, [&](Operator* r) { stack.push_back(r); });
+  }
+  return false;
+}
+
 int precalcThreads() {
   cpu_set_t set;
   CPU_ZERO(&set);

@@ -42,6 +42,11 @@ struct SubtreeGroup {
 std::vector<SubtreeGroup> cpuSubtrees(const std::vector<Operator*>& roots,
                                       const std::vector<std::unique_ptr<Operator>>& all);
 
+// Whether anything `root` reaches draws on process-wide state (see
+// sharesProcessState in precalc.cpp). The loading screen is updated on the
+// main thread while the groups run: when it does, the groups must not.
+bool reachesProcessState(Operator* root, const std::vector<std::unique_ptr<Operator>>& all);
+
 // Cores this process may run on (its affinity mask), at least 1.
 int precalcThreads();
 

@@ -101,6 +101,19 @@ TEST_F(PrecalcTest, BitmapsReadingOneAdapterShareAGroup) {
   EXPECT_EQ(groupsOf(b), (std::vector<std::vector<int>>{{1, 2}}));
 }
 
+// Every MeshMultiplyRandom draws from one process-wide generator: two of
+// them never run side by side, and a loading screen that has one (updated
+// on the main thread meanwhile) keeps the groups from running at all.
+TEST_F(PrecalcTest, MeshRandomGeneratorIsNeverDrawnFromTwice) {
+  Built apart = build({TypeIds::MeshToScene, TypeIds::MeshToScene, TypeIds::MeshMultiplyRandom,
+                       TypeIds::MeshMultiplyRandom, TypeIds::Cube, TypeIds::Plane},
+                      {{0, 2}, {1, 3}, {2, 4}, {3, 5}}, {0, 1});
+  EXPECT_EQ(groupsOf(apart), (std::vector<std::vector<int>>{{2, 3}}));
+  EXPECT_TRUE(reachesProcessState(apart.roots[0], apart.all));
+  Built plain = build({TypeIds::MeshToScene, TypeIds::Cube}, {{0, 1}}, {0});
+  EXPECT_FALSE(reachesProcessState(plain.roots[0], plain.all));
+}
+
 // Every group runs, the caller hears of each one, and a fault names the top
 // whose update threw.
 TEST_F(PrecalcTest, RunsEveryGroupAndReportsEachAndTheFirstFault) {
