@@ -19,6 +19,8 @@
 #include "graph/demo_context.h"
 #include "graph/loader.h"
 #include "graph/params.h"
+#include "graph/precalc.h"
+#include "render/effects_common.h"
 #include "graph/profiler.h"
 #include "platform/window.h"
 #include "show/compiler.h"
@@ -56,8 +58,9 @@ Setup& setup() {
   return s;
 }
 
-std::unique_ptr<Graph> load(std::string& error) {
+std::unique_ptr<Graph> load(std::string& error, int precalcThreads = 0) {
   GraphLoader loader;
+  loader.setPrecalcThreads(precalcThreads);
   if (!loader.openData(setup().stream) || !loader.loadMain()) {
     error = loader.error();
     return nullptr;
@@ -72,8 +75,10 @@ std::unique_ptr<Graph>& graph() {
   return g;
 }
 
-// Reading the show, building every operator and precalculating every root
-// (one run: see above).
+// Reading the show, building every operator and precalculating every root,
+// with the bitmap and mesh subtrees on every core the process may use (0)
+// or all on the main thread (1). Run under `taskset -c 0` for one core.
+// Each run replaces the graph the frame benchmarks draw.
 void BM_LoadAndPrecalculate(benchmark::State& state) {
   if (!setup().window) {
     state.SkipWithError(setup().error.c_str());
@@ -81,12 +86,45 @@ void BM_LoadAndPrecalculate(benchmark::State& state) {
   }
   for (auto _ : state) {
     std::string error;
-    graph() = load(error);
+    graph().reset();
+    graph() = load(error, int(state.range(0)));
     glFinish();
     if (!graph()) state.SkipWithError(error.c_str());
   }
 }
-BENCHMARK(BM_LoadAndPrecalculate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LoadAndPrecalculate)
+    ->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+
+// The CPU part of precalculation alone: the bitmap and mesh subtrees of a
+// freshly read show (no GL work) on 1 or 2 worker threads; the rest of
+// BM_LoadAndPrecalculate is reading the file and the roots' GL work.
+void BM_PrecalculateSubtrees(benchmark::State& state) {
+  if (setup().stream.empty()) {
+    state.SkipWithError(setup().error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto loader = std::make_unique<GraphLoader>();
+    if (!loader->openData(setup().stream) || !loader->loadMain(false)) {
+      state.SkipWithError(loader->error().c_str());
+      break;
+    }
+    DemoContext::instance().setTime(0);
+    state.ResumeTiming();
+    const Graph& g = loader->graph();
+    const std::vector<SubtreeGroup> groups = cpuSubtrees(g.roots, g.owned);
+    runSubtrees(groups, int(state.range(0)), nullptr);
+    state.counters["groups"] = double(groups.size());
+    state.PauseTiming();
+    loader.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PrecalculateSubtrees)
+    ->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 // Frames of one scene, 1/60 s apart over two seconds, from `start`.
 void BM_SceneFrame(benchmark::State& state) {
@@ -156,6 +194,27 @@ void BM_SceneFrameProfiled(benchmark::State& state) {
     for (const profile::OperatorCost& c : profiler.operators()) slices += c.updateCalls + c.drawCalls;
     state.counters["slices/frame"] = double(slices) / double(std::max<int64_t>(profiler.frames(), 1));
     state.counters["gpu"] = profiler.gpuTimes() ? 1 : 0;
+    // GL time (own, per frame) by kind: effects, scenes (scene family and
+    // scene passes), and the other render operators, the layers that place
+    // and combine pictures.
+    if (profiler.gpuTimes()) {
+      double effects = 0, scenes = 0, layers = 0;
+      for (const profile::OperatorCost& c : profiler.operators()) {
+        const auto* op = static_cast<const Operator*>(c.op);
+        const ClassInfo* info = op ? classInfo(op->typeId()) : nullptr;
+        if (!info) continue;
+        if (dynamic_cast<const EffectOperator*>(op))
+          effects += c.gpuOwn;
+        else if (info->family == Family::Scene)
+          scenes += c.gpuOwn;
+        else if (info->family == Family::Render)
+          layers += c.gpuOwn;
+      }
+      const double perFrame = 1000.0 / double(std::max<int64_t>(profiler.frames(), 1));
+      state.counters["glEffects_ms"] = effects * perFrame;
+      state.counters["glScenes_ms"] = scenes * perFrame;
+      state.counters["glLayers_ms"] = layers * perFrame;
+    }
   }
 }
 BENCHMARK(BM_SceneFrameProfiled)

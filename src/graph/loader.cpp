@@ -2,6 +2,7 @@
 // shape check and precalculation.
 #include "graph/loader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include "graph/factory.h"
 #include "graph/float_ops.h"
 #include "graph/owner_names.h"
+#include "graph/precalc.h"
+#include "graph/profiler.h"
 #include "graph/records.h"
 
 namespace pelmar {
@@ -77,7 +80,7 @@ void GraphLoader::resetNumbering() {
 float GraphLoader::progress() const {
   LoadProgress p = progress_;
   p.cursor = int32_t(cursor());
-  p.rootCount = int32_t(roots_.size());
+  p.rootCount = precalcSteps_ > 0 ? precalcSteps_ : int32_t(roots_.size());
   return progressValue(p);
 }
 
@@ -165,26 +168,61 @@ bool GraphLoader::loadMain(bool precalc) {
   nameOwnersBy(&graph_->table);
   reading.end();
 
-  if (precalc) {
-    DemoContext::instance().setTime(0);
-    progress_.precalcIndex = 0;
-    progress_.precalcPhase = true;
-    for (size_t i = 0; i < roots_.size(); ++i) {
-      progress_.precalcIndex = int32_t(i);
-      progressStep();
-      try {
-        pullUpdate(roots_[i]);
-      } catch (const std::bad_alloc&) {
-        // The estimate did not foresee it (an animated count, a driver's
-        // own allocation): end with a message, not an abort.
-        return fail("out of memory while precalculating top-level operator " + std::to_string(i + 1) + " (" +
-                    className(roots_[i]) + ") and its inputs");
-      }
-    }
-  }
+  if (precalc && !precalculate()) return false;
   progress_.loading = false;
   progress_.finished = true;
   progressStep();
+  return true;
+}
+
+// Sets the show time to 0 and updates every root. The bitmap and mesh
+// subtrees go first, on worker threads (graph/precalc.h), while this thread
+// draws a progress frame as each group finishes; then the roots are pulled
+// in order on this thread, which now finds those subtrees clean and does the
+// GL work alone. The progress counts the groups and the roots as steps.
+// With the profiler recording, one core, nothing worth a thread, or a
+// loading screen (updated here for each progress frame) that draws on
+// process-wide state, all of it runs here.
+bool GraphLoader::precalculate() {
+  DemoContext::instance().setTime(0);
+  progress_.precalcIndex = 0;
+  progress_.precalcPhase = true;
+  std::vector<SubtreeGroup> groups;
+  const int threads = precalcThreads_ > 0 ? precalcThreads_ : precalcThreads();
+  if (threads > 1 && !profile::recording() && !reachesProcessState(graph_->loadingScreen, graph_->owned))
+    groups = cpuSubtrees(roots_, graph_->owned);
+  precalcSteps_ = int32_t(groups.size() + roots_.size());
+  if (!groups.empty()) {
+    progressStep();
+    const SubtreeFault fault = runSubtrees(groups, threads, [this] {
+      progress_.precalcIndex += 1;
+      progressStep();
+    });
+    if (fault.error) {
+      try {
+        std::rethrow_exception(fault.error);
+      } catch (const std::bad_alloc&) {
+        const auto& table = graph_->table;
+        const size_t number = size_t(std::find(table.begin(), table.end(), fault.top) - table.begin());
+        return fail("out of memory while precalculating operator " +
+                    (number < table.size() ? std::to_string(number) + " " : std::string()) + "(" +
+                    className(fault.top) + ") and its inputs");
+      }
+    }
+  }
+  const int32_t done = int32_t(groups.size());
+  for (size_t i = 0; i < roots_.size(); ++i) {
+    progress_.precalcIndex = done + int32_t(i);
+    progressStep();
+    try {
+      pullUpdate(roots_[i]);
+    } catch (const std::bad_alloc&) {
+      // The estimate did not foresee it (an animated count, a driver's
+      // own allocation): end with a message, not an abort.
+      return fail("out of memory while precalculating top-level operator " + std::to_string(i + 1) + " (" +
+                  className(roots_[i]) + ") and its inputs");
+    }
+  }
   return true;
 }
 

@@ -72,7 +72,8 @@ class GraphLoader {
   bool openData(std::vector<uint8_t> decompressed);
 
   // Reads, links and binds the main graph, then (when `precalc`) sets the
-  // show time to 0 and updates every root.
+  // show time to 0 and updates every root, the bitmap and mesh subtrees on
+  // every core first (see precalculate()).
   bool loadMain(bool precalc = true);
 
   // Before precalculation loadMain estimates the memory the graph will hold
@@ -81,6 +82,10 @@ class GraphLoader {
   // Without a call nothing is refused.
   void setMemoryBudget(uint64_t bytes) { memoryBudget_ = bytes; }
   const MemoryEstimate& memoryEstimate() const { return estimate_; }
+
+  // Threads for precalculation: 0 (the default) uses every core the process
+  // may run on, 1 keeps it all on the calling thread.
+  void setPrecalcThreads(int threads) { precalcThreads_ = threads; }
 
   const std::string& error() const { return error_; }
   float progress() const;
@@ -101,6 +106,7 @@ class GraphLoader {
   bool checkShape();
   bool checkImageHeader(TypeId id);
   bool checkMemory();
+  bool precalculate();
   Operator* numbered(int32_t number, const char* what, size_t at);
   void progressStep();
   void resetNumbering();
@@ -119,6 +125,8 @@ class GraphLoader {
   uint64_t memoryBudget_ = UINT64_MAX;
   MemoryEstimate images_;  // images decoded so far, by their headers
   MemoryEstimate estimate_;
+  int precalcThreads_ = 0;
+  int32_t precalcSteps_ = 0;  // groups on workers + roots, once precalculation starts
 };
 
 }  // namespace pelmar
