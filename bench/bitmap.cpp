@@ -52,15 +52,15 @@ class Pattern : public BitmapOperator {
 template <class T>
 int at(const char* name) { return paramIndex(T::kParams, name); }
 template <class T>
-void setI(T& op, const char* n, int32_t v) { op.template param<IntOperator>(at<T>(n))->setValue(v); }
+void setI(T& op, const char* n, int32_t v) { op.template paramAs<IntOperator>(at<T>(n))->setValue(v); }
 template <class T>
-void setF(T& op, const char* n, float v) { op.template param<FloatOperator>(at<T>(n))->setValue(v); }
+void setF(T& op, const char* n, float v) { op.template paramAs<FloatOperator>(at<T>(n))->setValue(v); }
 template <class T>
-void setC(T& op, const char* n, uint32_t rgba) { op.template param<ColorOperator>(at<T>(n))->setColor(rgba); }
+void setC(T& op, const char* n, uint32_t rgba) { op.template paramAs<ColorOperator>(at<T>(n))->setColor(rgba); }
 template <class T>
-void setV(T& op, const char* n, int32_t x, int32_t y) { op.template param<Vector2IntOperator>(at<T>(n))->set(x, y); }
+void setV(T& op, const char* n, int32_t x, int32_t y) { op.template paramAs<Vector2IntOperator>(at<T>(n))->set(x, y); }
 template <class T>
-void setS(T& op, const char* n, const char* s) { op.template param<StringOperator>(at<T>(n))->setText(SimpleString(s)); }
+void setS(T& op, const char* n, const char* s) { op.template paramAs<StringOperator>(at<T>(n))->setText(SimpleString(s)); }
 
 // The timed loop: invalidate + update, the work an animated parameter causes.
 void timeUpdates(benchmark::State& state, BitmapOperator& op) {

@@ -22,17 +22,9 @@
 #include "../tests/support/authoring_defaults.h"
 #include "graph/params.h"
 #include "mesh/modifiers.h"
+#include "support/allocation_counter.h"
 #include "mesh/primitives.h"
 #include "signal/array.h"
-
-// Counts every malloc of the process (operator new ends in malloc too), so
-// the FFT benchmark can show that a steady-state update allocates nothing.
-extern "C" void* __libc_malloc(size_t size);
-static std::atomic<long> gMallocCalls{0};
-extern "C" void* malloc(size_t size) {
-  gMallocCalls.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
 
 namespace {
 
@@ -42,7 +34,7 @@ using namespace pelmar;
 std::unique_ptr<Torus> makeTorus(int quads) {
   auto torus = std::make_unique<Torus>();
   testing::applyAuthoringDefaults(*torus);
-  torus->param<Vector2IntOperator>(0)->set(quads / 250, 250);
+  torus->paramAs<Vector2IntOperator>(0)->set(quads / 250, 250);
   torus->update();
   return torus;
 }
@@ -111,7 +103,7 @@ void BM_SmoothNormals(benchmark::State& state) {
   MeshSmoothNormals smooth;
   testing::applyAuthoringDefaults(smooth);
   smooth.addInput(torus.get());
-  smooth.param<IntOperator>(0)->setValue(kCreaseDegrees);
+  smooth.paramAs<IntOperator>(0)->setValue(kCreaseDegrees);
   for (auto _ : state) {
     smooth.invalidate();
     smooth.update();
@@ -132,7 +124,7 @@ void BM_SmoothNormalsReference(benchmark::State& state) {
   MeshSmoothNormals smooth;
   testing::applyAuthoringDefaults(smooth);
   smooth.addInput(torus.get());
-  smooth.param<IntOperator>(0)->setValue(kCreaseDegrees);
+  smooth.paramAs<IntOperator>(0)->setValue(kCreaseDegrees);
   smooth.update();
   double maxDiff = 0, differing = 0;
   for (size_t e = 0; e < ref.size(); ++e) {
@@ -151,13 +143,13 @@ BENCHMARK(BM_SmoothNormalsReference)->Arg(100000)->Iterations(1)->Unit(benchmark
 void BM_MeshMultiply(benchmark::State& state) {
   Plane plane;
   testing::applyAuthoringDefaults(plane);
-  plane.param<Vector2IntOperator>(0)->set(26, 11);
+  plane.paramAs<Vector2IntOperator>(0)->set(26, 11);
   MeshMultiply multiply;
   testing::applyAuthoringDefaults(multiply);
   multiply.addInput(&plane);
-  multiply.param<IntOperator>(0)->setValue(1000);
-  multiply.param<Vector3FloatOperator>(2)->set({0.01f, 0.02f, 0.03f});
-  multiply.param<Vector2FloatOperator>(4)->set(0.5f, 0.25f);
+  multiply.paramAs<IntOperator>(0)->setValue(1000);
+  multiply.paramAs<Vector3FloatOperator>(2)->set({0.01f, 0.02f, 0.03f});
+  multiply.paramAs<Vector2FloatOperator>(4)->set(0.5f, 0.25f);
   for (auto _ : state) {
     multiply.invalidate();
     multiply.update();
@@ -183,7 +175,7 @@ BENCHMARK(BM_MemcpyOfMultiplyOutput)->Unit(benchmark::kMillisecond);
 void BM_ArrayFFT(benchmark::State& state) {
   const int32_t n = int32_t(state.range(0));
   ArrayConstant source;
-  source.param<IntOperator>(0)->setValue(n);
+  source.paramAs<IntOperator>(0)->setValue(n);
   source.update();
   ArrayFFT fft;
   fft.addInput(&source);
@@ -192,14 +184,14 @@ void BM_ArrayFFT(benchmark::State& state) {
   source.invalidate();
   source.markClean();
   fft.update();  // first call: window and buffers
-  const long before = gMallocCalls.load();
+  const long before = static_cast<long>(testing::allocationCount());
   for (auto _ : state) {
     source.invalidate();
     source.markClean();
     fft.update();
     benchmark::DoNotOptimize(fft.floatArray().values);
   }
-  const long allocations = gMallocCalls.load() - before;
+  const long allocations = static_cast<long>(testing::allocationCount()) - before;
   state.counters["allocs_per_update"] = double(allocations) / double(state.iterations());
   state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }

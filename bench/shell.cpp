@@ -26,19 +26,7 @@
 #include "platform/window.h"
 #include "base/gl_entry.h"
 #include "../tests/support/show_bytes.h"
-
-// Every allocation of this program is counted.
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -113,7 +101,7 @@ class FrameClock final : public Clock {
  public:
   explicit FrameClock(double step) : step_(step) { marks.reserve(1 << 16); }
   double seconds() override {
-    if (marks.size() < marks.capacity()) marks.push_back(allocations.load(std::memory_order_relaxed));
+    if (marks.size() < marks.capacity()) marks.push_back(testing::allocationCount());
     return now_ += step_;
   }
   void sleep(double s) override { now_ += s; }

@@ -105,12 +105,12 @@ class BitmapOperator : public Operator {
 
   // Parameter values, read at the point of use (each accessor updates its
   // parameter operator).
-  int32_t getInt(int i) const { return param<IntOperator>(i)->getValue(); }
-  float getFloat(int i) const { return param<FloatOperator>(i)->getValue(); }
+  int32_t getInt(ParamKey<ParamKind::Int> key) const { return param(key)->getValue(); }
+  float getFloat(ParamKey<ParamKind::Float> key) const { return param(key)->getValue(); }
   // A colour as a pixel word (bytes R, G, B, A).
-  uint32_t getColor(int i) const { return param<ColorOperator>(i)->getPacked(); }
-  void getVec2(int i, int32_t out[2]) const { param<Vector2IntOperator>(i)->get(out); }
-  const char* getString(int i) const { return param<StringOperator>(i)->getText(); }
+  uint32_t getColor(ParamKey<ParamKind::Color> key) const { return param(key)->getPacked(); }
+  void getVec2(ParamKey<ParamKind::Vector2Int> key, int32_t out[2]) const { param(key)->get(out); }
+  const char* getString(ParamKey<ParamKind::String> key) const { return param(key)->getText(); }
 
   PixelBuffer buffer_;
 };

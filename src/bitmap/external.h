@@ -41,11 +41,11 @@ class RenderText : public BitmapOperator {
   const Glyph& glyph(uint8_t code) const { return glyphs_[code]; }
 
  private:
-  static constexpr int kPen = paramIndex(kParams_RenderText, "pen");
-  static constexpr int kLetterSpacing = paramIndex(kParams_RenderText, "letterSpacing");
-  static constexpr int kLineSpacing = paramIndex(kParams_RenderText, "lineSpacing");
-  static constexpr int kFixedWidth = paramIndex(kParams_RenderText, "fixedWidth");
-  static constexpr int kText = paramIndex(kParams_RenderText, "text");
+  static constexpr auto kPen = paramKey<kParams_RenderText, "pen">();
+  static constexpr auto kLetterSpacing = paramKey<kParams_RenderText, "letterSpacing">();
+  static constexpr auto kLineSpacing = paramKey<kParams_RenderText, "lineSpacing">();
+  static constexpr auto kFixedWidth = paramKey<kParams_RenderText, "fixedWidth">();
+  static constexpr auto kText = paramKey<kParams_RenderText, "text">();
   void rebuildGlyphs(const PixelBuffer& sheet);
 
   Glyph glyphs_[256];
@@ -62,14 +62,14 @@ class RenderText2 : public BitmapOperator {
   void update() override;
 
  private:
-  static constexpr int kPosition = paramIndex(kParams_RenderText2, "position");
-  static constexpr int kColor = paramIndex(kParams_RenderText2, "color");
-  static constexpr int kFontSize = paramIndex(kParams_RenderText2, "fontSize");
-  static constexpr int kFont = paramIndex(kParams_RenderText2, "font");
-  static constexpr int kStyle = paramIndex(kParams_RenderText2, "style");
-  static constexpr int kRenderMode = paramIndex(kParams_RenderText2, "renderMode");
-  static constexpr int kRange = paramIndex(kParams_RenderText2, "range");
-  static constexpr int kText = paramIndex(kParams_RenderText2, "text");
+  static constexpr auto kPosition = paramKey<kParams_RenderText2, "position">();
+  static constexpr auto kColor = paramKey<kParams_RenderText2, "color">();
+  static constexpr auto kFontSize = paramKey<kParams_RenderText2, "fontSize">();
+  static constexpr auto kFont = paramKey<kParams_RenderText2, "font">();
+  static constexpr auto kStyle = paramKey<kParams_RenderText2, "style">();
+  static constexpr auto kRenderMode = paramKey<kParams_RenderText2, "renderMode">();
+  static constexpr auto kRange = paramKey<kParams_RenderText2, "range">();
+  static constexpr auto kText = paramKey<kParams_RenderText2, "text">();
 };
 
 }  // namespace pelmar

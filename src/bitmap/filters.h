@@ -20,11 +20,11 @@ class Blur : public BitmapOperator {
   uint64_t heldBytes() const override { return BitmapOperator::heldBytes() + temp_.count() * 4; }
 
  private:
-  static constexpr int kType = paramIndex(kParams_Blur, "type");
-  static constexpr int kDirection = paramIndex(kParams_Blur, "direction");
-  static constexpr int kWrap = paramIndex(kParams_Blur, "wrap");
-  static constexpr int kRadius = paramIndex(kParams_Blur, "radius");
-  static constexpr int kIntensity = paramIndex(kParams_Blur, "intensity");
+  static constexpr auto kType = paramKey<kParams_Blur, "type">();
+  static constexpr auto kDirection = paramKey<kParams_Blur, "direction">();
+  static constexpr auto kWrap = paramKey<kParams_Blur, "wrap">();
+  static constexpr auto kRadius = paramKey<kParams_Blur, "radius">();
+  static constexpr auto kIntensity = paramKey<kParams_Blur, "intensity">();
   PixelBuffer temp_;  // result of the horizontal pass when blurring both ways
 };
 
@@ -35,11 +35,11 @@ class AdjustLevel2D : public BitmapOperator {
   void update() override;
 
  private:
-  static constexpr int kInputLow = paramIndex(kParams_AdjustLevel2D, "inputLow");
-  static constexpr int kInputHigh = paramIndex(kParams_AdjustLevel2D, "inputHigh");
-  static constexpr int kGamma = paramIndex(kParams_AdjustLevel2D, "gamma");
-  static constexpr int kOutputLow = paramIndex(kParams_AdjustLevel2D, "outputLow");
-  static constexpr int kOutputHigh = paramIndex(kParams_AdjustLevel2D, "outputHigh");
+  static constexpr auto kInputLow = paramKey<kParams_AdjustLevel2D, "inputLow">();
+  static constexpr auto kInputHigh = paramKey<kParams_AdjustLevel2D, "inputHigh">();
+  static constexpr auto kGamma = paramKey<kParams_AdjustLevel2D, "gamma">();
+  static constexpr auto kOutputLow = paramKey<kParams_AdjustLevel2D, "outputLow">();
+  static constexpr auto kOutputHigh = paramKey<kParams_AdjustLevel2D, "outputHigh">();
   // The per-channel tables and the five colours they were built from: an
   // update with unchanged colours (a new input) reuses them.
   uint32_t lutColors_[5] = {};
@@ -54,8 +54,8 @@ class DetectEdges : public BitmapOperator {
   void update() override;
 
  private:
-  static constexpr int kStrength = paramIndex(kParams_DetectEdges, "strength");
-  static constexpr int kMode = paramIndex(kParams_DetectEdges, "mode");
+  static constexpr auto kStrength = paramKey<kParams_DetectEdges, "strength">();
+  static constexpr auto kMode = paramKey<kParams_DetectEdges, "mode">();
 };
 
 class HSB2RGB : public BitmapOperator {
@@ -71,7 +71,7 @@ class NormalMap : public BitmapOperator {
   void update() override;
 
  private:
-  static constexpr int kStrength = paramIndex(kParams_NormalMap, "strength");
+  static constexpr auto kStrength = paramKey<kParams_NormalMap, "strength">();
 };
 
 }  // namespace pelmar

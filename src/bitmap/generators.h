@@ -24,7 +24,7 @@ class Canvas : public BitmapOperator {
   void update() override;
 
  private:
-  static constexpr int kFill = paramIndex(kParams_Canvas, "fill");
+  static constexpr auto kFill = paramKey<kParams_Canvas, "fill">();
 };
 
 class Rect : public BitmapOperator {
@@ -34,9 +34,9 @@ class Rect : public BitmapOperator {
   void update() override;
 
  private:
-  static constexpr int kPosition = paramIndex(kParams_Rect, "position");
-  static constexpr int kSize = paramIndex(kParams_Rect, "size");
-  static constexpr int kColor = paramIndex(kParams_Rect, "color");
+  static constexpr auto kPosition = paramKey<kParams_Rect, "position">();
+  static constexpr auto kSize = paramKey<kParams_Rect, "size">();
+  static constexpr auto kColor = paramKey<kParams_Rect, "color">();
 };
 
 class Radial : public BitmapOperator {
@@ -46,12 +46,12 @@ class Radial : public BitmapOperator {
   void update() override;
 
  private:
-  static constexpr int kMode = paramIndex(kParams_Radial, "mode");
-  static constexpr int kCenter = paramIndex(kParams_Radial, "center");
-  static constexpr int kRadius = paramIndex(kParams_Radial, "radius");
-  static constexpr int kInnerColor = paramIndex(kParams_Radial, "innerColor");
-  static constexpr int kGamma = paramIndex(kParams_Radial, "gamma");
-  static constexpr int kOuterColor = paramIndex(kParams_Radial, "outerColor");
+  static constexpr auto kMode = paramKey<kParams_Radial, "mode">();
+  static constexpr auto kCenter = paramKey<kParams_Radial, "center">();
+  static constexpr auto kRadius = paramKey<kParams_Radial, "radius">();
+  static constexpr auto kInnerColor = paramKey<kParams_Radial, "innerColor">();
+  static constexpr auto kGamma = paramKey<kParams_Radial, "gamma">();
+  static constexpr auto kOuterColor = paramKey<kParams_Radial, "outerColor">();
 };
 
 class Gradient : public BitmapOperator {
@@ -61,12 +61,12 @@ class Gradient : public BitmapOperator {
   void update() override;
 
  private:
-  static constexpr int kMode = paramIndex(kParams_Gradient, "mode");
-  static constexpr int kStart = paramIndex(kParams_Gradient, "start");
-  static constexpr int kEnd = paramIndex(kParams_Gradient, "end");
-  static constexpr int kStartColor = paramIndex(kParams_Gradient, "startColor");
-  static constexpr int kGamma = paramIndex(kParams_Gradient, "gamma");
-  static constexpr int kEndColor = paramIndex(kParams_Gradient, "endColor");
+  static constexpr auto kMode = paramKey<kParams_Gradient, "mode">();
+  static constexpr auto kStart = paramKey<kParams_Gradient, "start">();
+  static constexpr auto kEnd = paramKey<kParams_Gradient, "end">();
+  static constexpr auto kStartColor = paramKey<kParams_Gradient, "startColor">();
+  static constexpr auto kGamma = paramKey<kParams_Gradient, "gamma">();
+  static constexpr auto kEndColor = paramKey<kParams_Gradient, "endColor">();
 };
 
 class PerlinNoise : public BitmapOperator {
@@ -79,13 +79,13 @@ class PerlinNoise : public BitmapOperator {
   }
 
  private:
-  static constexpr int kPersistence = paramIndex(kParams_PerlinNoise, "persistence");
-  static constexpr int kUnusedInt1 = paramIndex(kParams_PerlinNoise, "unusedInt1");
-  static constexpr int kOctaves = paramIndex(kParams_PerlinNoise, "octaves");
-  static constexpr int kSeed = paramIndex(kParams_PerlinNoise, "seed");
-  static constexpr int kTiling = paramIndex(kParams_PerlinNoise, "tiling");
-  static constexpr int kLow = paramIndex(kParams_PerlinNoise, "low");
-  static constexpr int kHigh = paramIndex(kParams_PerlinNoise, "high");
+  static constexpr auto kPersistence = paramKey<kParams_PerlinNoise, "persistence">();
+  static constexpr auto kUnusedInt1 = paramKey<kParams_PerlinNoise, "unusedInt1">();
+  static constexpr auto kOctaves = paramKey<kParams_PerlinNoise, "octaves">();
+  static constexpr auto kSeed = paramKey<kParams_PerlinNoise, "seed">();
+  static constexpr auto kTiling = paramKey<kParams_PerlinNoise, "tiling">();
+  static constexpr auto kLow = paramKey<kParams_PerlinNoise, "low">();
+  static constexpr auto kHigh = paramKey<kParams_PerlinNoise, "high">();
   ChargedVector<float> values_;  // one sample per output pixel
 };
 

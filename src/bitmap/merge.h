@@ -18,12 +18,12 @@ class Merge : public BitmapOperator {
   void update() override;
 
  private:
-  static constexpr int kBlend = paramIndex(kParams_Merge, "blend");
-  static constexpr int kComposite = paramIndex(kParams_Merge, "composite");
-  static constexpr int kClamp = paramIndex(kParams_Merge, "clamp");
-  static constexpr int kSelect1 = paramIndex(kParams_Merge, "select1");
-  static constexpr int kSelect2 = paramIndex(kParams_Merge, "select2");
-  static constexpr int kOffset = paramIndex(kParams_Merge, "offset");
+  static constexpr auto kBlend = paramKey<kParams_Merge, "blend">();
+  static constexpr auto kComposite = paramKey<kParams_Merge, "composite">();
+  static constexpr auto kClamp = paramKey<kParams_Merge, "clamp">();
+  static constexpr auto kSelect1 = paramKey<kParams_Merge, "select1">();
+  static constexpr auto kSelect2 = paramKey<kParams_Merge, "select2">();
+  static constexpr auto kOffset = paramKey<kParams_Merge, "offset">();
   // The selected functions; a parameter out of range keeps the previous one.
   int32_t blend_ = 0;
   int32_t composite_ = 0;

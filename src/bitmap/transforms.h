@@ -25,9 +25,9 @@ class Displace : public BitmapOperator {
   void update() override;
 
  private:
-  static constexpr int kStrength = paramIndex(kParams_Displace, "strength");
-  static constexpr int kMode = paramIndex(kParams_Displace, "mode");
-  static constexpr int kEdge = paramIndex(kParams_Displace, "edge");
+  static constexpr auto kStrength = paramKey<kParams_Displace, "strength">();
+  static constexpr auto kMode = paramKey<kParams_Displace, "mode">();
+  static constexpr auto kEdge = paramKey<kParams_Displace, "edge">();
 };
 
 class PolarCoords : public BitmapOperator {
@@ -52,10 +52,10 @@ class Transform2D : public BitmapOperator {
   void update() override;
 
  private:
-  static constexpr int kOffset = paramIndex(kParams_Transform2D, "offset");
-  static constexpr int kAngle = paramIndex(kParams_Transform2D, "angle");
-  static constexpr int kZoom = paramIndex(kParams_Transform2D, "zoom");
-  static constexpr int kCenter = paramIndex(kParams_Transform2D, "center");
+  static constexpr auto kOffset = paramKey<kParams_Transform2D, "offset">();
+  static constexpr auto kAngle = paramKey<kParams_Transform2D, "angle">();
+  static constexpr auto kZoom = paramKey<kParams_Transform2D, "zoom">();
+  static constexpr auto kCenter = paramKey<kParams_Transform2D, "center">();
 };
 
 class CanvasSize : public BitmapOperator {
@@ -68,10 +68,10 @@ class CanvasSize : public BitmapOperator {
   void update() override;
 
  private:
-  static constexpr int kAnchorX = paramIndex(kParams_CanvasSize, "anchorX");
-  static constexpr int kAnchorY = paramIndex(kParams_CanvasSize, "anchorY");
-  static constexpr int kTile = paramIndex(kParams_CanvasSize, "tile");
-  static constexpr int kFill = paramIndex(kParams_CanvasSize, "fill");
+  static constexpr auto kAnchorX = paramKey<kParams_CanvasSize, "anchorX">();
+  static constexpr auto kAnchorY = paramKey<kParams_CanvasSize, "anchorY">();
+  static constexpr auto kTile = paramKey<kParams_CanvasSize, "tile">();
+  static constexpr auto kFill = paramKey<kParams_CanvasSize, "fill">();
 };
 
 class ImageSize : public BitmapOperator {
@@ -83,7 +83,7 @@ class ImageSize : public BitmapOperator {
   void update() override;
 
  private:
-  static constexpr int kFilter = paramIndex(kParams_ImageSize, "filter");
+  static constexpr auto kFilter = paramKey<kParams_ImageSize, "filter">();
 };
 
 // Bilinear blend of four pixels with 16-bit fractions, per channel:

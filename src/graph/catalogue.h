@@ -8,9 +8,11 @@
 //
 // Each family keeps its tables in its own header (graph/float_params.h,
 // bitmap/bitmap_params.h, ...), one `kParams_<Class>` array per class, ended
-// by `kEndOfParams`. Classes find a parameter's index at compile time with
-// `paramIndex`, which fails to compile for a name the table lacks.
+// by `kEndOfParams`. Classes name a parameter with a typed key made at compile
+// time by `paramKey` (its index and kind), which fails to compile for a name
+// the table lacks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -101,6 +103,34 @@ constexpr int paramIndex(const ParamSpec* table, std::string_view name) {
   for (int i = 0; table[i].name; ++i)
     if (std::string_view(table[i].name) == name) return i;
   return detail::parameterNameNotInTable();
+}
+
+// A parameter of a class's table: its position and, in its type, its kind,
+// so that Operator::param(key) gives the parameter class of that kind and a
+// key read as another kind does not compile. Made by paramKey.
+template <ParamKind K>
+struct ParamKey {
+  int index;
+};
+
+namespace detail {
+// A parameter name as a template argument (a string literal).
+template <size_t N>
+struct ParamName {
+  char text[N];
+  constexpr ParamName(const char (&s)[N]) {
+    for (size_t i = 0; i < N; ++i) text[i] = s[i];
+  }
+};
+}  // namespace detail
+
+// The key of parameter `Name` of `Table`, e.g.
+// `static constexpr auto kRadius = paramKey<kParams_Radial, "radius">();`.
+// Fails to compile for a name the table lacks.
+template <const ParamSpec* Table, detail::ParamName Name>
+constexpr auto paramKey() {
+  constexpr int index = paramIndex(Table, Name.text);
+  return ParamKey<Table[index].kind>{index};
 }
 
 // --- Descriptions: what a class takes and what its parameters mean ---------

@@ -7,11 +7,7 @@
 
 namespace pelmar {
 
-// A new operator of the class with that id, or null for an id outside 10..114
-// and for a class whose behaviour is not built into this program.
+// A new operator of the class with that id, or null for an id outside 10..114.
 std::unique_ptr<Operator> create(TypeId id);
-
-// Whether create(id) gives an operator.
-bool isBuilt(TypeId id);
 
 }  // namespace pelmar

@@ -24,7 +24,7 @@ LocalTime::~LocalTime() { DemoContext::instance().removeTimeOperator(this); }
 void SwitchFloat::update() {
   if (!beginUpdate()) return;
   if (inputs.empty()) return;
-  uint32_t k = static_cast<uint32_t>(param<IntOperator>(kSelector)->getValue());
+  uint32_t k = static_cast<uint32_t>(param(kSelector)->getValue());
   if (k >= inputs.size()) k = uint32_t(inputs.size() - 1);
   value_ = floatInput(this, k);
 }
@@ -68,8 +68,8 @@ void Div::update() {
 
 void Clamp::update() {
   if (!beginUpdate()) return;
-  float lo = param<FloatOperator>(kMinimum)->getValue();
-  float hi = param<FloatOperator>(kMaximum)->getValue();
+  float lo = param(kMinimum)->getValue();
+  float hi = param(kMaximum)->getValue();
   value_ = lo;
   if (inputs.size() == 1) value_ = floatInput(this, 0);
   clampFloat(value_, lo, hi);
@@ -77,7 +77,7 @@ void Clamp::update() {
 
 void Threshold::update() {
   if (!beginUpdate()) return;
-  if (inputs.size() == 1) value_ = param<FloatOperator>(kThreshold)->getValue() < floatInput(this, 0) ? 1.0f : 0.0f;
+  if (inputs.size() == 1) value_ = param(kThreshold)->getValue() < floatInput(this, 0) ? 1.0f : 0.0f;
 }
 
 // ---------------------------------------------------------------------------
@@ -87,8 +87,8 @@ void Noise::update() {
   if (!beginUpdate()) return;
   if (inputs.size() == 1) {
     float range[2];
-    param<Vector2FloatOperator>(kRange)->get(range);
-    int32_t seed = param<IntOperator>(kSeed)->getValue();
+    param(kRange)->get(range);
+    int32_t seed = param(kSeed)->getValue();
     int32_t x = truncToInt32(floatInput(this, 0));
     float n = hashNoise(seed, x);
     value_ = range[0] + (range[1] - range[0]) * (n * 0.5f + 0.5f);
@@ -98,12 +98,12 @@ void Noise::update() {
 void PerlinNoise1D::update() {
   if (!beginUpdate()) return;
   if (inputs.size() == 1) {
-    int32_t persistence = param<IntOperator>(kPersistence)->getValue();
-    int32_t octaves = param<IntOperator>(kOctaves)->getValue();
-    int32_t seed = param<IntOperator>(kSeed)->getValue();
-    float frequency = param<FloatOperator>(kFrequency)->getValue();
-    float low = param<FloatOperator>(kLow)->getValue();
-    float high = param<FloatOperator>(kHigh)->getValue();
+    int32_t persistence = param(kPersistence)->getValue();
+    int32_t octaves = param(kOctaves)->getValue();
+    int32_t seed = param(kSeed)->getValue();
+    float frequency = param(kFrequency)->getValue();
+    float low = param(kLow)->getValue();
+    float high = param(kHigh)->getValue();
     if (octaves > kMaxNoiseOctaves) octaves = kMaxNoiseOctaves;
 
     float p = float(persistence) / 255.0f;
@@ -145,9 +145,9 @@ void Pid::update() {
     float dt = float(in1 - previousIn1_);
     previousIn1_ = in1;
     if (dt != 0) {
-      float kP = param<FloatOperator>(kGainP)->getValue();
-      float kI = param<FloatOperator>(kGainI)->getValue();
-      float kD = param<FloatOperator>(kGainD)->getValue();
+      float kP = param(kGainP)->getValue();
+      float kI = param(kGainI)->getValue();
+      float kD = param(kGainD)->getValue();
       float e = in0 - value_;
       value_ = value_ + kP * e + kI * e * dt + kD * (e - 2 * e1_ + e2_) / dt;
       e2_ = e1_;
@@ -168,7 +168,7 @@ void Sum::update() {
   if (!array) return;
   if (array->isDirty()) pullUpdate(array);
   int32_t range[2];
-  param<Vector2IntOperator>(kRange)->get(range);
+  param(kRange)->get(range);
   const FloatArray& a = array->floatArray();
   int32_t first = range[0] > 0 ? range[0] : 0;
   int32_t end = range[1] < a.count ? range[1] : a.count;
@@ -181,9 +181,9 @@ void Sum::update() {
 // SystemTime: seconds from local midnight at the start of a date to now.
 
 void SystemTime::update() {
-  int32_t year = param<IntOperator>(kYear)->getValue();
-  int32_t month = param<IntOperator>(kMonth)->getValue();
-  int32_t day = param<IntOperator>(kDay)->getValue();
+  int32_t year = param(kYear)->getValue();
+  int32_t month = param(kMonth)->getValue();
+  int32_t day = param(kDay)->getValue();
   std::tm date{};
   date.tm_year = year - 1900;
   date.tm_mon = month - 1;

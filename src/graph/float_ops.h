@@ -45,7 +45,7 @@ class SwitchFloat : public FloatOperator {
   void update() override;
 
  private:
-  static constexpr int kSelector = paramIndex(kParams_SwitchFloat, "selector");
+  static constexpr auto kSelector = paramKey<kParams_SwitchFloat, "selector">();
 };
 
 class Add : public MathOperator {
@@ -79,8 +79,8 @@ class Clamp : public MathOperator {
   void update() override;
 
  private:
-  static constexpr int kMinimum = paramIndex(kParams_Clamp, "minimum");
-  static constexpr int kMaximum = paramIndex(kParams_Clamp, "maximum");
+  static constexpr auto kMinimum = paramKey<kParams_Clamp, "minimum">();
+  static constexpr auto kMaximum = paramKey<kParams_Clamp, "maximum">();
 };
 
 class Threshold : public MathOperator {
@@ -90,7 +90,7 @@ class Threshold : public MathOperator {
   void update() override;
 
  private:
-  static constexpr int kThreshold = paramIndex(kParams_Threshold, "threshold");
+  static constexpr auto kThreshold = paramKey<kParams_Threshold, "threshold">();
 };
 
 class Noise : public MathOperator {
@@ -100,8 +100,8 @@ class Noise : public MathOperator {
   void update() override;
 
  private:
-  static constexpr int kRange = paramIndex(kParams_Noise, "range");
-  static constexpr int kSeed = paramIndex(kParams_Noise, "seed");
+  static constexpr auto kRange = paramKey<kParams_Noise, "range">();
+  static constexpr auto kSeed = paramKey<kParams_Noise, "seed">();
 };
 
 // Octaves beyond this add nothing a float can hold (the frequency doubles per
@@ -116,12 +116,12 @@ class PerlinNoise1D : public MathOperator {
   void update() override;
 
  private:
-  static constexpr int kPersistence = paramIndex(kParams_PerlinNoise1D, "persistence");
-  static constexpr int kOctaves = paramIndex(kParams_PerlinNoise1D, "octaves");
-  static constexpr int kSeed = paramIndex(kParams_PerlinNoise1D, "seed");
-  static constexpr int kFrequency = paramIndex(kParams_PerlinNoise1D, "frequency");
-  static constexpr int kLow = paramIndex(kParams_PerlinNoise1D, "low");
-  static constexpr int kHigh = paramIndex(kParams_PerlinNoise1D, "high");
+  static constexpr auto kPersistence = paramKey<kParams_PerlinNoise1D, "persistence">();
+  static constexpr auto kOctaves = paramKey<kParams_PerlinNoise1D, "octaves">();
+  static constexpr auto kSeed = paramKey<kParams_PerlinNoise1D, "seed">();
+  static constexpr auto kFrequency = paramKey<kParams_PerlinNoise1D, "frequency">();
+  static constexpr auto kLow = paramKey<kParams_PerlinNoise1D, "low">();
+  static constexpr auto kHigh = paramKey<kParams_PerlinNoise1D, "high">();
 };
 
 class Pid : public MathOperator {
@@ -131,9 +131,9 @@ class Pid : public MathOperator {
   void update() override;
 
  private:
-  static constexpr int kGainP = paramIndex(kParams_Pid, "kP");
-  static constexpr int kGainI = paramIndex(kParams_Pid, "kI");
-  static constexpr int kGainD = paramIndex(kParams_Pid, "kD");
+  static constexpr auto kGainP = paramKey<kParams_Pid, "kP">();
+  static constexpr auto kGainI = paramKey<kParams_Pid, "kI">();
+  static constexpr auto kGainD = paramKey<kParams_Pid, "kD">();
   float previousIn1_ = 0;
   float e1_ = 0;
   float e2_ = 0;
@@ -146,7 +146,7 @@ class Sum : public MathOperator {
   void update() override;
 
  private:
-  static constexpr int kRange = paramIndex(kParams_Sum, "range");
+  static constexpr auto kRange = paramKey<kParams_Sum, "range">();
 };
 
 class SystemTime : public MathOperator {
@@ -156,9 +156,9 @@ class SystemTime : public MathOperator {
   void update() override;
 
  private:
-  static constexpr int kYear = paramIndex(kParams_SystemTime, "year");
-  static constexpr int kMonth = paramIndex(kParams_SystemTime, "month");
-  static constexpr int kDay = paramIndex(kParams_SystemTime, "day");
+  static constexpr auto kYear = paramKey<kParams_SystemTime, "year">();
+  static constexpr auto kMonth = paramKey<kParams_SystemTime, "month">();
+  static constexpr auto kDay = paramKey<kParams_SystemTime, "day">();
 };
 
 // Exposes input k (k = 0, 1) as the float component k, which a 2-component

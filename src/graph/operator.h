@@ -16,6 +16,9 @@
 namespace pelmar {
 
 class Operator;
+// The parameter class of each ParamKind (specialised in graph/params.h).
+template <ParamKind K>
+struct ParamClassOf;
 
 // The loader's table of operators by number (numbers start at 1). A lookup of
 // a number outside 1..lastNumber, or of an operator of the wrong kind, records
@@ -83,9 +86,21 @@ class Operator {
 
   int32_t revision() const { return revision_; }
   int paramCount() const { return paramCount_; }
+  // Parameter i, untyped (the loader, links, generic walks).
   Operator* param(int i) const { return params_[i]; }
+  // The parameter `key` names, as the parameter class of its kind
+  // (ParamClassOf in graph/params.h): a key of this class's table, made by
+  // paramKey, always finds a parameter of that class.
+  template <ParamKind K>
+  typename ParamClassOf<K>::type* param(ParamKey<K> key) const {
+    return static_cast<typename ParamClassOf<K>::type*>(params_[key.index]);
+  }
+  // Parameter i as a T when there is one of that class, else null: for code
+  // that picks a parameter by a number known only at run time.
   template <class T>
-  T* param(int i) const { return static_cast<T*>(params_[i]); }
+  T* paramAs(int i) const {
+    return i >= 0 && i < paramCount_ ? dynamic_cast<T*>(params_[i]) : nullptr;
+  }
 
   // Wires `input` as this operator's next input and this operator as one of
   // its dependents, as the loader does for a child in the tree.

@@ -122,10 +122,10 @@ void MeshTransform::update() {
   mesh_.quadCount = src.quadCount;
   mesh_.meshTag = src.meshTag;
 
-  const Vec3 t = param<Vector3FloatOperator>(kTranslation)->get();
-  const Vec3 e = param<Vector3FloatOperator>(kRotation)->get();
-  const Vec3 s = param<Vector3FloatOperator>(kScale)->get();
-  const Vec3 c = param<Vector3FloatOperator>(kPivot)->get();
+  const Vec3 t = param(kTranslation)->get();
+  const Vec3 e = param(kRotation)->get();
+  const Vec3 s = param(kScale)->get();
+  const Vec3 c = param(kPivot)->get();
   const Vec3 minusC = scale(c, -1.0f);
   const Matrix4 m = translation(t) * translation(c) * rotationFromEuler(e) * translation(minusC) *
                     translation(c) * scaling(s) * translation(minusC);
@@ -145,13 +145,13 @@ void MeshMultiply::update() {
   if (!in) return;
   const MeshData& src = in->mesh();
   mesh_.meshTag = src.meshTag;
-  const int32_t n = param<IntOperator>(kCopies)->getValue();
+  const int32_t n = param(kCopies)->getValue();
   if (!prepareCopies(mesh_, src, n)) return;
-  const Matrix4 step = composeTRS(param<Vector3FloatOperator>(kTranslationStep)->get(),
-                                  param<Vector3FloatOperator>(kRotationStep)->get(),
-                                  param<Vector3FloatOperator>(kScaleStep)->get());
+  const Matrix4 step = composeTRS(param(kTranslationStep)->get(),
+                                  param(kRotationStep)->get(),
+                                  param(kScaleStep)->get());
   float shift[2];
-  param<Vector2FloatOperator>(kTextureShift)->get(shift);
+  param(kTextureShift)->get(shift);
   for (int r = 0; r < 4; ++r) {
     const RunRange run = runRange(src, r);
     if (run.count == 0) continue;
@@ -176,15 +176,15 @@ void MeshMultiplyRandom::update() {
   if (!in) return;
   const MeshData& src = in->mesh();
   mesh_.meshTag = src.meshTag;
-  const int32_t n = param<IntOperator>(kCopies)->getValue();
+  const int32_t n = param(kCopies)->getValue();
   if (!prepareCopies(mesh_, src, n)) return;
-  auto vec = [&](int i) { return param<Vector3FloatOperator>(i)->get(); };
+  auto vec = [&](ParamKey<ParamKind::Vector3Float> key) { return param(key)->get(); };
   const Matrix4 step = composeTRS(vec(kTranslationStep),
                                   vec(kRotationStep), vec(kScaleStep));
   const Vec3 rt = vec(kRandomTranslation);
   const Vec3 rr = vec(kRandomRotation);
   const Vec3 rs = vec(kRandomScale);
-  const int32_t seed = param<IntOperator>(kSeed)->getValue();
+  const int32_t seed = param(kSeed)->getValue();
   for (int r = 0; r < 4; ++r) {
     const RunRange run = runRange(src, r);
     if (run.count == 0) continue;

@@ -35,10 +35,10 @@ class MeshTransform : public MeshOperator {
   void update() override;
 
  private:
-  static constexpr int kTranslation = paramIndex(kParams_MeshTransform, "translation");
-  static constexpr int kRotation = paramIndex(kParams_MeshTransform, "rotation");
-  static constexpr int kScale = paramIndex(kParams_MeshTransform, "scale");
-  static constexpr int kPivot = paramIndex(kParams_MeshTransform, "pivot");
+  static constexpr auto kTranslation = paramKey<kParams_MeshTransform, "translation">();
+  static constexpr auto kRotation = paramKey<kParams_MeshTransform, "rotation">();
+  static constexpr auto kScale = paramKey<kParams_MeshTransform, "scale">();
+  static constexpr auto kPivot = paramKey<kParams_MeshTransform, "pivot">();
 };
 
 class MeshMultiply : public MeshOperator {
@@ -48,11 +48,11 @@ class MeshMultiply : public MeshOperator {
   void update() override;
 
  private:
-  static constexpr int kCopies = paramIndex(kParams_MeshMultiply, "copies");
-  static constexpr int kTranslationStep = paramIndex(kParams_MeshMultiply, "translationStep");
-  static constexpr int kRotationStep = paramIndex(kParams_MeshMultiply, "rotationStep");
-  static constexpr int kScaleStep = paramIndex(kParams_MeshMultiply, "scaleStep");
-  static constexpr int kTextureShift = paramIndex(kParams_MeshMultiply, "textureShift");
+  static constexpr auto kCopies = paramKey<kParams_MeshMultiply, "copies">();
+  static constexpr auto kTranslationStep = paramKey<kParams_MeshMultiply, "translationStep">();
+  static constexpr auto kRotationStep = paramKey<kParams_MeshMultiply, "rotationStep">();
+  static constexpr auto kScaleStep = paramKey<kParams_MeshMultiply, "scaleStep">();
+  static constexpr auto kTextureShift = paramKey<kParams_MeshMultiply, "textureShift">();
 };
 
 class MeshMultiplyRandom : public MeshOperator {
@@ -62,14 +62,14 @@ class MeshMultiplyRandom : public MeshOperator {
   void update() override;
 
  private:
-  static constexpr int kCopies = paramIndex(kParams_MeshMultiplyRandom, "copies");
-  static constexpr int kTranslationStep = paramIndex(kParams_MeshMultiplyRandom, "translationStep");
-  static constexpr int kRotationStep = paramIndex(kParams_MeshMultiplyRandom, "rotationStep");
-  static constexpr int kScaleStep = paramIndex(kParams_MeshMultiplyRandom, "scaleStep");
-  static constexpr int kRandomTranslation = paramIndex(kParams_MeshMultiplyRandom, "randomTranslation");
-  static constexpr int kRandomRotation = paramIndex(kParams_MeshMultiplyRandom, "randomRotation");
-  static constexpr int kRandomScale = paramIndex(kParams_MeshMultiplyRandom, "randomScale");
-  static constexpr int kSeed = paramIndex(kParams_MeshMultiplyRandom, "seed");
+  static constexpr auto kCopies = paramKey<kParams_MeshMultiplyRandom, "copies">();
+  static constexpr auto kTranslationStep = paramKey<kParams_MeshMultiplyRandom, "translationStep">();
+  static constexpr auto kRotationStep = paramKey<kParams_MeshMultiplyRandom, "rotationStep">();
+  static constexpr auto kScaleStep = paramKey<kParams_MeshMultiplyRandom, "scaleStep">();
+  static constexpr auto kRandomTranslation = paramKey<kParams_MeshMultiplyRandom, "randomTranslation">();
+  static constexpr auto kRandomRotation = paramKey<kParams_MeshMultiplyRandom, "randomRotation">();
+  static constexpr auto kRandomScale = paramKey<kParams_MeshMultiplyRandom, "randomScale">();
+  static constexpr auto kSeed = paramKey<kParams_MeshMultiplyRandom, "seed">();
 };
 
 class MeshSmoothNormals : public MeshOperator {
@@ -79,7 +79,7 @@ class MeshSmoothNormals : public MeshOperator {
   void update() override;
 
  private:
-  static constexpr int kCreaseAngle = paramIndex(kParams_MeshSmoothNormals, "creaseAngle");
+  static constexpr auto kCreaseAngle = paramKey<kParams_MeshSmoothNormals, "creaseAngle">();
 };
 
 class MeshCalcTBNSpace : public MeshOperator {
@@ -95,15 +95,15 @@ class MeshWireDeform : public MeshOperator {
   void update() override;
 
  private:
-  static constexpr int kAxis = paramIndex(kParams_MeshWireDeform, "axis");
-  static constexpr int kSide = paramIndex(kParams_MeshWireDeform, "side");
-  static constexpr int kUOffset = paramIndex(kParams_MeshWireDeform, "uOffset");
-  static constexpr int kUPerUnit = paramIndex(kParams_MeshWireDeform, "uPerUnit");
-  static constexpr int kTangentStep = paramIndex(kParams_MeshWireDeform, "tangentStep");
-  static constexpr int kWidthBase = paramIndex(kParams_MeshWireDeform, "widthBase");
-  static constexpr int kWidthPerUnit = paramIndex(kParams_MeshWireDeform, "widthPerUnit");
-  static constexpr int kTwistStart = paramIndex(kParams_MeshWireDeform, "twistStart");
-  static constexpr int kTwistPerUnit = paramIndex(kParams_MeshWireDeform, "twistPerUnit");
+  static constexpr auto kAxis = paramKey<kParams_MeshWireDeform, "axis">();
+  static constexpr auto kSide = paramKey<kParams_MeshWireDeform, "side">();
+  static constexpr auto kUOffset = paramKey<kParams_MeshWireDeform, "uOffset">();
+  static constexpr auto kUPerUnit = paramKey<kParams_MeshWireDeform, "uPerUnit">();
+  static constexpr auto kTangentStep = paramKey<kParams_MeshWireDeform, "tangentStep">();
+  static constexpr auto kWidthBase = paramKey<kParams_MeshWireDeform, "widthBase">();
+  static constexpr auto kWidthPerUnit = paramKey<kParams_MeshWireDeform, "widthPerUnit">();
+  static constexpr auto kTwistStart = paramKey<kParams_MeshWireDeform, "twistStart">();
+  static constexpr auto kTwistPerUnit = paramKey<kParams_MeshWireDeform, "twistPerUnit">();
 };
 
 // The linear congruential generator MeshMultiplyRandom draws from:

@@ -42,11 +42,11 @@ void Point::update() {
 void Line::update() {
   if (!beginUpdate()) return;
   clearMesh();
-  const int32_t n = param<IntOperator>(kSegments)->getValue();
-  const float length = param<FloatOperator>(kLength)->getValue();
+  const int32_t n = param(kSegments)->getValue();
+  const float length = param(kLength)->getValue();
   float a[2], b[2];
-  param<Vector2FloatOperator>(kUvStart)->get(a);
-  param<Vector2FloatOperator>(kUvEnd)->get(b);
+  param(kUvStart)->get(a);
+  param(kUvEnd)->get(b);
   if (n > 0 && fitsMesh(2 * int64_t(n))) {
     mesh_.lineCount = n;
     mesh_.vertices.reserve(size_t(2) * size_t(n));
@@ -69,8 +69,8 @@ void Plane::update() {
   clearMesh();
   int32_t grid[2];
   float size[2];
-  param<Vector2IntOperator>(kGridPoints)->get(grid);
-  param<Vector2FloatOperator>(kSize)->get(size);
+  param(kGridPoints)->get(grid);
+  param(kSize)->get(size);
   const int32_t nx = grid[0], ny = grid[1];
   if (nx >= 2 && ny >= 2 && fitsMesh(4 * capped(nx - 1) * capped(ny - 1))) {
     const float sx = size[0], sy = size[1];
@@ -101,10 +101,10 @@ void Plane::update() {
 void Sphere::update() {
   if (!isDirty()) return;
   int32_t grid[2];
-  param<Vector2IntOperator>(kGridPoints)->get(grid);
+  param(kGridPoints)->get(grid);
   const int32_t nx = grid[0], ny = grid[1];
   if (nx < 2 || ny < 2) return;  // keeps the previous mesh and stays dirty
-  const Vec3 radii = param<Vector3FloatOperator>(kRadii)->get();
+  const Vec3 radii = param(kRadii)->get();
   clearMesh();
   if (fitsMesh(4 * capped(nx - 1) * capped(ny - 1))) {
     const int32_t columns = nx - 1;
@@ -149,10 +149,10 @@ void Torus::update() {
   clearMesh();
   int32_t segments[2];
   float radii[2], sweep[2], start[2];
-  param<Vector2IntOperator>(kSegments)->get(segments);
-  param<Vector2FloatOperator>(kRadii)->get(radii);
-  param<Vector2FloatOperator>(kSweep)->get(sweep);
-  param<Vector2FloatOperator>(kStart)->get(start);
+  param(kSegments)->get(segments);
+  param(kRadii)->get(radii);
+  param(kSweep)->get(sweep);
+  param(kStart)->get(start);
   const int32_t nx = segments[0], ny = segments[1];
   if (nx >= 1 && ny >= 1 && fitsMesh(4 * capped(nx) * capped(ny))) {
     const float bigR = radii[0], smallR = radii[1];
@@ -194,8 +194,8 @@ void Cube::update() {
   if (!beginUpdate()) return;
   clearMesh();
   int32_t seg[3];
-  param<Vector3IntOperator>(kSegments)->get(seg);
-  const Vec3 size = param<Vector3FloatOperator>(kSize)->get();
+  param(kSegments)->get(seg);
+  const Vec3 size = param(kSize)->get();
   const int64_t cx = seg[0] >= 2 ? capped(seg[0] - 1) : 0;
   const int64_t cy = seg[1] >= 2 ? capped(seg[1] - 1) : 0;
   const int64_t cz = seg[2] >= 2 ? capped(seg[2] - 1) : 0;

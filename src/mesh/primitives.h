@@ -30,10 +30,10 @@ class Line : public MeshOperator {
   void update() override;
 
  private:
-  static constexpr int kSegments = paramIndex(kParams_Line, "segments");
-  static constexpr int kLength = paramIndex(kParams_Line, "length");
-  static constexpr int kUvStart = paramIndex(kParams_Line, "uvStart");
-  static constexpr int kUvEnd = paramIndex(kParams_Line, "uvEnd");
+  static constexpr auto kSegments = paramKey<kParams_Line, "segments">();
+  static constexpr auto kLength = paramKey<kParams_Line, "length">();
+  static constexpr auto kUvStart = paramKey<kParams_Line, "uvStart">();
+  static constexpr auto kUvEnd = paramKey<kParams_Line, "uvEnd">();
 };
 
 class Plane : public MeshOperator {
@@ -43,8 +43,8 @@ class Plane : public MeshOperator {
   void update() override;
 
  private:
-  static constexpr int kGridPoints = paramIndex(kParams_Plane, "gridPoints");
-  static constexpr int kSize = paramIndex(kParams_Plane, "size");
+  static constexpr auto kGridPoints = paramKey<kParams_Plane, "gridPoints">();
+  static constexpr auto kSize = paramKey<kParams_Plane, "size">();
 };
 
 class Sphere : public MeshOperator {
@@ -55,8 +55,8 @@ class Sphere : public MeshOperator {
   void update() override;
 
  private:
-  static constexpr int kGridPoints = paramIndex(kParams_Sphere, "gridPoints");
-  static constexpr int kRadii = paramIndex(kParams_Sphere, "radii");
+  static constexpr auto kGridPoints = paramKey<kParams_Sphere, "gridPoints">();
+  static constexpr auto kRadii = paramKey<kParams_Sphere, "radii">();
 };
 
 class Torus : public MeshOperator {
@@ -66,10 +66,10 @@ class Torus : public MeshOperator {
   void update() override;
 
  private:
-  static constexpr int kSegments = paramIndex(kParams_Torus, "segments");
-  static constexpr int kRadii = paramIndex(kParams_Torus, "radii");
-  static constexpr int kSweep = paramIndex(kParams_Torus, "sweep");
-  static constexpr int kStart = paramIndex(kParams_Torus, "start");
+  static constexpr auto kSegments = paramKey<kParams_Torus, "segments">();
+  static constexpr auto kRadii = paramKey<kParams_Torus, "radii">();
+  static constexpr auto kSweep = paramKey<kParams_Torus, "sweep">();
+  static constexpr auto kStart = paramKey<kParams_Torus, "start">();
 };
 
 class Cube : public MeshOperator {
@@ -79,8 +79,8 @@ class Cube : public MeshOperator {
   void update() override;
 
  private:
-  static constexpr int kSegments = paramIndex(kParams_Cube, "segments");
-  static constexpr int kSize = paramIndex(kParams_Cube, "size");
+  static constexpr auto kSegments = paramKey<kParams_Cube, "segments">();
+  static constexpr auto kSize = paramKey<kParams_Cube, "size">();
 };
 
 }  // namespace pelmar

@@ -89,7 +89,7 @@ void MeshSmoothNormals::update() {
   }
   copyMeshFrom(*in);
   mesh_.meshTag = in->mesh().meshTag;
-  const int32_t angle = param<IntOperator>(kCreaseAngle)->getValue();
+  const int32_t angle = param(kCreaseAngle)->getValue();
   const float theta = float(angle) * PI / 180.0f;
 
   // One entry per triangle corner, then per quad corner, with its face normal.

@@ -22,8 +22,8 @@ void MeshWireDeform::update() {
     clearMesh();
     return;
   }
-  auto vec = [&](int i) { return param<Vector3FloatOperator>(i)->get(); };
-  auto num = [&](int i) { return param<FloatOperator>(i)->getValue(); };
+  auto vec = [&](ParamKey<ParamKind::Vector3Float> key) { return param(key)->get(); };
+  auto num = [&](ParamKey<ParamKind::Float> key) { return param(key)->getValue(); };
   const Vec3 axis = vec(kAxis);
   const Vec3 side = vec(kSide);
   const float uOffset = num(kUOffset);

@@ -1,6 +1,6 @@
 // The factory: one constructor per type id, expanded from the class list.
-// A class whose header is not included by its family's *_classes.h is seen
-// as incomplete here and yields null, so families can be added one by one.
+// Every class of the list is constructed here: one whose header its family's
+// *_classes.h does not include fails to compile.
 #include <iterator>
 #include <type_traits>
 
@@ -20,34 +20,16 @@ PELMAR_OPERATOR_CLASSES(PELMAR_X)
 
 namespace {
 
-template <class T, class = void>
-struct IsComplete : std::false_type {};
-template <class T>
-struct IsComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
-
 template <class T>
 Operator* make() {
-  if constexpr (IsComplete<T>::value) {
-    static_assert(std::is_base_of_v<Operator, T>);
-    return new T;
-  } else {
-    return nullptr;
-  }
-}
-
-template <class T>
-constexpr bool built() {
-  return IsComplete<T>::value;
+  static_assert(sizeof(T) > 0, "a class of the list whose header its family's *_classes.h does not include");
+  static_assert(std::is_base_of_v<Operator, T>);
+  return new T;
 }
 
 using Maker = Operator* (*)();
 constexpr Maker kMakers[] = {
 #define PELMAR_X(id, Name, Fam, Rec) &make<Name>,
-    PELMAR_OPERATOR_CLASSES(PELMAR_X)
-#undef PELMAR_X
-};
-constexpr bool kBuilt[] = {
-#define PELMAR_X(id, Name, Fam, Rec) built<Name>(),
     PELMAR_OPERATOR_CLASSES(PELMAR_X)
 #undef PELMAR_X
 };
@@ -59,7 +41,5 @@ std::unique_ptr<Operator> create(TypeId id) {
   if (id < kFirstTypeId || id > kLastTypeId) return nullptr;
   return std::unique_ptr<Operator>(kMakers[id - kFirstTypeId]());
 }
-
-bool isBuilt(TypeId id) { return id >= kFirstTypeId && id <= kLastTypeId && kBuilt[id - kFirstTypeId]; }
 
 }  // namespace pelmar

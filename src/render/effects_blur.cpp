@@ -49,12 +49,12 @@ void fxPS2Blur::update() {
   RenderOperator* in[1];
   if (!updateInputs(1, in)) return;
 
-  const float step = safeStep(param<IntOperator>(kStepDivisor)->getValue());
+  const float step = safeStep(param(kStepDivisor)->getValue());
   auto setup = [this, step](const gpu::GpuProgram& p) {
     setUniform(p.uniform(kGInput), 0);
-    setUniform(p.uniform(kGGlow), param<FloatOperator>(kGlowFactor));
+    setUniform(p.uniform(kGGlow), param(kGlowFactor));
     gl().glUniform1f(p.uniform(kGStep), step);
-    setUniform(p.uniform(kGOffset), param<FloatOperator>(kOffset));
+    setUniform(p.uniform(kGOffset), param(kOffset));
   };
   EffectPass first, second;
   first.program = &gpu::sharedProgram(kGlowH);
@@ -84,8 +84,8 @@ void RenderDirectionalBlur::update() {
   if (!updateInputs(1, in)) return;
 
   float direction[2];
-  param<Vector2FloatOperator>(kDirection)->get(direction);
-  const float angle = param<FloatOperator>(kAngle)->getValue();
+  param(kDirection)->get(direction);
+  const float angle = param(kAngle)->getValue();
   // The two axes, turned counter-clockwise by the angle about z. The turn is
   // rotateAroundAxis, which leaves a vector shorter than EPSILON as it is: a
   // tap step below 0.001 blurs along the unturned axis.
@@ -99,8 +99,8 @@ void RenderDirectionalBlur::update() {
     return [this, dx = d[0], dy = d[1]](const gpu::GpuProgram& p) {
       setUniform(p.uniform(kDInput), 0);
       gl().glUniform2f(p.uniform(kDDirection), dx, dy);
-      setUniform(p.uniform(kDScale), param<FloatOperator>(kScale));
-      setUniform(p.uniform(kDOffset), param<FloatOperator>(kOffset));
+      setUniform(p.uniform(kDScale), param(kScale));
+      setUniform(p.uniform(kDOffset), param(kOffset));
     };
   };
   EffectPass first, second;
@@ -163,9 +163,9 @@ void RenderRadialBlur::update() {
   RenderOperator* in[1];
   if (!updateInputs(1, in)) return;
   runRadialPass(texture_, *in[0], kRadial,
-                {param<FloatOperator>(kGlowFactor), param<FloatOperator>(kOffset),
-                 param<IntOperator>(kStepDivisor), param<Vector2FloatOperator>(kCenter),
-                 param<FloatOperator>(kScale), param<FloatOperator>(kBias), nullptr});
+                {param(kGlowFactor), param(kOffset),
+                 param(kStepDivisor), param(kCenter),
+                 param(kScale), param(kBias), nullptr});
 }
 
 void RenderHalfRadialBlur::update() {
@@ -173,10 +173,10 @@ void RenderHalfRadialBlur::update() {
   RenderOperator* in[1];
   if (!updateInputs(1, in)) return;
   runRadialPass(texture_, *in[0], kHalfRadial,
-                {param<FloatOperator>(kGlowFactor), param<FloatOperator>(kOffset),
-                 param<IntOperator>(kStepDivisor), param<Vector2FloatOperator>(kCenter),
-                 param<FloatOperator>(kScale), param<FloatOperator>(kBias),
-                 param<Vector2FloatOperator>(kReferenceDir)});
+                {param(kGlowFactor), param(kOffset),
+                 param(kStepDivisor), param(kCenter),
+                 param(kScale), param(kBias),
+                 param(kReferenceDir)});
 }
 
 // ---------------------------------------------------------------------------
@@ -189,7 +189,7 @@ RenderSize fxResizeSize(int32_t width, int32_t height, int32_t contextLimit) {
 void fxResize::update() {
   markClean();
   // The size comes from the file: bounded by what GL can make.
-  size_ = fxResizeSize(param<IntOperator>(kWidth)->getValue(), param<IntOperator>(kHeight)->getValue(),
+  size_ = fxResizeSize(param(kWidth)->getValue(), param(kHeight)->getValue(),
                        maxRenderTextureSide());
   RenderOperator* in[1];
   if (!updateInputs(1, in)) return;

@@ -16,9 +16,9 @@ namespace pelmar {
 class fxPS2Blur : public EffectOperator {
   PELMAR_OPERATOR(fxPS2Blur)
  public:
-  static constexpr int kGlowFactor = paramIndex(kParams_fxPS2Blur, "glowFactor");
-  static constexpr int kStepDivisor = paramIndex(kParams_fxPS2Blur, "stepDivisor");
-  static constexpr int kOffset = paramIndex(kParams_fxPS2Blur, "offset");
+  static constexpr auto kGlowFactor = paramKey<kParams_fxPS2Blur, "glowFactor">();
+  static constexpr auto kStepDivisor = paramKey<kParams_fxPS2Blur, "stepDivisor">();
+  static constexpr auto kOffset = paramKey<kParams_fxPS2Blur, "offset">();
 
   fxPS2Blur() { initParams(kParams); }
   void update() override;
@@ -27,10 +27,10 @@ class fxPS2Blur : public EffectOperator {
 class RenderDirectionalBlur : public EffectOperator {
   PELMAR_OPERATOR(RenderDirectionalBlur)
  public:
-  static constexpr int kDirection = paramIndex(kParams_RenderDirectionalBlur, "direction");
-  static constexpr int kAngle = paramIndex(kParams_RenderDirectionalBlur, "angle");
-  static constexpr int kScale = paramIndex(kParams_RenderDirectionalBlur, "scale");
-  static constexpr int kOffset = paramIndex(kParams_RenderDirectionalBlur, "offset");
+  static constexpr auto kDirection = paramKey<kParams_RenderDirectionalBlur, "direction">();
+  static constexpr auto kAngle = paramKey<kParams_RenderDirectionalBlur, "angle">();
+  static constexpr auto kScale = paramKey<kParams_RenderDirectionalBlur, "scale">();
+  static constexpr auto kOffset = paramKey<kParams_RenderDirectionalBlur, "offset">();
 
   RenderDirectionalBlur() { initParams(kParams); }
   void update() override;
@@ -41,12 +41,12 @@ class RenderDirectionalBlur : public EffectOperator {
 class RenderRadialBlur : public EffectOperator {
   PELMAR_OPERATOR(RenderRadialBlur)
  public:
-  static constexpr int kGlowFactor = paramIndex(kParams_RenderRadialBlur, "glowFactor");
-  static constexpr int kOffset = paramIndex(kParams_RenderRadialBlur, "offset");
-  static constexpr int kStepDivisor = paramIndex(kParams_RenderRadialBlur, "stepDivisor");
-  static constexpr int kCenter = paramIndex(kParams_RenderRadialBlur, "center");
-  static constexpr int kScale = paramIndex(kParams_RenderRadialBlur, "scale");
-  static constexpr int kBias = paramIndex(kParams_RenderRadialBlur, "bias");
+  static constexpr auto kGlowFactor = paramKey<kParams_RenderRadialBlur, "glowFactor">();
+  static constexpr auto kOffset = paramKey<kParams_RenderRadialBlur, "offset">();
+  static constexpr auto kStepDivisor = paramKey<kParams_RenderRadialBlur, "stepDivisor">();
+  static constexpr auto kCenter = paramKey<kParams_RenderRadialBlur, "center">();
+  static constexpr auto kScale = paramKey<kParams_RenderRadialBlur, "scale">();
+  static constexpr auto kBias = paramKey<kParams_RenderRadialBlur, "bias">();
 
   RenderRadialBlur() { initParams(kParams); }
   void update() override;
@@ -55,13 +55,13 @@ class RenderRadialBlur : public EffectOperator {
 class RenderHalfRadialBlur : public EffectOperator {
   PELMAR_OPERATOR(RenderHalfRadialBlur)
  public:
-  static constexpr int kGlowFactor = paramIndex(kParams_RenderHalfRadialBlur, "glowFactor");
-  static constexpr int kOffset = paramIndex(kParams_RenderHalfRadialBlur, "offset");
-  static constexpr int kStepDivisor = paramIndex(kParams_RenderHalfRadialBlur, "stepDivisor");
-  static constexpr int kCenter = paramIndex(kParams_RenderHalfRadialBlur, "center");
-  static constexpr int kReferenceDir = paramIndex(kParams_RenderHalfRadialBlur, "referenceDir");
-  static constexpr int kScale = paramIndex(kParams_RenderHalfRadialBlur, "scale");
-  static constexpr int kBias = paramIndex(kParams_RenderHalfRadialBlur, "bias");
+  static constexpr auto kGlowFactor = paramKey<kParams_RenderHalfRadialBlur, "glowFactor">();
+  static constexpr auto kOffset = paramKey<kParams_RenderHalfRadialBlur, "offset">();
+  static constexpr auto kStepDivisor = paramKey<kParams_RenderHalfRadialBlur, "stepDivisor">();
+  static constexpr auto kCenter = paramKey<kParams_RenderHalfRadialBlur, "center">();
+  static constexpr auto kReferenceDir = paramKey<kParams_RenderHalfRadialBlur, "referenceDir">();
+  static constexpr auto kScale = paramKey<kParams_RenderHalfRadialBlur, "scale">();
+  static constexpr auto kBias = paramKey<kParams_RenderHalfRadialBlur, "bias">();
 
   RenderHalfRadialBlur() { initParams(kParams); }
   void update() override;
@@ -74,8 +74,8 @@ RenderSize fxResizeSize(int32_t width, int32_t height, int32_t contextLimit);
 class fxResize : public EffectOperator {
   PELMAR_OPERATOR(fxResize)
  public:
-  static constexpr int kWidth = paramIndex(kParams_fxResize, "width");
-  static constexpr int kHeight = paramIndex(kParams_fxResize, "height");
+  static constexpr auto kWidth = paramKey<kParams_fxResize, "width">();
+  static constexpr auto kHeight = paramKey<kParams_fxResize, "height">();
 
   fxResize() { initParams(kParams); }
   // Takes width and height (bounded by what GL can make), then apply().

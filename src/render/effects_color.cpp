@@ -36,11 +36,11 @@ void ChannelMixer::apply() {
   pass.sources[0] = {in[0]->colorTexture(), kKeep, kKeep};
   pass.setup = [this](const gpu::GpuProgram& p) {
     setUniform(p.uniform(kUInput), 0);
-    setUniform(p.uniform(kUMulR), param<Vector4FloatOperator>(kMulR));
-    setUniform(p.uniform(kUMulG), param<Vector4FloatOperator>(kMulG));
-    setUniform(p.uniform(kUMulB), param<Vector4FloatOperator>(kMulB));
-    setUniform(p.uniform(kUMulA), param<Vector4FloatOperator>(kMulA));
-    setUniform(p.uniform(kUAdd), param<Vector4FloatOperator>(kAdd));
+    setUniform(p.uniform(kUMulR), param(kMulR));
+    setUniform(p.uniform(kUMulG), param(kMulG));
+    setUniform(p.uniform(kUMulB), param(kMulB));
+    setUniform(p.uniform(kUMulA), param(kMulA));
+    setUniform(p.uniform(kUAdd), param(kAdd));
   };
   runEffectPass(texture_, in[0]->outputSize(), pass);
 }
@@ -69,8 +69,8 @@ void fxContrast::apply() {
   pass.sources[0] = {in[0]->colorTexture(), kKeep, kKeep};
   pass.setup = [this](const gpu::GpuProgram& p) {
     setUniform(p.uniform(kCInput), 0);
-    setUniform(p.uniform(kCFactor), param<Vector4FloatOperator>(kFactor));
-    setUniform(p.uniform(kCOffset), param<Vector4FloatOperator>(kOffset));
+    setUniform(p.uniform(kCFactor), param(kFactor));
+    setUniform(p.uniform(kCOffset), param(kOffset));
   };
   runEffectPass(texture_, in[0]->outputSize(), pass);
 }
@@ -102,7 +102,7 @@ RenderSize fxDisplace2D::textureSize() {
 void fxDisplace2D::apply() {
   RenderOperator* in[2];
   if (!renderInputs(2, in)) return;
-  const GLint wrap = param<IntOperator>(kClampEdges)->getValue() != 0 ? GL_CLAMP : GL_REPEAT;
+  const GLint wrap = param(kClampEdges)->getValue() != 0 ? GL_CLAMP : GL_REPEAT;
   EffectPass pass;
   pass.program = &gpu::sharedProgram(kDisplace2DProgram);
   pass.unitCount = 2;
@@ -110,8 +110,8 @@ void fxDisplace2D::apply() {
   pass.sources[1] = {in[1]->colorTexture(), wrap, kKeep};
   pass.setup = [this](const gpu::GpuProgram& p) {
     float distance[2], angle[2];
-    param<Vector2FloatOperator>(kDistance)->get(distance);
-    param<Vector2FloatOperator>(kAngle)->get(angle);
+    param(kDistance)->get(distance);
+    param(kAngle)->get(angle);
     setUniform(p.uniform(kDImage), 0);
     setUniform(p.uniform(kDMap), 1);
     const float params1[4] = {distance[0] / 100, angle[0], distance[1] / 100, angle[1]};
@@ -149,8 +149,8 @@ void RenderDisplace2DHeight::apply() {
   pass.setup = [this, mapSize](const gpu::GpuProgram& p) {
     setUniform(p.uniform(kHImage), 0);
     setUniform(p.uniform(kHMap), 1);
-    setUniform(p.uniform(kHStrength), param<Vector2FloatOperator>(kStrength));
-    setUniform(p.uniform(kHRadius), param<Vector2FloatOperator>(kRadius));
+    setUniform(p.uniform(kHStrength), param(kStrength));
+    setUniform(p.uniform(kHRadius), param(kRadius));
     // A map of size 0 would divide by zero in the shader.
     gl().glUniform2f(p.uniform(kHMapSize), float(std::max(mapSize.width, 1)),
                      float(std::max(mapSize.height, 1)));

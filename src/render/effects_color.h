@@ -12,11 +12,11 @@ namespace pelmar {
 class ChannelMixer : public EffectOperator {
   PELMAR_OPERATOR(ChannelMixer)
  public:
-  static constexpr int kMulR = paramIndex(kParams_ChannelMixer, "mulR");
-  static constexpr int kMulG = paramIndex(kParams_ChannelMixer, "mulG");
-  static constexpr int kMulB = paramIndex(kParams_ChannelMixer, "mulB");
-  static constexpr int kMulA = paramIndex(kParams_ChannelMixer, "mulA");
-  static constexpr int kAdd = paramIndex(kParams_ChannelMixer, "add");
+  static constexpr auto kMulR = paramKey<kParams_ChannelMixer, "mulR">();
+  static constexpr auto kMulG = paramKey<kParams_ChannelMixer, "mulG">();
+  static constexpr auto kMulB = paramKey<kParams_ChannelMixer, "mulB">();
+  static constexpr auto kMulA = paramKey<kParams_ChannelMixer, "mulA">();
+  static constexpr auto kAdd = paramKey<kParams_ChannelMixer, "add">();
 
   ChannelMixer() { initParams(kParams); }
   // Re-renders only when something it reads changed.
@@ -27,8 +27,8 @@ class ChannelMixer : public EffectOperator {
 class fxContrast : public EffectOperator {
   PELMAR_OPERATOR(fxContrast)
  public:
-  static constexpr int kFactor = paramIndex(kParams_fxContrast, "factor");
-  static constexpr int kOffset = paramIndex(kParams_fxContrast, "offset");
+  static constexpr auto kFactor = paramKey<kParams_fxContrast, "factor">();
+  static constexpr auto kOffset = paramKey<kParams_fxContrast, "offset">();
 
   fxContrast() { initParams(kParams); }
   void update() override;
@@ -38,9 +38,9 @@ class fxContrast : public EffectOperator {
 class fxDisplace2D : public EffectOperator {
   PELMAR_OPERATOR(fxDisplace2D)
  public:
-  static constexpr int kDistance = paramIndex(kParams_fxDisplace2D, "distance");
-  static constexpr int kAngle = paramIndex(kParams_fxDisplace2D, "angle");
-  static constexpr int kClampEdges = paramIndex(kParams_fxDisplace2D, "clampEdges");
+  static constexpr auto kDistance = paramKey<kParams_fxDisplace2D, "distance">();
+  static constexpr auto kAngle = paramKey<kParams_fxDisplace2D, "angle">();
+  static constexpr auto kClampEdges = paramKey<kParams_fxDisplace2D, "clampEdges">();
 
   fxDisplace2D() { initParams(kParams); }
   void update() override;
@@ -54,8 +54,8 @@ class fxDisplace2D : public EffectOperator {
 class RenderDisplace2DHeight : public EffectOperator {
   PELMAR_OPERATOR(RenderDisplace2DHeight)
  public:
-  static constexpr int kStrength = paramIndex(kParams_RenderDisplace2DHeight, "strength");
-  static constexpr int kRadius = paramIndex(kParams_RenderDisplace2DHeight, "radius");
+  static constexpr auto kStrength = paramKey<kParams_RenderDisplace2DHeight, "strength">();
+  static constexpr auto kRadius = paramKey<kParams_RenderDisplace2DHeight, "radius">();
 
   RenderDisplace2DHeight() { initParams(kParams); }
   // Re-renders only when something it reads changed.

@@ -57,12 +57,12 @@ void DepthOfField::apply() {
   pass.sources[2] = {in[1]->colorTexture(), kKeep, kKeep};
   pass.setup = [this](const gpu::GpuProgram& p) {
     float clip[2];
-    param<Vector2FloatOperator>(kClipRange)->get(clip);
+    param(kClipRange)->get(clip);
     setUniform(p.uniform(kFSharp), 0);
     setUniform(p.uniform(kFDepth), 1);
     setUniform(p.uniform(kFBlur), 2);
-    gl().glUniform4f(p.uniform(kFParams), param<FloatOperator>(kFocusDistance)->getValue(),
-                     param<FloatOperator>(kFocusRange)->getValue(), clip[0],
+    gl().glUniform4f(p.uniform(kFParams), param(kFocusDistance)->getValue(),
+                     param(kFocusRange)->getValue(), clip[0],
                      safeClipW(clip[0], clip[1]));
   };
   runEffectPass(texture_, in[0]->outputSize(), pass);
@@ -96,15 +96,15 @@ void RenderSSAO::apply() {
   pass.sources[1] = {in[1]->colorTexture(), kKeep, kKeep};
   pass.setup = [this, size](const gpu::GpuProgram& p) {
     float clip[2];
-    param<Vector2FloatOperator>(kClipRange)->get(clip);
+    param(kClipRange)->get(clip);
     setUniform(p.uniform(kSDepth), 0);
     gl().glUniform2f(p.uniform(kSSize), float(size.width), float(size.height));
     setUniform(p.uniform(kSOffsets), 1);
     gl().glUniform4f(p.uniform(kSParams), 0, 0, clip[0], safeClipW(clip[0], clip[1]));
     setUniform(p.uniform(kSPasses),
-               std::clamp(param<IntOperator>(kPasses)->getValue(), 0, kMaxPasses));
-    setUniform(p.uniform(kSKernel), param<FloatOperator>(kKernelScale));
-    setUniform(p.uniform(kSInit), param<FloatOperator>(kInitSum));
+               std::clamp(param(kPasses)->getValue(), 0, kMaxPasses));
+    setUniform(p.uniform(kSKernel), param(kKernelScale));
+    setUniform(p.uniform(kSInit), param(kInitSum));
   };
   runEffectPass(texture_, size, pass);
 }
@@ -138,8 +138,8 @@ void RenderMotionBlur::update() {
     context.previousCameraMatrices(id, previous, unused);
     setUniform(p.uniform(kMColor), 0);
     setUniform(p.uniform(kMDepth), 1);
-    setUniform(p.uniform(kMStrength), param<FloatOperator>(kStrength));
-    setUniform(p.uniform(kMMaximal), param<FloatOperator>(kMaximalColor));
+    setUniform(p.uniform(kMStrength), param(kStrength));
+    setUniform(p.uniform(kMMaximal), param(kMaximalColor));
     gl().glUniform2f(p.uniform(kMSize), float(size.width), float(size.height));
     gl().glUniformMatrix4fv(p.uniform(kMInverse), 1, GL_FALSE, inverse.m);
     gl().glUniformMatrix4fv(p.uniform(kMPrevious), 1, GL_FALSE, previous.m);
@@ -165,10 +165,10 @@ void RenderDepthToColor::update() {
   pass.sources[0] = {in[0]->depthTexture(), kKeep, kKeep};
   pass.setup = [this](const gpu::GpuProgram& p) {
     setUniform(p.uniform(kCDepth), 0);
-    setUniform(p.uniform(kCNear), param<FloatOperator>(kNearClip));
-    setUniform(p.uniform(kCFar), param<FloatOperator>(kFarClip));
-    setUniform(p.uniform(kCBegin), param<FloatOperator>(kBegin));
-    setUniform(p.uniform(kCEnd), param<FloatOperator>(kEnd));
+    setUniform(p.uniform(kCNear), param(kNearClip));
+    setUniform(p.uniform(kCFar), param(kFarClip));
+    setUniform(p.uniform(kCBegin), param(kBegin));
+    setUniform(p.uniform(kCEnd), param(kEnd));
   };
   runEffectPass(texture_, in[0]->outputSize(), pass);
 }

@@ -13,9 +13,9 @@ namespace pelmar {
 class DepthOfField : public EffectOperator {
   PELMAR_OPERATOR(DepthOfField)
  public:
-  static constexpr int kFocusDistance = paramIndex(kParams_DepthOfField, "focusDistance");
-  static constexpr int kFocusRange = paramIndex(kParams_DepthOfField, "focusRange");
-  static constexpr int kClipRange = paramIndex(kParams_DepthOfField, "clipRange");
+  static constexpr auto kFocusDistance = paramKey<kParams_DepthOfField, "focusDistance">();
+  static constexpr auto kFocusRange = paramKey<kParams_DepthOfField, "focusRange">();
+  static constexpr auto kClipRange = paramKey<kParams_DepthOfField, "clipRange">();
 
   DepthOfField() { initParams(kParams); }
   // Inputs: 0 the sharp image with its depth, 1 the blurred image.
@@ -26,10 +26,10 @@ class DepthOfField : public EffectOperator {
 class RenderSSAO : public EffectOperator {
   PELMAR_OPERATOR(RenderSSAO)
  public:
-  static constexpr int kClipRange = paramIndex(kParams_RenderSSAO, "clipRange");
-  static constexpr int kPasses = paramIndex(kParams_RenderSSAO, "passes");
-  static constexpr int kKernelScale = paramIndex(kParams_RenderSSAO, "kernelScale");
-  static constexpr int kInitSum = paramIndex(kParams_RenderSSAO, "initSum");
+  static constexpr auto kClipRange = paramKey<kParams_RenderSSAO, "clipRange">();
+  static constexpr auto kPasses = paramKey<kParams_RenderSSAO, "passes">();
+  static constexpr auto kKernelScale = paramKey<kParams_RenderSSAO, "kernelScale">();
+  static constexpr auto kInitSum = paramKey<kParams_RenderSSAO, "initSum">();
   // More kernel rotations than this add nothing visible and could stall the GPU.
   static constexpr int kMaxPasses = 32;
 
@@ -42,8 +42,8 @@ class RenderSSAO : public EffectOperator {
 class RenderMotionBlur : public EffectOperator {
   PELMAR_OPERATOR(RenderMotionBlur)
  public:
-  static constexpr int kStrength = paramIndex(kParams_RenderMotionBlur, "strength");
-  static constexpr int kMaximalColor = paramIndex(kParams_RenderMotionBlur, "maximalColor");
+  static constexpr auto kStrength = paramKey<kParams_RenderMotionBlur, "strength">();
+  static constexpr auto kMaximalColor = paramKey<kParams_RenderMotionBlur, "maximalColor">();
 
   RenderMotionBlur() { initParams(kParams); }
   // Reads the current camera's matrices of this frame and the previous one.
@@ -53,10 +53,10 @@ class RenderMotionBlur : public EffectOperator {
 class RenderDepthToColor : public EffectOperator {
   PELMAR_OPERATOR(RenderDepthToColor)
  public:
-  static constexpr int kNearClip = paramIndex(kParams_RenderDepthToColor, "nearClip");
-  static constexpr int kFarClip = paramIndex(kParams_RenderDepthToColor, "farClip");
-  static constexpr int kBegin = paramIndex(kParams_RenderDepthToColor, "begin");
-  static constexpr int kEnd = paramIndex(kParams_RenderDepthToColor, "end");
+  static constexpr auto kNearClip = paramKey<kParams_RenderDepthToColor, "nearClip">();
+  static constexpr auto kFarClip = paramKey<kParams_RenderDepthToColor, "farClip">();
+  static constexpr auto kBegin = paramKey<kParams_RenderDepthToColor, "begin">();
+  static constexpr auto kEnd = paramKey<kParams_RenderDepthToColor, "end">();
 
   RenderDepthToColor() { initParams(kParams); }
   void update() override;

@@ -28,7 +28,7 @@ void RenderFloodFill::update() {
     states_.release();
     return;
   }
-  if (param<FloatOperator>(kSpeed)->getValue() < 0.001f) return;  // paused
+  if (param(kSpeed)->getValue() < 0.001f) return;  // paused
   for (RenderOperator* op : in) pullUpdate(op);
 
   const RenderSize size = in[0]->outputSize();
@@ -48,7 +48,7 @@ void RenderFloodFill::update() {
   if (stepped_ && elapsedMs >= 0 && elapsedMs <= kStepMilliseconds) return;
 
   // The trigger clears on its rising edge from 0 only.
-  const int32_t reset = param<IntOperator>(kResetTrigger)->getValue();
+  const int32_t reset = param(kResetTrigger)->getValue();
   const bool clear = lastResetValue_ == 0 && reset >= 1;
   lastResetValue_ = reset;
   insert(*in[1], clear);
@@ -76,7 +76,7 @@ void RenderFloodFill::insert(RenderOperator& insertion, bool clear) {
   // rgb = src.rgb + dst.rgb * (1 - src.a); alpha = src.a * insertAlpha + dst.a.
   glEnable(GL_BLEND);
   gl().glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_CONSTANT_COLOR, GL_ONE);
-  gl().glBlendColor(0, 0, 0, param<FloatOperator>(kInsertAlpha)->getValue());
+  gl().glBlendColor(0, 0, 0, param(kInsertAlpha)->getValue());
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
   gpu::ActiveUnitScope unit(0);
@@ -125,21 +125,21 @@ void RenderFloodFill::step(RenderOperator& target, RenderOperator& insertion,
     setUniform(p.uniform(kUPrevious), 0);
     setUniform(p.uniform(kUTarget), 1);
     setUniform(p.uniform(kUProperty), 2);
-    setUniform(p.uniform(kUSpeed), param<FloatOperator>(kSpeed));
-    setUniform(p.uniform(kUStrengthFlood), param<Vector2FloatOperator>(kStrengthFlood));
+    setUniform(p.uniform(kUSpeed), param(kSpeed));
+    setUniform(p.uniform(kUStrengthFlood), param(kStrengthFlood));
     setUniform(p.uniform(kUStrengthConcentration),
-               param<Vector2FloatOperator>(kStrengthConcentration));
-    setUniform(p.uniform(kURadiusForGradient), param<Vector2FloatOperator>(kRadiusForGradient));
-    setUniform(p.uniform(kUSampleRadius), param<Vector2FloatOperator>(kSampleRadius));
+               param(kStrengthConcentration));
+    setUniform(p.uniform(kURadiusForGradient), param(kRadiusForGradient));
+    setUniform(p.uniform(kUSampleRadius), param(kSampleRadius));
     // An insertion image of size 0 would divide by zero in the shader.
     gl().glUniform2f(p.uniform(kUTextureSize), float(std::max(insertionSize.width, 1)),
                      float(std::max(insertionSize.height, 1)));
-    setUniform(p.uniform(kUPersistency), param<FloatOperator>(kPersistency));
-    setUniform(p.uniform(kUExpansion), param<FloatOperator>(kExpansion));
-    setUniform(p.uniform(kUTargetTextureFactor), param<Vector4FloatOperator>(kTargetTextureFactor));
-    setUniform(p.uniform(kUInsertThreshold), param<FloatOperator>(kInsertThreshold));
-    setUniform(p.uniform(kUTargetInsertFactor), param<FloatOperator>(kTargetInsertFactor));
-    setUniform(p.uniform(kUColorFlow), param<FloatOperator>(kColorFlow));
+    setUniform(p.uniform(kUPersistency), param(kPersistency));
+    setUniform(p.uniform(kUExpansion), param(kExpansion));
+    setUniform(p.uniform(kUTargetTextureFactor), param(kTargetTextureFactor));
+    setUniform(p.uniform(kUInsertThreshold), param(kInsertThreshold));
+    setUniform(p.uniform(kUTargetInsertFactor), param(kTargetInsertFactor));
+    setUniform(p.uniform(kUColorFlow), param(kColorFlow));
   };
   runEffectPassInto(*states_.next(), pass);
 }

@@ -12,22 +12,19 @@ namespace pelmar {
 class RenderFloodFill : public RenderOperator {
   PELMAR_OPERATOR(RenderFloodFill)
  public:
-  static constexpr int kResetTrigger = paramIndex(kParams_RenderFloodFill, "resetTrigger");
-  static constexpr int kSpeed = paramIndex(kParams_RenderFloodFill, "speed");
-  static constexpr int kInsertThreshold = paramIndex(kParams_RenderFloodFill, "insertThreshold");
-  static constexpr int kTargetInsertFactor =
-      paramIndex(kParams_RenderFloodFill, "targetInsertFactor");
-  static constexpr int kInsertAlpha = paramIndex(kParams_RenderFloodFill, "insertAlpha");
-  static constexpr int kRadiusForGradient = paramIndex(kParams_RenderFloodFill, "radiusForGradient");
-  static constexpr int kStrengthFlood = paramIndex(kParams_RenderFloodFill, "strengthFlood");
-  static constexpr int kStrengthConcentration =
-      paramIndex(kParams_RenderFloodFill, "strengthConcentration");
-  static constexpr int kSampleRadius = paramIndex(kParams_RenderFloodFill, "sampleRadius");
-  static constexpr int kPersistency = paramIndex(kParams_RenderFloodFill, "persistency");
-  static constexpr int kExpansion = paramIndex(kParams_RenderFloodFill, "expansion");
-  static constexpr int kColorFlow = paramIndex(kParams_RenderFloodFill, "colorFlow");
-  static constexpr int kTargetTextureFactor =
-      paramIndex(kParams_RenderFloodFill, "targetTextureFactor");
+  static constexpr auto kResetTrigger = paramKey<kParams_RenderFloodFill, "resetTrigger">();
+  static constexpr auto kSpeed = paramKey<kParams_RenderFloodFill, "speed">();
+  static constexpr auto kInsertThreshold = paramKey<kParams_RenderFloodFill, "insertThreshold">();
+  static constexpr auto kTargetInsertFactor = paramKey<kParams_RenderFloodFill, "targetInsertFactor">();
+  static constexpr auto kInsertAlpha = paramKey<kParams_RenderFloodFill, "insertAlpha">();
+  static constexpr auto kRadiusForGradient = paramKey<kParams_RenderFloodFill, "radiusForGradient">();
+  static constexpr auto kStrengthFlood = paramKey<kParams_RenderFloodFill, "strengthFlood">();
+  static constexpr auto kStrengthConcentration = paramKey<kParams_RenderFloodFill, "strengthConcentration">();
+  static constexpr auto kSampleRadius = paramKey<kParams_RenderFloodFill, "sampleRadius">();
+  static constexpr auto kPersistency = paramKey<kParams_RenderFloodFill, "persistency">();
+  static constexpr auto kExpansion = paramKey<kParams_RenderFloodFill, "expansion">();
+  static constexpr auto kColorFlow = paramKey<kParams_RenderFloodFill, "colorFlow">();
+  static constexpr auto kTargetTextureFactor = paramKey<kParams_RenderFloodFill, "targetTextureFactor">();
   // Steps need more than this many milliseconds between them.
   static constexpr int kStepMilliseconds = 32;
 

@@ -25,12 +25,12 @@ void Layer2D::update() {
 
 LayerRect Layer2D::placement(RenderSize out, RenderSize in) {
   float position[2], anchor[2], scale[2];
-  param<Vector2FloatOperator>(kPosition)->get(position);
-  param<Vector2FloatOperator>(kAnchor)->get(anchor);
-  param<Vector2FloatOperator>(kScale)->get(scale);
+  param(kPosition)->get(position);
+  param(kAnchor)->get(anchor);
+  param(kScale)->get(scale);
 
   const float aspect = float(in.width) / float(in.height);
-  const int32_t base = param<IntOperator>(kFitWidth)->getValue() != 0
+  const int32_t base = param(kFitWidth)->getValue() != 0
                            ? out.width
                            : truncToInt32(float(out.height) * aspect);
   // Layer size in pixels; the centring offset is a whole number of pixels.
@@ -65,10 +65,10 @@ void Layer2D::onDraw() {
 
   const LayerRect r = placement(out, input->outputSize());
   float position[2];
-  param<Vector2FloatOperator>(kPosition)->get(position);
+  param(kPosition)->get(position);
   gpu::MatrixScope modelview(GL_MODELVIEW, true);
   glTranslatef(position[0], position[1], 0);
-  glRotatef(param<FloatOperator>(kAngle)->getValue(), 0, 0, 1);
+  glRotatef(param(kAngle)->getValue(), 0, 0, 1);
   glTranslatef(-position[0], -position[1], 0);
 
   glDisable(GL_LIGHTING);
@@ -77,19 +77,19 @@ void Layer2D::onDraw() {
   glEnable(GL_BLEND);
   // A call GL would refuse (a 0 equation, a factor it does not know) is not
   // made: the blending in effect stays, as it would after GL's refusal.
-  const GLint srcRGB = param<IntOperator>(kSrcRGB)->getValue();
-  const GLint dstRGB = param<IntOperator>(kDstRGB)->getValue();
-  const GLint srcAlpha = param<IntOperator>(kSrcAlpha)->getValue();
-  const GLint dstAlpha = param<IntOperator>(kDstAlpha)->getValue();
+  const GLint srcRGB = param(kSrcRGB)->getValue();
+  const GLint dstRGB = param(kDstRGB)->getValue();
+  const GLint srcAlpha = param(kSrcAlpha)->getValue();
+  const GLint dstAlpha = param(kDstAlpha)->getValue();
   if (gpu::isBlendFactor(srcRGB, false) && gpu::isBlendFactor(dstRGB, true) &&
       gpu::isBlendFactor(srcAlpha, false) && gpu::isBlendFactor(dstAlpha, true))
     gl().glBlendFuncSeparate(GLenum(srcRGB), GLenum(dstRGB), GLenum(srcAlpha), GLenum(dstAlpha));
-  const GLint equationRGB = param<IntOperator>(kEquationRGB)->getValue();
-  const GLint equationAlpha = param<IntOperator>(kEquationAlpha)->getValue();
+  const GLint equationRGB = param(kEquationRGB)->getValue();
+  const GLint equationAlpha = param(kEquationAlpha)->getValue();
   if (gpu::isBlendEquation(equationRGB) && gpu::isBlendEquation(equationAlpha))
     gl().glBlendEquationSeparate(GLenum(equationRGB), GLenum(equationAlpha));
   uint8_t c[4];
-  param<ColorOperator>(kColor)->getColor(c);
+  param(kColor)->getColor(c);
   glColor4f(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
 
   glBegin(GL_QUADS);
@@ -128,7 +128,7 @@ void RenderTransform::update() {
   pass.disableDepthTest = true;
   pass.setup = [this](const gpu::GpuProgram& program) {
     setUniform(program.uniform(kUniformColorTexture), 0);
-    setUniform(program.uniform(kUniformTranslation), param<Vector2FloatOperator>(kTranslation));
+    setUniform(program.uniform(kUniformTranslation), param(kTranslation));
   };
   runEffectPass(texture_, input->outputSize(), pass);
 }

@@ -18,18 +18,18 @@ struct LayerRect {
 class Layer2D : public RenderOperator {
   PELMAR_OPERATOR(Layer2D)
  public:
-  static constexpr int kPosition = paramIndex(kParams_Layer2D, "position");
-  static constexpr int kAnchor = paramIndex(kParams_Layer2D, "anchor");
-  static constexpr int kScale = paramIndex(kParams_Layer2D, "scale");
-  static constexpr int kAngle = paramIndex(kParams_Layer2D, "angle");
-  static constexpr int kColor = paramIndex(kParams_Layer2D, "color");
-  static constexpr int kSrcRGB = paramIndex(kParams_Layer2D, "srcRGB");
-  static constexpr int kSrcAlpha = paramIndex(kParams_Layer2D, "srcAlpha");
-  static constexpr int kDstRGB = paramIndex(kParams_Layer2D, "dstRGB");
-  static constexpr int kDstAlpha = paramIndex(kParams_Layer2D, "dstAlpha");
-  static constexpr int kEquationRGB = paramIndex(kParams_Layer2D, "equationRGB");
-  static constexpr int kEquationAlpha = paramIndex(kParams_Layer2D, "equationAlpha");
-  static constexpr int kFitWidth = paramIndex(kParams_Layer2D, "fitWidth");
+  static constexpr auto kPosition = paramKey<kParams_Layer2D, "position">();
+  static constexpr auto kAnchor = paramKey<kParams_Layer2D, "anchor">();
+  static constexpr auto kScale = paramKey<kParams_Layer2D, "scale">();
+  static constexpr auto kAngle = paramKey<kParams_Layer2D, "angle">();
+  static constexpr auto kColor = paramKey<kParams_Layer2D, "color">();
+  static constexpr auto kSrcRGB = paramKey<kParams_Layer2D, "srcRGB">();
+  static constexpr auto kSrcAlpha = paramKey<kParams_Layer2D, "srcAlpha">();
+  static constexpr auto kDstRGB = paramKey<kParams_Layer2D, "dstRGB">();
+  static constexpr auto kDstAlpha = paramKey<kParams_Layer2D, "dstAlpha">();
+  static constexpr auto kEquationRGB = paramKey<kParams_Layer2D, "equationRGB">();
+  static constexpr auto kEquationAlpha = paramKey<kParams_Layer2D, "equationAlpha">();
+  static constexpr auto kFitWidth = paramKey<kParams_Layer2D, "fitWidth">();
 
   Layer2D() { initParams(kParams); }
   void update() override;
@@ -44,7 +44,7 @@ class Layer2D : public RenderOperator {
 class RenderTransform : public RenderOperator {
   PELMAR_OPERATOR(RenderTransform)
  public:
-  static constexpr int kTranslation = paramIndex(kParams_RenderTransform, "translation");
+  static constexpr auto kTranslation = paramKey<kParams_RenderTransform, "translation">();
 
   RenderTransform() { initParams(kParams); }
   // Runs the shift pass into its own texture (every update re-renders).

@@ -80,8 +80,8 @@ void BitmapToRender::update() {
 
   const PixelBuffer& bitmap = input->getBitmap();
   const int32_t w = bitmap.width, h = bitmap.height;
-  const bool is2D = param<IntOperator>(kIs2D)->getValue() != 0;
-  const bool mipmaps = param<IntOperator>(kMipmaps)->getValue() != 0;
+  const bool is2D = param(kIs2D)->getValue() != 0;
+  const bool mipmaps = param(kMipmaps)->getValue() != 0;
   // The texture (a third more with its mip chain) and the rows of the upload
   // are charged before either exists; refused, there is no texture.
   const uint64_t texels = is2D ? bitmap.count() : uint64_t(w);
@@ -117,10 +117,10 @@ void BitmapToRender::update() {
   // A filter GL refuses (0 among them) is not sent: the texture keeps the one
   // it had, as after GL's refusal (a new texture's minification filter wants
   // mipmaps, so without them it samples as black).
-  const GLint magFilter = param<IntOperator>(kMagFilter)->getValue();
+  const GLint magFilter = param(kMagFilter)->getValue();
   if (gpu::isMagFilter(magFilter)) glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
   if (mipmaps) gl().glGenerateMipmap(target);
-  const GLint minFilter = mipmaps ? param<IntOperator>(kMipmapMinFilter)->getValue() : magFilter;
+  const GLint minFilter = mipmaps ? param(kMipmapMinFilter)->getValue() : magFilter;
   if (gpu::isMinFilter(minFilter)) glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
   glBindTexture(target, GLuint(previous));
   // The rows are gone; the texture stays charged.

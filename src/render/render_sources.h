@@ -28,10 +28,10 @@ class SceneToRender : public RenderOperator {
 class BitmapToRender : public RenderOperator {
   PELMAR_OPERATOR(BitmapToRender)
  public:
-  static constexpr int kMagFilter = paramIndex(kParams_BitmapToRender, "magFilter");
-  static constexpr int kMipmaps = paramIndex(kParams_BitmapToRender, "mipmaps");
-  static constexpr int kMipmapMinFilter = paramIndex(kParams_BitmapToRender, "mipmapMinFilter");
-  static constexpr int kIs2D = paramIndex(kParams_BitmapToRender, "is2D");
+  static constexpr auto kMagFilter = paramKey<kParams_BitmapToRender, "magFilter">();
+  static constexpr auto kMipmaps = paramKey<kParams_BitmapToRender, "mipmaps">();
+  static constexpr auto kMipmapMinFilter = paramKey<kParams_BitmapToRender, "mipmapMinFilter">();
+  static constexpr auto kIs2D = paramKey<kParams_BitmapToRender, "is2D">();
 
   BitmapToRender() { initParams(kParams); }
   // Deletes the uploaded texture: a graph goes while its context is current

@@ -27,10 +27,10 @@ RenderTarget::~RenderTarget() {
   RenderTexturePool::giveBack(texture_);
 }
 
-bool RenderTarget::screenMode() { return param<IntOperator>(kMode)->getValue() == 0; }
+bool RenderTarget::screenMode() { return param(kMode)->getValue() == 0; }
 
 int32_t RenderTarget::clampedSamples() {
-  const int32_t samples = param<IntOperator>(kSamples)->getValue();
+  const int32_t samples = param(kSamples)->getValue();
   const int32_t most = maxRenderSamples();
   return samples < 0 ? 0 : samples > most ? most : samples;
 }
@@ -39,10 +39,10 @@ void RenderTarget::update() {
   if (!beginUpdate()) return;
   // The file may ask for more than the context can make; larger sides are
   // cut to the limit, sides that are not positive stay so and draw nothing.
-  size_ = renderTargetSize(param<IntOperator>(kWidth)->getValue(), param<IntOperator>(kHeight)->getValue(),
+  size_ = renderTargetSize(param(kWidth)->getValue(), param(kHeight)->getValue(),
                            maxRenderTextureSide());
   if (texture_)
-    texture_->setSamples(clampedSamples(), param<IntOperator>(kLinearFilter)->getValue() != 0);
+    texture_->setSamples(clampedSamples(), param(kLinearFilter)->getValue() != 0);
 }
 
 void RenderTarget::onDraw() {
@@ -52,20 +52,20 @@ void RenderTarget::onDraw() {
 }
 
 void RenderTarget::begin() {
-  if (param<IntOperator>(kMode)->getValue() == 1) {
+  if (param(kMode)->getValue() == 1) {
     if (texture_ && (texture_->width != size_.width || texture_->height != size_.height))
       RenderTexturePool::giveBack(texture_);
     if (!texture_ && size_.positive()) {
       texture_ = RenderTexturePool::instance().acquire(size_, true, this);
-      texture_->setSamples(clampedSamples(), param<IntOperator>(kLinearFilter)->getValue() != 0);
+      texture_->setSamples(clampedSamples(), param(kLinearFilter)->getValue() != 0);
     }
   }
   bind();
 
   uint8_t c[4];
-  param<ColorOperator>(kClearColor)->getColor(c);
+  param(kClearColor)->getColor(c);
   glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
-  const int32_t flags = param<IntOperator>(kClearFlags)->getValue();
+  const int32_t flags = param(kClearFlags)->getValue();
   glClear(((flags & 1) ? GL_COLOR_BUFFER_BIT : 0) | ((flags & 2) ? GL_DEPTH_BUFFER_BIT : 0));
 }
 

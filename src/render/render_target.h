@@ -21,13 +21,13 @@ RenderSize renderTargetSize(int32_t width, int32_t height, int32_t contextLimit)
 class RenderTarget : public RenderOperator, public gpu::OutputTarget {
   PELMAR_OPERATOR(RenderTarget)
  public:
-  static constexpr int kMode = paramIndex(kParams_RenderTarget, "mode");
-  static constexpr int kWidth = paramIndex(kParams_RenderTarget, "width");
-  static constexpr int kHeight = paramIndex(kParams_RenderTarget, "height");
-  static constexpr int kSamples = paramIndex(kParams_RenderTarget, "samples");
-  static constexpr int kLinearFilter = paramIndex(kParams_RenderTarget, "linearFilter");
-  static constexpr int kClearFlags = paramIndex(kParams_RenderTarget, "clearFlags");
-  static constexpr int kClearColor = paramIndex(kParams_RenderTarget, "clearColor");
+  static constexpr auto kMode = paramKey<kParams_RenderTarget, "mode">();
+  static constexpr auto kWidth = paramKey<kParams_RenderTarget, "width">();
+  static constexpr auto kHeight = paramKey<kParams_RenderTarget, "height">();
+  static constexpr auto kSamples = paramKey<kParams_RenderTarget, "samples">();
+  static constexpr auto kLinearFilter = paramKey<kParams_RenderTarget, "linearFilter">();
+  static constexpr auto kClearFlags = paramKey<kParams_RenderTarget, "clearFlags">();
+  static constexpr auto kClearColor = paramKey<kParams_RenderTarget, "clearColor">();
 
   RenderTarget();
   ~RenderTarget() override;

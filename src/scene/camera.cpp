@@ -22,16 +22,16 @@ void Camera::update() {
 }
 
 FrustumBounds Camera::frustum() {
-  const float zNear = param<FloatOperator>(kNear)->getValue();
-  const float t = std::tan(param<FloatOperator>(kFieldOfView)->getValue() * PI / 180.0f);
+  const float zNear = param(kNear)->getValue();
+  const float t = std::tan(param(kFieldOfView)->getValue() * PI / 180.0f);
   const float halfHeight = zNear * t * 0.5f;
-  const float halfWidth = param<FloatOperator>(kAspect)->getValue() * zNear * t * 0.5f;
+  const float halfWidth = param(kAspect)->getValue() * zNear * t * 0.5f;
   float zoom[2], shift[2];
-  param<Vector2FloatOperator>(kZoom)->get(zoom);
-  param<Vector2FloatOperator>(kShift)->get(shift);
+  param(kZoom)->get(zoom);
+  param(kShift)->get(shift);
   const float cx = shift[0] * halfWidth, cy = shift[1] * halfHeight;
   const float ex = halfWidth / zoom[0], ey = halfHeight / zoom[1];
-  return {cx - ex, cx + ex, cy - ey, cy + ey, zNear, param<FloatOperator>(kFar)->getValue()};
+  return {cx - ex, cx + ex, cy - ey, cy + ey, zNear, param(kFar)->getValue()};
 }
 
 void Camera::drawPass(SceneRenderContext& context) {
@@ -51,9 +51,9 @@ void Camera::drawPass(SceneRenderContext& context) {
   if (!shadowPass) {
     if (drawPass) {
       uint8_t c[4];
-      param<ColorOperator>(kClearColor)->getColor(c);
+      param(kClearColor)->getColor(c);
       glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
-      const int32_t flags = param<IntOperator>(kClearFlags)->getValue();
+      const int32_t flags = param(kClearFlags)->getValue();
       glClear(((flags & 1) ? GL_COLOR_BUFFER_BIT : 0) | ((flags & 2) ? GL_DEPTH_BUFFER_BIT : 0));
 
       const FrustumBounds f = frustum();
@@ -63,13 +63,13 @@ void Camera::drawPass(SceneRenderContext& context) {
     textureMatrix.emplace(GL_TEXTURE, true);
     modelview.emplace(GL_MODELVIEW, true);
 
-    const Vec3 eye = add(param<Vector3FloatOperator>(kPosition)->get(),
-                         param<Vector3FloatOperator>(kPositionOffset)->get());
-    const Vec3 centre = add(param<Vector3FloatOperator>(kTarget)->get(),
-                            param<Vector3FloatOperator>(kTargetOffset)->get());
+    const Vec3 eye = add(param(kPosition)->get(),
+                         param(kPositionOffset)->get());
+    const Vec3 centre = add(param(kTarget)->get(),
+                            param(kTargetOffset)->get());
     Vec3 d = sub(centre, eye);
     normalize(d);
-    const Vec3 upVector = rotateAroundAxis(up_, d, param<FloatOperator>(kRoll)->getValue());
+    const Vec3 upVector = rotateAroundAxis(up_, d, param(kRoll)->getValue());
     gluLookAt(eye.x, eye.y, eye.z, centre.x, centre.y, centre.z, upVector.x, upVector.y, upVector.z);
 
     context.cameraToWorld = readMatrix(GL_MODELVIEW_MATRIX);

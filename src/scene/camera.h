@@ -12,19 +12,19 @@ struct FrustumBounds {
 class Camera : public SceneOperator {
   PELMAR_OPERATOR(Camera)
  public:
-  static constexpr int kPosition = paramIndex(kParams_Camera, "position");
-  static constexpr int kTarget = paramIndex(kParams_Camera, "target");
-  static constexpr int kRoll = paramIndex(kParams_Camera, "roll");
-  static constexpr int kFieldOfView = paramIndex(kParams_Camera, "fieldOfView");
-  static constexpr int kZoom = paramIndex(kParams_Camera, "zoom");
-  static constexpr int kShift = paramIndex(kParams_Camera, "shift");
-  static constexpr int kAspect = paramIndex(kParams_Camera, "aspect");
-  static constexpr int kClearFlags = paramIndex(kParams_Camera, "clearFlags");
-  static constexpr int kClearColor = paramIndex(kParams_Camera, "clearColor");
-  static constexpr int kNear = paramIndex(kParams_Camera, "near");
-  static constexpr int kFar = paramIndex(kParams_Camera, "far");
-  static constexpr int kPositionOffset = paramIndex(kParams_Camera, "positionOffset");
-  static constexpr int kTargetOffset = paramIndex(kParams_Camera, "targetOffset");
+  static constexpr auto kPosition = paramKey<kParams_Camera, "position">();
+  static constexpr auto kTarget = paramKey<kParams_Camera, "target">();
+  static constexpr auto kRoll = paramKey<kParams_Camera, "roll">();
+  static constexpr auto kFieldOfView = paramKey<kParams_Camera, "fieldOfView">();
+  static constexpr auto kZoom = paramKey<kParams_Camera, "zoom">();
+  static constexpr auto kShift = paramKey<kParams_Camera, "shift">();
+  static constexpr auto kAspect = paramKey<kParams_Camera, "aspect">();
+  static constexpr auto kClearFlags = paramKey<kParams_Camera, "clearFlags">();
+  static constexpr auto kClearColor = paramKey<kParams_Camera, "clearColor">();
+  static constexpr auto kNear = paramKey<kParams_Camera, "near">();
+  static constexpr auto kFar = paramKey<kParams_Camera, "far">();
+  static constexpr auto kPositionOffset = paramKey<kParams_Camera, "positionOffset">();
+  static constexpr auto kTargetOffset = paramKey<kParams_Camera, "targetOffset">();
 
   Camera();
   void update() override;

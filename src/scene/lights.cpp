@@ -97,17 +97,17 @@ GLenum LightOperator::setUpLight() {
   // At the origin of the current model-view frame; GL keeps it in eye space.
   const float origin[4] = {0, 0, 0, 1};
   glLightfv(light, GL_POSITION, origin);
-  const Vec3 intensity = param<Vector3FloatOperator>(PointLight::kIntensity)->get();
+  const Vec3 intensity = param(PointLight::kIntensity)->get();
   float c[4];
-  lightColor(param<ColorOperator>(PointLight::kAmbient), intensity.x, c);
+  lightColor(param(PointLight::kAmbient), intensity.x, c);
   glLightfv(light, GL_AMBIENT, c);
-  lightColor(param<ColorOperator>(PointLight::kDiffuse), intensity.y, c);
+  lightColor(param(PointLight::kDiffuse), intensity.y, c);
   glLightfv(light, GL_DIFFUSE, c);
-  lightColor(param<ColorOperator>(PointLight::kSpecular), intensity.z, c);
+  lightColor(param(PointLight::kSpecular), intensity.z, c);
   glLightfv(light, GL_SPECULAR, c);
   // GL refuses a negative attenuation and keeps the one it had: not sending
   // it gives the same light without leaving an error.
-  const Vec3 attenuation = param<Vector3FloatOperator>(PointLight::kAttenuation)->get();
+  const Vec3 attenuation = param(PointLight::kAttenuation)->get();
   if (attenuation.x >= 0) glLightf(light, GL_CONSTANT_ATTENUATION, attenuation.x);
   if (attenuation.y >= 0) glLightf(light, GL_LINEAR_ATTENUATION, attenuation.y);
   if (attenuation.z >= 0) glLightf(light, GL_QUADRATIC_ATTENUATION, attenuation.z);
@@ -118,7 +118,7 @@ GLenum LightOperator::setUpLight() {
 // [point light]
 
 void PointLight::applyLight() {
-  if (param<IntOperator>(kEnabled)->getValue() == 0) return;
+  if (param(kEnabled)->getValue() == 0) return;
   const GLenum light = setUpLight();
   if (light == 0) return;
   // No cone, whatever the GL light held before.
@@ -140,17 +140,17 @@ int32_t shadowMapSide(int32_t requested, int32_t contextLimit) {
 }
 
 int32_t SceneSpotLight::mapSize() {
-  return shadowMapSide(param<IntOperator>(kShadowMapSize)->getValue(), maxRenderTextureSide());
+  return shadowMapSide(param(kShadowMapSize)->getValue(), maxRenderTextureSide());
 }
 
 void SceneSpotLight::applyLight() {
-  if (param<IntOperator>(kEnabled)->getValue() == 0) return;
+  if (param(kEnabled)->getValue() == 0) return;
   const GLenum light = setUpLight();
   if (light == 0) return;
   // A cutoff or exponent GL refuses is not sent: the light keeps the one it
   // had, as GL would keep it.
-  const float cutoff = param<FloatOperator>(kCutoff)->getValue();
-  const float exponent = param<FloatOperator>(kExponent)->getValue();
+  const float cutoff = param(kCutoff)->getValue();
+  const float exponent = param(kExponent)->getValue();
   if (gpu::isSpotCutoff(cutoff)) glLightf(light, GL_SPOT_CUTOFF, cutoff);
   if (gpu::isSpotExponent(exponent)) glLightf(light, GL_SPOT_EXPONENT, exponent);
   const float alongZ[4] = {0, 0, 1, 0};
@@ -162,9 +162,9 @@ void SceneSpotLight::applyLight() {
   // enabled and again when its size or offsets were changed (castShadow
   // alone keeps it). Making it binds nothing and changes no GL state: the
   // shadow pass sets up depth testing and the offsets each time it runs.
-  const int32_t revisions[3] = {param<IntOperator>(kShadowMapSize)->revision(),
-                                param<FloatOperator>(kOffsetFactor)->revision(),
-                                param<FloatOperator>(kOffsetUnits)->revision()};
+  const int32_t revisions[3] = {param(kShadowMapSize)->revision(),
+                                param(kOffsetFactor)->revision(),
+                                param(kOffsetUnits)->revision()};
   if (shadowMapsMade_ > 0 && std::equal(revisions, revisions + 3, madeRevisions_)) return;
   std::copy(revisions, revisions + 3, madeRevisions_);
   shadowMapsMade_ += 1;
@@ -177,10 +177,10 @@ void SceneSpotLight::applyLight() {
 
 void SceneSpotLight::fillSlot(LightSlot& slot) {
   slot.shadowTarget = shadowMap();
-  slot.shadowEnabled = param<IntOperator>(kCastShadow)->getValue() != 0 && slot.shadowTarget;
+  slot.shadowEnabled = param(kCastShadow)->getValue() != 0 && slot.shadowTarget;
   slot.shadowMapSize = mapSize();
-  slot.offsetFactor = param<FloatOperator>(kOffsetFactor)->getValue();
-  slot.offsetUnits = param<FloatOperator>(kOffsetUnits)->getValue();
+  slot.offsetFactor = param(kOffsetFactor)->getValue();
+  slot.offsetUnits = param(kOffsetUnits)->getValue();
 }
 
 }  // namespace pelmar

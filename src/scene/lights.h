@@ -71,12 +71,12 @@ class LightOperator : public SceneOperator {
 class PointLight : public LightOperator {
   PELMAR_OPERATOR(PointLight)
  public:
-  static constexpr int kAmbient = paramIndex(kParams_PointLight, "ambient");
-  static constexpr int kDiffuse = paramIndex(kParams_PointLight, "diffuse");
-  static constexpr int kSpecular = paramIndex(kParams_PointLight, "specular");
-  static constexpr int kIntensity = paramIndex(kParams_PointLight, "intensity");
-  static constexpr int kAttenuation = paramIndex(kParams_PointLight, "attenuation");
-  static constexpr int kEnabled = paramIndex(kParams_PointLight, "enabled");
+  static constexpr auto kAmbient = paramKey<kParams_PointLight, "ambient">();
+  static constexpr auto kDiffuse = paramKey<kParams_PointLight, "diffuse">();
+  static constexpr auto kSpecular = paramKey<kParams_PointLight, "specular">();
+  static constexpr auto kIntensity = paramKey<kParams_PointLight, "intensity">();
+  static constexpr auto kAttenuation = paramKey<kParams_PointLight, "attenuation">();
+  static constexpr auto kEnabled = paramKey<kParams_PointLight, "enabled">();
 
   PointLight() { initParams(kParams); }
 
@@ -87,18 +87,18 @@ class PointLight : public LightOperator {
 class SceneSpotLight : public LightOperator {
   PELMAR_OPERATOR(SceneSpotLight)
  public:
-  static constexpr int kAmbient = paramIndex(kParams_SceneSpotLight, "ambient");
-  static constexpr int kDiffuse = paramIndex(kParams_SceneSpotLight, "diffuse");
-  static constexpr int kSpecular = paramIndex(kParams_SceneSpotLight, "specular");
-  static constexpr int kIntensity = paramIndex(kParams_SceneSpotLight, "intensity");
-  static constexpr int kAttenuation = paramIndex(kParams_SceneSpotLight, "attenuation");
-  static constexpr int kCutoff = paramIndex(kParams_SceneSpotLight, "cutoff");
-  static constexpr int kExponent = paramIndex(kParams_SceneSpotLight, "exponent");
-  static constexpr int kEnabled = paramIndex(kParams_SceneSpotLight, "enabled");
-  static constexpr int kCastShadow = paramIndex(kParams_SceneSpotLight, "castShadow");
-  static constexpr int kShadowMapSize = paramIndex(kParams_SceneSpotLight, "shadowMapSize");
-  static constexpr int kOffsetFactor = paramIndex(kParams_SceneSpotLight, "offsetFactor");
-  static constexpr int kOffsetUnits = paramIndex(kParams_SceneSpotLight, "offsetUnits");
+  static constexpr auto kAmbient = paramKey<kParams_SceneSpotLight, "ambient">();
+  static constexpr auto kDiffuse = paramKey<kParams_SceneSpotLight, "diffuse">();
+  static constexpr auto kSpecular = paramKey<kParams_SceneSpotLight, "specular">();
+  static constexpr auto kIntensity = paramKey<kParams_SceneSpotLight, "intensity">();
+  static constexpr auto kAttenuation = paramKey<kParams_SceneSpotLight, "attenuation">();
+  static constexpr auto kCutoff = paramKey<kParams_SceneSpotLight, "cutoff">();
+  static constexpr auto kExponent = paramKey<kParams_SceneSpotLight, "exponent">();
+  static constexpr auto kEnabled = paramKey<kParams_SceneSpotLight, "enabled">();
+  static constexpr auto kCastShadow = paramKey<kParams_SceneSpotLight, "castShadow">();
+  static constexpr auto kShadowMapSize = paramKey<kParams_SceneSpotLight, "shadowMapSize">();
+  static constexpr auto kOffsetFactor = paramKey<kParams_SceneSpotLight, "offsetFactor">();
+  static constexpr auto kOffsetUnits = paramKey<kParams_SceneSpotLight, "offsetUnits">();
 
   SceneSpotLight() { initParams(kParams); }
   ~SceneSpotLight() override;

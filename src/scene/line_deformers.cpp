@@ -65,22 +65,22 @@ void SceneTwistedLines::drawPass(SceneRenderContext& context) {
 
   gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
   gpu::ProgramScope useProgram(program.id());
-  const int vectors[] = {kOffsetA, kScaleA, kFrequencyA, kPhaseA,
+  const ParamKey<ParamKind::Vector4Float> vectors[] = {kOffsetA, kScaleA, kFrequencyA, kPhaseA,
                          kOffsetB, kScaleB, kFrequencyB, kPhaseB};
   float v[4];
   for (int i = 0; i < 8; ++i) {
-    param<Vector4FloatOperator>(vectors[i])->get(v);
+    param(vectors[i])->get(v);
     g.glUniform4f(program.uniform(kTwistFirstVector + i), v[0], v[1], v[2], v[3]);
   }
   uint8_t color[4];
-  param<ColorOperator>(kLineColor)->getColor(color);
+  param(kLineColor)->getColor(color);
   g.glUniform4f(program.uniform(kTwistLineColor), color[0], color[1], color[2], color[3]);
-  param<Vector4FloatOperator>(kScatterFrequency)->get(v);
+  param(kScatterFrequency)->get(v);
   g.glUniform4f(program.uniform(kTwistScatterFrequency), v[0], v[1], v[2], v[3]);
-  const int floats[] = {kScatterStrength, kPointSizeScale, kPointSizeRangeMin, kPointSizeRangeMax,
+  const ParamKey<ParamKind::Float> floats[] = {kScatterStrength, kPointSizeScale, kPointSizeRangeMin, kPointSizeRangeMax,
                         kPathShift,       kPathDelta,      kVariationOffset,   kVariationScale};
   for (int i = 0; i < 8; ++i)
-    g.glUniform1f(program.uniform(kTwistScatterStrength + i), param<FloatOperator>(floats[i])->getValue());
+    g.glUniform1f(program.uniform(kTwistScatterStrength + i), param(floats[i])->getValue());
   const Matrix4 modelview = readMatrix(GL_MODELVIEW_MATRIX);
   g.glUniformMatrix4fv(program.uniform(kTwistMatCameraTObject), 1, GL_FALSE, modelview.m);
   g.glUniform1i(program.uniform(kTwistColorMap), 0);
@@ -159,8 +159,8 @@ void SceneWireDeform::update() {
   updateIfDirty(inputs[0]);
 
   // Object coordinates to the axis frame, in which lengthAxis is y.
-  const Vec3 lengthAxis = param<Vector3FloatOperator>(kLengthAxis)->get();
-  const Vec3 upAxis = param<Vector3FloatOperator>(kUpAxis)->get();
+  const Vec3 lengthAxis = param(kLengthAxis)->get();
+  const Vec3 upAxis = param(kUpAxis)->get();
   const Vec3 x = unitOrZero(cross(lengthAxis, upAxis));
   const Vec3 z = cross(x, lengthAxis);
   Matrix4 m = kIdentity;
@@ -193,14 +193,14 @@ void SceneWireDeform::sampleSpline() {
 
   // The rows are spaced by 1 / (n - 1) and bounded before they are allocated;
   // the texture (4 × n RGB32F) and the rows that fill it are charged first.
-  const int32_t n = param<IntOperator>(kResolution)->getValue();
+  const int32_t n = param(kResolution)->getValue();
   if (n < 2 || n > kMaxSplineRows || !path) return;
   if (!splineCharge_.set(uint64_t(n) * 4 * sizeof(Vec3) * 2, "spline texture", this)) return;
   if (path->isDirty()) pullUpdate(path);
   if (modulation && modulation->isDirty()) pullUpdate(modulation);
   float range[2];
-  param<Vector2FloatOperator>(kSplineValueRange)->get(range);
-  const float delta = param<FloatOperator>(kTangentDelta)->getValue();
+  param(kSplineValueRange)->get(range);
+  const float delta = param(kTangentDelta)->getValue();
 
   std::vector<Vec3> rows(size_t(n) * 4, kZeroVec3);
   for (int32_t i = 0; i < n; ++i) {
@@ -246,7 +246,7 @@ void SceneWireDeform::drawPass(SceneRenderContext& context) {
   }
   update();
   if (splineTexture_ == 0) return;
-  const bool gloss = param<IntOperator>(kGlossMap)->getValue() != 0;
+  const bool gloss = param(kGlossMap)->getValue() != 0;
   const gpu::GpuProgram& program = gpu::sharedProgram(gloss ? kWireGlossProgram : kWireProgram);
   programInUse_ = program.id();
   if (!program.ok()) return;
@@ -260,22 +260,22 @@ void SceneWireDeform::drawPass(SceneRenderContext& context) {
 
   g.glUniform1i(program.uniform(kWireSplineData), kSplineUnit);
   g.glUniformMatrix4fv(program.uniform(kWireMapAxisTObject), 1, GL_FALSE, mapAxisTObject_.m);
-  const Vec3 up = param<Vector3FloatOperator>(kUpAxis)->get();
+  const Vec3 up = param(kUpAxis)->get();
   g.glUniform3f(program.uniform(kWireUpAxis), up.x, up.y, up.z);
-  g.glUniform1f(program.uniform(kWireUStart), param<FloatOperator>(kUStart)->getValue());
-  g.glUniform1f(program.uniform(kWireULength), param<FloatOperator>(kULength)->getValue());
-  g.glUniform1i(program.uniform(kWireResolution), param<IntOperator>(kResolution)->getValue());
+  g.glUniform1f(program.uniform(kWireUStart), param(kUStart)->getValue());
+  g.glUniform1f(program.uniform(kWireULength), param(kULength)->getValue());
+  g.glUniform1i(program.uniform(kWireResolution), param(kResolution)->getValue());
   float range[2];
-  param<Vector2FloatOperator>(kSplineValueRange)->get(range);
+  param(kSplineValueRange)->get(range);
   g.glUniform2f(program.uniform(kWireSplineValueRange), range[0], range[1]);
-  g.glUniform1f(program.uniform(kWireScale), param<FloatOperator>(kScale)->getValue());
-  g.glUniform1f(program.uniform(kWireDeltaScale), param<FloatOperator>(kDeltaScale)->getValue());
+  g.glUniform1f(program.uniform(kWireScale), param(kScale)->getValue());
+  g.glUniform1f(program.uniform(kWireDeltaScale), param(kDeltaScale)->getValue());
   // Twists are given in degrees.
   const float toRadians = PI / 180.0f;
-  g.glUniform1f(program.uniform(kWireRotation), param<FloatOperator>(kRotation)->getValue() * toRadians);
+  g.glUniform1f(program.uniform(kWireRotation), param(kRotation)->getValue() * toRadians);
   g.glUniform1f(program.uniform(kWireDeltaRotation),
-                param<FloatOperator>(kDeltaRotation)->getValue() * toRadians);
-  g.glUniform1f(program.uniform(kWireDeltaOrigin), param<FloatOperator>(kDeltaOrigin)->getValue());
+                param(kDeltaRotation)->getValue() * toRadians);
+  g.glUniform1f(program.uniform(kWireDeltaOrigin), param(kDeltaOrigin)->getValue());
   const Matrix4 modelview = readMatrix(GL_MODELVIEW_MATRIX);
   Matrix4 inverse = modelview;
   invertRigid(inverse);

@@ -30,24 +30,24 @@ inline constexpr int32_t kMaxSplineRows = 65536;
 class SceneTwistedLines : public SceneOperator {
   PELMAR_OPERATOR(SceneTwistedLines)
  public:
-  static constexpr int kOffsetA = paramIndex(kParams_SceneTwistedLines, "offsetA");
-  static constexpr int kScaleA = paramIndex(kParams_SceneTwistedLines, "scaleA");
-  static constexpr int kFrequencyA = paramIndex(kParams_SceneTwistedLines, "frequencyA");
-  static constexpr int kPhaseA = paramIndex(kParams_SceneTwistedLines, "phaseA");
-  static constexpr int kOffsetB = paramIndex(kParams_SceneTwistedLines, "offsetB");
-  static constexpr int kScaleB = paramIndex(kParams_SceneTwistedLines, "scaleB");
-  static constexpr int kFrequencyB = paramIndex(kParams_SceneTwistedLines, "frequencyB");
-  static constexpr int kPhaseB = paramIndex(kParams_SceneTwistedLines, "phaseB");
-  static constexpr int kLineColor = paramIndex(kParams_SceneTwistedLines, "lineColor");
-  static constexpr int kScatterFrequency = paramIndex(kParams_SceneTwistedLines, "scatterFrequency");
-  static constexpr int kScatterStrength = paramIndex(kParams_SceneTwistedLines, "scatterStrength");
-  static constexpr int kPointSizeScale = paramIndex(kParams_SceneTwistedLines, "pointSizeScale");
-  static constexpr int kPointSizeRangeMin = paramIndex(kParams_SceneTwistedLines, "pointSizeRangeMin");
-  static constexpr int kPointSizeRangeMax = paramIndex(kParams_SceneTwistedLines, "pointSizeRangeMax");
-  static constexpr int kPathShift = paramIndex(kParams_SceneTwistedLines, "pathShift");
-  static constexpr int kPathDelta = paramIndex(kParams_SceneTwistedLines, "pathDelta");
-  static constexpr int kVariationOffset = paramIndex(kParams_SceneTwistedLines, "variationOffset");
-  static constexpr int kVariationScale = paramIndex(kParams_SceneTwistedLines, "variationScale");
+  static constexpr auto kOffsetA = paramKey<kParams_SceneTwistedLines, "offsetA">();
+  static constexpr auto kScaleA = paramKey<kParams_SceneTwistedLines, "scaleA">();
+  static constexpr auto kFrequencyA = paramKey<kParams_SceneTwistedLines, "frequencyA">();
+  static constexpr auto kPhaseA = paramKey<kParams_SceneTwistedLines, "phaseA">();
+  static constexpr auto kOffsetB = paramKey<kParams_SceneTwistedLines, "offsetB">();
+  static constexpr auto kScaleB = paramKey<kParams_SceneTwistedLines, "scaleB">();
+  static constexpr auto kFrequencyB = paramKey<kParams_SceneTwistedLines, "frequencyB">();
+  static constexpr auto kPhaseB = paramKey<kParams_SceneTwistedLines, "phaseB">();
+  static constexpr auto kLineColor = paramKey<kParams_SceneTwistedLines, "lineColor">();
+  static constexpr auto kScatterFrequency = paramKey<kParams_SceneTwistedLines, "scatterFrequency">();
+  static constexpr auto kScatterStrength = paramKey<kParams_SceneTwistedLines, "scatterStrength">();
+  static constexpr auto kPointSizeScale = paramKey<kParams_SceneTwistedLines, "pointSizeScale">();
+  static constexpr auto kPointSizeRangeMin = paramKey<kParams_SceneTwistedLines, "pointSizeRangeMin">();
+  static constexpr auto kPointSizeRangeMax = paramKey<kParams_SceneTwistedLines, "pointSizeRangeMax">();
+  static constexpr auto kPathShift = paramKey<kParams_SceneTwistedLines, "pathShift">();
+  static constexpr auto kPathDelta = paramKey<kParams_SceneTwistedLines, "pathDelta">();
+  static constexpr auto kVariationOffset = paramKey<kParams_SceneTwistedLines, "variationOffset">();
+  static constexpr auto kVariationScale = paramKey<kParams_SceneTwistedLines, "variationScale">();
 
   SceneTwistedLines() { initParams(kParams); }
   // With exactly one input: brings it up to date.
@@ -61,19 +61,19 @@ class SceneWireDeform : public SceneOperator {
   PELMAR_OPERATOR(SceneWireDeform)
  public:
   uint64_t heldBytes() const override { return splineCharge_.bytes(); }
-  static constexpr int kLengthAxis = paramIndex(kParams_SceneWireDeform, "lengthAxis");
-  static constexpr int kUpAxis = paramIndex(kParams_SceneWireDeform, "upAxis");
-  static constexpr int kUStart = paramIndex(kParams_SceneWireDeform, "uStart");
-  static constexpr int kULength = paramIndex(kParams_SceneWireDeform, "uLength");
-  static constexpr int kResolution = paramIndex(kParams_SceneWireDeform, "resolution");
-  static constexpr int kSplineValueRange = paramIndex(kParams_SceneWireDeform, "splineValueRange");
-  static constexpr int kTangentDelta = paramIndex(kParams_SceneWireDeform, "tangentDelta");
-  static constexpr int kScale = paramIndex(kParams_SceneWireDeform, "scale");
-  static constexpr int kDeltaScale = paramIndex(kParams_SceneWireDeform, "deltaScale");
-  static constexpr int kRotation = paramIndex(kParams_SceneWireDeform, "rotation");
-  static constexpr int kDeltaRotation = paramIndex(kParams_SceneWireDeform, "deltaRotation");
-  static constexpr int kDeltaOrigin = paramIndex(kParams_SceneWireDeform, "deltaOrigin");
-  static constexpr int kGlossMap = paramIndex(kParams_SceneWireDeform, "glossMap");
+  static constexpr auto kLengthAxis = paramKey<kParams_SceneWireDeform, "lengthAxis">();
+  static constexpr auto kUpAxis = paramKey<kParams_SceneWireDeform, "upAxis">();
+  static constexpr auto kUStart = paramKey<kParams_SceneWireDeform, "uStart">();
+  static constexpr auto kULength = paramKey<kParams_SceneWireDeform, "uLength">();
+  static constexpr auto kResolution = paramKey<kParams_SceneWireDeform, "resolution">();
+  static constexpr auto kSplineValueRange = paramKey<kParams_SceneWireDeform, "splineValueRange">();
+  static constexpr auto kTangentDelta = paramKey<kParams_SceneWireDeform, "tangentDelta">();
+  static constexpr auto kScale = paramKey<kParams_SceneWireDeform, "scale">();
+  static constexpr auto kDeltaScale = paramKey<kParams_SceneWireDeform, "deltaScale">();
+  static constexpr auto kRotation = paramKey<kParams_SceneWireDeform, "rotation">();
+  static constexpr auto kDeltaRotation = paramKey<kParams_SceneWireDeform, "deltaRotation">();
+  static constexpr auto kDeltaOrigin = paramKey<kParams_SceneWireDeform, "deltaOrigin">();
+  static constexpr auto kGlossMap = paramKey<kParams_SceneWireDeform, "glossMap">();
 
   SceneWireDeform() { initParams(kParams); }
   ~SceneWireDeform() override;

@@ -76,7 +76,7 @@ void MeshToScene::drawPass(SceneRenderContext& context) {
   if (!source || context.pass == PassLights) return;
   update();
 
-  if (param<IntOperator>(kBillboard)->getValue() == 1) {
+  if (param(kBillboard)->getValue() == 1) {
     // Keeps the translation, drops rotation and scale: the mesh faces the
     // viewer at unit scale. Not undone: later siblings see it too, until an
     // enclosing transform pops the matrix.

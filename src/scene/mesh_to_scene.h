@@ -21,7 +21,7 @@ void drawVertexRun(const SceneRenderContext& context, const MeshVertex* first, i
 class MeshToScene : public SceneOperator {
   PELMAR_OPERATOR(MeshToScene)
  public:
-  static constexpr int kBillboard = paramIndex(kParams_MeshToScene, "billboard");
+  static constexpr auto kBillboard = paramKey<kParams_MeshToScene, "billboard">();
 
   MeshToScene() { initParams(kParams); }
   void update() override;

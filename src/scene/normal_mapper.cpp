@@ -132,11 +132,11 @@ void SceneNormalMapper::drawPass(SceneRenderContext& context) {
   GLint w = 0, h = 0;
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-  const float parallax = param<FloatOperator>(kParallax)->getValue();
+  const float parallax = param(kParallax)->getValue();
   g.glUniform2f(program.uniform(kUniformParallaxScale), parallax,
                 h > 0 ? parallax * float(w) / float(h) : parallax);
   g.glUniform1f(program.uniform(kUniformVertexColorIntensity),
-                param<FloatOperator>(kVertexColorIntensity)->getValue());
+                param(kVertexColorIntensity)->getValue());
   g.glUniform1i(program.uniform(kUniformNumLights), context.lightCount);
   g.glUniform1i(program.uniform(kUniformFogEnabled), glIsEnabled(GL_FOG) ? 1 : 0);
   ProgramFieldsScope programFields(context);

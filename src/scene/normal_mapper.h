@@ -18,9 +18,8 @@ namespace pelmar {
 class SceneNormalMapper : public SceneOperator {
   PELMAR_OPERATOR(SceneNormalMapper)
  public:
-  static constexpr int kParallax = paramIndex(kParams_SceneNormalMapper, "parallax");
-  static constexpr int kVertexColorIntensity =
-      paramIndex(kParams_SceneNormalMapper, "vertexColorIntensity");
+  static constexpr auto kParallax = paramKey<kParams_SceneNormalMapper, "parallax">();
+  static constexpr auto kVertexColorIntensity = paramKey<kParams_SceneNormalMapper, "vertexColorIntensity">();
 
   SceneNormalMapper() { initParams(kParams); }
   // With exactly three inputs: brings them up to date.

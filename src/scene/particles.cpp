@@ -73,10 +73,10 @@ Vec3 unit(Vec3 v) {
   return v;
 }
 
-Vec3 vec3Param(const Operator& op, int i) { return op.param<Vector3FloatOperator>(i)->get(); }
+Vec3 vec3Param(const Operator& op, ParamKey<ParamKind::Vector3Float> key) { return op.param(key)->get(); }
 
-void vec2Param(const Operator& op, int i, float out[2]) {
-  op.param<Vector2FloatOperator>(i)->get(out);
+void vec2Param(const Operator& op, ParamKey<ParamKind::Vector2Float> key, float out[2]) {
+  op.param(key)->get(out);
 }
 
 }  // namespace
@@ -127,20 +127,20 @@ void SceneDustParticles::update() {
 
   particles_.clear();
   quads_.clear();
-  const int32_t count = param<IntOperator>(kCount)->getValue();
+  const int32_t count = param(kCount)->getValue();
   if (count <= 0 || count > kMaxParticles) return;
-  const float g = param<FloatOperator>(kGridSize)->getValue();
+  const float g = param(kGridSize)->getValue();
   float sizeRange[2];
   vec2Param(*this, kSizeRange, sizeRange);
   int32_t cells[2];
-  param<Vector2IntOperator>(kTextureCells)->get(cells);
+  param(kTextureCells)->get(cells);
 
   particles_.resize(size_t(count));
   if (!quads_.reserve(size_t(count))) {
     particles_ = {};
     return;
   }
-  int32_t s = param<IntOperator>(kSeed)->getValue();
+  int32_t s = param(kSeed)->getValue();
   for (Particle& p : particles_) {
     const float h0 = hashNoise(s, 0);
     s = nextSeed(s);
@@ -176,13 +176,13 @@ void SceneDustParticles::drawPass(SceneRenderContext& context) {
 
   Vec3 v;
   g.glUniform1f(program.uniform(kDustGridSize),
-                float(truncToInt32(param<FloatOperator>(kGridSize)->getValue())));
+                float(truncToInt32(param(kGridSize)->getValue())));
   v = vec3Param(*this, kOffset);
   g.glUniform3f(program.uniform(kDustOffset), v.x, v.y, v.z);
-  g.glUniform1f(program.uniform(kDustFocusDistance), param<FloatOperator>(kFocusDistance)->getValue());
-  g.glUniform1f(program.uniform(kDustFocusRange), param<FloatOperator>(kFocusRange)->getValue());
+  g.glUniform1f(program.uniform(kDustFocusDistance), param(kFocusDistance)->getValue());
+  g.glUniform1f(program.uniform(kDustFocusRange), param(kFocusRange)->getValue());
   int32_t cells[2];
-  param<Vector2IntOperator>(kTextureCells)->get(cells);
+  param(kTextureCells)->get(cells);
   g.glUniform2i(program.uniform(kDustTextureCells), cells[0], cells[1]);
   const int vectors[][2] = {{kDustWaveOffset, kWaveOffset},
                             {kDustWaveFrequency, kWaveFrequency},
@@ -192,9 +192,9 @@ void SceneDustParticles::drawPass(SceneRenderContext& context) {
     v = vec3Param(*this, index);
     g.glUniform3f(program.uniform(uniform), v.x, v.y, v.z);
   }
-  g.glUniform1f(program.uniform(kDustWaveCenterDist), param<FloatOperator>(kWaveCenterDist)->getValue());
-  g.glUniform1f(program.uniform(kDustWaveThickness), param<FloatOperator>(kWaveThickness)->getValue());
-  g.glUniform1f(program.uniform(kDustWaveIntensity), param<FloatOperator>(kWaveIntensity)->getValue());
+  g.glUniform1f(program.uniform(kDustWaveCenterDist), param(kWaveCenterDist)->getValue());
+  g.glUniform1f(program.uniform(kDustWaveThickness), param(kWaveThickness)->getValue());
+  g.glUniform1f(program.uniform(kDustWaveIntensity), param(kWaveIntensity)->getValue());
 
   quads_.draw(program.attribute(kAttributeAdd), program.attribute(kAttributeValue));
 }
@@ -258,25 +258,25 @@ void SceneParticleSphere::update() {
   if (inputs.size() != 4) return;
   for (Operator* in : inputs) updateIfDirty(in);
 
-  const int32_t count = param<IntOperator>(kCount)->getValue();
-  const int32_t attractorCount = param<IntOperator>(kAttractorCount)->getValue();
+  const int32_t count = param(kCount)->getValue();
+  const int32_t attractorCount = param(kAttractorCount)->getValue();
   // Bounded before anything is allocated; the particles that exist stay as
   // they are and come back when the count does.
   countsInBounds_ = count <= kMaxParticles && attractorCount <= kMaxAttractors;
   if (!countsInBounds_) return;
 
-  const float radius = param<FloatOperator>(kRadius)->getValue();
-  const int32_t lifetime = param<IntOperator>(kLifetime)->getValue();
+  const float radius = param(kRadius)->getValue();
+  const int32_t lifetime = param(kLifetime)->getValue();
   const size_t n = size_t(count > 0 ? count : 0);
   if (n != particles_.size()) {
     const size_t old = particles_.size();
     particles_.resize(n);
-    particleSeedState_ = param<IntOperator>(kSeed)->getValue();
+    particleSeedState_ = param(kSeed)->getValue();
     for (size_t i = old; i < n; ++i) respawn(particles_[i], radius, lifetime);
   }
 
   attractors_.clear();
-  int32_t a = param<IntOperator>(kAttractorSeed)->getValue();
+  int32_t a = param(kAttractorSeed)->getValue();
   for (int32_t i = 0; i < attractorCount; ++i) {
     const float x = hashNoise(a, 0);
     a = nextSeed(a);
@@ -292,10 +292,10 @@ void SceneParticleSphere::update() {
 
 void SceneParticleSphere::step() {
   if (!countsInBounds_) return;
-  const float radius = param<FloatOperator>(kRadius)->getValue();
-  const float stepLength = param<FloatOperator>(kSpeed)->getValue() * radius / 200.0f;
-  const int32_t lifetime = param<IntOperator>(kLifetime)->getValue();
-  const int32_t count = param<IntOperator>(kCount)->getValue();
+  const float radius = param(kRadius)->getValue();
+  const float stepLength = param(kSpeed)->getValue() * radius / 200.0f;
+  const int32_t lifetime = param(kLifetime)->getValue();
+  const int32_t count = param(kCount)->getValue();
   const size_t n = std::min(particles_.size(), size_t(count > 0 ? count : 0));
   for (size_t i = 0; i < n; ++i) {
     Particle& p = particles_[i];
@@ -370,10 +370,10 @@ void SceneParticleSphere::drawPass(SceneRenderContext& context) {
   vec2Param(*this, kDistortScale, v2);
   g.glUniform2f(program.uniform(kSphereDistortScale), v2[0], v2[1]);
   float v4[4];
-  param<Vector4FloatOperator>(kDistortSaturation)->get(v4);
+  param(kDistortSaturation)->get(v4);
   g.glUniform4f(program.uniform(kSphereDistortSaturation), v4[0], v4[1], v4[2], v4[3]);
 
-  const int32_t lifetime = param<IntOperator>(kLifetime)->getValue();
+  const int32_t lifetime = param(kLifetime)->getValue();
   quads_.clear();
   if (!quads_.reserve(particles_.size())) return;
   for (const Particle& p : particles_) quads_.add(p.position, p.halfSize, remainingLife(p, lifetime));

@@ -69,21 +69,21 @@ class ParticleQuads {
 class SceneDustParticles : public SceneOperator {
   PELMAR_OPERATOR(SceneDustParticles)
  public:
-  static constexpr int kCount = paramIndex(kParams_SceneDustParticles, "count");
-  static constexpr int kSeed = paramIndex(kParams_SceneDustParticles, "seed");
-  static constexpr int kGridSize = paramIndex(kParams_SceneDustParticles, "gridSize");
-  static constexpr int kSizeRange = paramIndex(kParams_SceneDustParticles, "sizeRange");
-  static constexpr int kOffset = paramIndex(kParams_SceneDustParticles, "offset");
-  static constexpr int kFocusDistance = paramIndex(kParams_SceneDustParticles, "focusDistance");
-  static constexpr int kFocusRange = paramIndex(kParams_SceneDustParticles, "focusRange");
-  static constexpr int kTextureCells = paramIndex(kParams_SceneDustParticles, "textureCells");
-  static constexpr int kWaveOffset = paramIndex(kParams_SceneDustParticles, "waveOffset");
-  static constexpr int kWaveFrequency = paramIndex(kParams_SceneDustParticles, "waveFrequency");
-  static constexpr int kWaveAmplitude = paramIndex(kParams_SceneDustParticles, "waveAmplitude");
-  static constexpr int kWaveCenter = paramIndex(kParams_SceneDustParticles, "waveCenter");
-  static constexpr int kWaveCenterDist = paramIndex(kParams_SceneDustParticles, "waveCenterDist");
-  static constexpr int kWaveThickness = paramIndex(kParams_SceneDustParticles, "waveThickness");
-  static constexpr int kWaveIntensity = paramIndex(kParams_SceneDustParticles, "waveIntensity");
+  static constexpr auto kCount = paramKey<kParams_SceneDustParticles, "count">();
+  static constexpr auto kSeed = paramKey<kParams_SceneDustParticles, "seed">();
+  static constexpr auto kGridSize = paramKey<kParams_SceneDustParticles, "gridSize">();
+  static constexpr auto kSizeRange = paramKey<kParams_SceneDustParticles, "sizeRange">();
+  static constexpr auto kOffset = paramKey<kParams_SceneDustParticles, "offset">();
+  static constexpr auto kFocusDistance = paramKey<kParams_SceneDustParticles, "focusDistance">();
+  static constexpr auto kFocusRange = paramKey<kParams_SceneDustParticles, "focusRange">();
+  static constexpr auto kTextureCells = paramKey<kParams_SceneDustParticles, "textureCells">();
+  static constexpr auto kWaveOffset = paramKey<kParams_SceneDustParticles, "waveOffset">();
+  static constexpr auto kWaveFrequency = paramKey<kParams_SceneDustParticles, "waveFrequency">();
+  static constexpr auto kWaveAmplitude = paramKey<kParams_SceneDustParticles, "waveAmplitude">();
+  static constexpr auto kWaveCenter = paramKey<kParams_SceneDustParticles, "waveCenter">();
+  static constexpr auto kWaveCenterDist = paramKey<kParams_SceneDustParticles, "waveCenterDist">();
+  static constexpr auto kWaveThickness = paramKey<kParams_SceneDustParticles, "waveThickness">();
+  static constexpr auto kWaveIntensity = paramKey<kParams_SceneDustParticles, "waveIntensity">();
 
   struct Particle {
     Vec3 position;
@@ -112,18 +112,17 @@ class SceneDustParticles : public SceneOperator {
 class SceneParticleSphere : public SceneOperator {
   PELMAR_OPERATOR(SceneParticleSphere)
  public:
-  static constexpr int kCount = paramIndex(kParams_SceneParticleSphere, "count");
-  static constexpr int kSeed = paramIndex(kParams_SceneParticleSphere, "seed");
-  static constexpr int kRadius = paramIndex(kParams_SceneParticleSphere, "radius");
-  static constexpr int kSpeed = paramIndex(kParams_SceneParticleSphere, "speed");
-  static constexpr int kAttractorCount = paramIndex(kParams_SceneParticleSphere, "attractorCount");
-  static constexpr int kAttractorSeed = paramIndex(kParams_SceneParticleSphere, "attractorSeed");
-  static constexpr int kLifetime = paramIndex(kParams_SceneParticleSphere, "lifetime");
-  static constexpr int kSizeRange = paramIndex(kParams_SceneParticleSphere, "sizeRange");
-  static constexpr int kDistortSaturation =
-      paramIndex(kParams_SceneParticleSphere, "distortSaturation");
-  static constexpr int kDistortScale = paramIndex(kParams_SceneParticleSphere, "distortScale");
-  static constexpr int kDistortOffset = paramIndex(kParams_SceneParticleSphere, "distortOffset");
+  static constexpr auto kCount = paramKey<kParams_SceneParticleSphere, "count">();
+  static constexpr auto kSeed = paramKey<kParams_SceneParticleSphere, "seed">();
+  static constexpr auto kRadius = paramKey<kParams_SceneParticleSphere, "radius">();
+  static constexpr auto kSpeed = paramKey<kParams_SceneParticleSphere, "speed">();
+  static constexpr auto kAttractorCount = paramKey<kParams_SceneParticleSphere, "attractorCount">();
+  static constexpr auto kAttractorSeed = paramKey<kParams_SceneParticleSphere, "attractorSeed">();
+  static constexpr auto kLifetime = paramKey<kParams_SceneParticleSphere, "lifetime">();
+  static constexpr auto kSizeRange = paramKey<kParams_SceneParticleSphere, "sizeRange">();
+  static constexpr auto kDistortSaturation = paramKey<kParams_SceneParticleSphere, "distortSaturation">();
+  static constexpr auto kDistortScale = paramKey<kParams_SceneParticleSphere, "distortScale">();
+  static constexpr auto kDistortOffset = paramKey<kParams_SceneParticleSphere, "distortOffset">();
 
   struct Particle {
     Vec3 position;

@@ -26,28 +26,28 @@ void colorParamToFloats(ColorOperator* param, float out[4]) {
 
 void Material::applyState() {
   float v[4];
-  colorParamToFloats(param<ColorOperator>(kAmbient), v);
+  colorParamToFloats(param(kAmbient), v);
   glMaterialfv(GL_FRONT, GL_AMBIENT, v);
-  colorParamToFloats(param<ColorOperator>(kDiffuse), v);
+  colorParamToFloats(param(kDiffuse), v);
   glMaterialfv(GL_FRONT, GL_DIFFUSE, v);
-  colorParamToFloats(param<ColorOperator>(kSpecular), v);
+  colorParamToFloats(param(kSpecular), v);
   glMaterialfv(GL_FRONT, GL_SPECULAR, v);
-  colorParamToFloats(param<ColorOperator>(kEmission), v);
+  colorParamToFloats(param(kEmission), v);
   glMaterialfv(GL_FRONT, GL_EMISSION, v);
   // Values GL refuses are not sent; GL would keep what it had (gpu/gl_values.h).
-  const float shininess = param<FloatOperator>(kShininess)->getValue();
+  const float shininess = param(kShininess)->getValue();
   if (gpu::isShininess(shininess)) glMaterialf(GL_FRONT, GL_SHININESS, shininess);
-  if (param<IntOperator>(kColorMaterial)->getValue() != 0) {
+  if (param(kColorMaterial)->getValue() != 0) {
     glColorMaterial(GL_FRONT, GL_DIFFUSE);
     glEnable(GL_COLOR_MATERIAL);
   }
-  if (param<IntOperator>(kBlend)->getValue() != 0) {
+  if (param(kBlend)->getValue() != 0) {
     // Stored as srcRGB, srcAlpha, dstRGB, dstAlpha; GL takes them in the
     // order srcRGB, dstRGB, srcAlpha, dstAlpha.
-    const GLint srcRGB = param<IntOperator>(kBlendSrcRGB)->getValue();
-    const GLint dstRGB = param<IntOperator>(kBlendDstRGB)->getValue();
-    const GLint srcAlpha = param<IntOperator>(kBlendSrcAlpha)->getValue();
-    const GLint dstAlpha = param<IntOperator>(kBlendDstAlpha)->getValue();
+    const GLint srcRGB = param(kBlendSrcRGB)->getValue();
+    const GLint dstRGB = param(kBlendDstRGB)->getValue();
+    const GLint srcAlpha = param(kBlendSrcAlpha)->getValue();
+    const GLint dstAlpha = param(kBlendDstAlpha)->getValue();
     if (gpu::isBlendFactor(srcRGB, false) && gpu::isBlendFactor(dstRGB, true) &&
         gpu::isBlendFactor(srcAlpha, false) && gpu::isBlendFactor(dstAlpha, true))
       gl().glBlendFuncSeparate(GLenum(srcRGB), GLenum(dstRGB), GLenum(srcAlpha), GLenum(dstAlpha));
@@ -79,7 +79,7 @@ void SetTexture::drawPass(SceneRenderContext& context) {
   }
 
   // The context and the mesh drawing know two units.
-  int32_t unit = param<IntOperator>(kUnit)->getValue();
+  int32_t unit = param(kUnit)->getValue();
   unit = unit < 0 ? 0 : (unit > 1 ? 1 : unit);
   gpu::AttribScope attributes(GL_TEXTURE_BIT);
   gpu::ActiveUnitScope activeUnit(unit);
@@ -88,12 +88,12 @@ void SetTexture::drawPass(SceneRenderContext& context) {
   // this one are put back by their own scope. A mode of 0, or any other that
   // GL refuses, keeps the texture's own.
   gpu::TextureParamScope wrap;
-  wrap.change(texture, param<IntOperator>(kWrapS)->getValue(), param<IntOperator>(kWrapT)->getValue(), 0);
+  wrap.change(texture, param(kWrapS)->getValue(), param(kWrapT)->getValue(), 0);
   glBindTexture(GL_TEXTURE_2D, texture);
 
   const TextureUnitState saved[2] = {context.textureUnits[0], context.textureUnits[1]};
   context.textureUnits[unit].enabled = true;
-  context.textureUnits[unit].uvSet = param<IntOperator>(kUvSet)->getValue();
+  context.textureUnits[unit].uvSet = param(kUvSet)->getValue();
 
   scene->render(context);
 
@@ -108,7 +108,7 @@ void SetTexture::drawPass(SceneRenderContext& context) {
 void DrawStyle::applyState() {
   GLenum face = GL_FRONT, cull = GL_BACK;
   bool culling = true;
-  switch (param<IntOperator>(kCullMode)->getValue()) {
+  switch (param(kCullMode)->getValue()) {
     case 1:
       face = GL_BACK;
       cull = GL_FRONT;
@@ -120,22 +120,22 @@ void DrawStyle::applyState() {
     default:
       break;
   }
-  const int32_t polygonMode = param<IntOperator>(kPolygonMode)->getValue();
+  const int32_t polygonMode = param(kPolygonMode)->getValue();
   glPolygonMode(face, polygonMode == 0 ? GL_POINT : polygonMode == 1 ? GL_LINE : GL_FILL);
   glCullFace(cull);
   if (culling)
     glEnable(GL_CULL_FACE);
   else
     glDisable(GL_CULL_FACE);
-  if (param<IntOperator>(kAlphaTest)->getValue() != 0)
+  if (param(kAlphaTest)->getValue() != 0)
     glEnable(GL_ALPHA_TEST);
   else
     glDisable(GL_ALPHA_TEST);
   // Values GL refuses are not sent; GL would keep what it had.
-  const GLint alphaFunc = param<IntOperator>(kAlphaFunc)->getValue();
+  const GLint alphaFunc = param(kAlphaFunc)->getValue();
   if (gpu::isCompareFunction(alphaFunc))
-    glAlphaFunc(GLenum(alphaFunc), param<FloatOperator>(kAlphaRef)->getValue());
-  const float lineWidth = param<FloatOperator>(kLineWidth)->getValue();
+    glAlphaFunc(GLenum(alphaFunc), param(kAlphaRef)->getValue());
+  const float lineWidth = param(kLineWidth)->getValue();
   if (lineWidth > 0) glLineWidth(lineWidth);
 }
 
@@ -146,22 +146,22 @@ void Fog::applyState() {
   glEnable(GL_FOG);
   glHint(GL_FOG_HINT, GL_DONT_CARE);
   // Values GL refuses are not sent; GL would keep what it had.
-  const GLint mode = param<IntOperator>(kMode)->getValue();
+  const GLint mode = param(kMode)->getValue();
   if (gpu::isFogMode(mode)) glFogi(GL_FOG_MODE, mode);
   float color[4];
-  colorParamToFloats(param<ColorOperator>(kColor), color);
+  colorParamToFloats(param(kColor), color);
   glFogfv(GL_FOG_COLOR, color);
-  const float density = param<FloatOperator>(kDensity)->getValue();
+  const float density = param(kDensity)->getValue();
   if (density >= 0) glFogf(GL_FOG_DENSITY, density);
-  glFogf(GL_FOG_START, param<FloatOperator>(kStart)->getValue());
-  glFogf(GL_FOG_END, param<FloatOperator>(kEnd)->getValue());
+  glFogf(GL_FOG_START, param(kStart)->getValue());
+  glFogf(GL_FOG_END, param(kEnd)->getValue());
 }
 
 // ---------------------------------------------------------------------------
 // [zbuffer]
 
 void ZBuffer::applyState() {
-  switch (param<IntOperator>(kDepthMode)->getValue()) {
+  switch (param(kDepthMode)->getValue()) {
     case 0:
       glDepthMask(GL_TRUE);
       glEnable(GL_DEPTH_TEST);
@@ -176,7 +176,7 @@ void ZBuffer::applyState() {
     default:
       break;
   }
-  const GLint depthFunc = param<IntOperator>(kDepthFunc)->getValue();
+  const GLint depthFunc = param(kDepthFunc)->getValue();
   if (gpu::isCompareFunction(depthFunc)) glDepthFunc(GLenum(depthFunc));
 }
 

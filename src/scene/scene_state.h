@@ -16,17 +16,17 @@ namespace pelmar {
 class Material : public StateOperator {
   PELMAR_OPERATOR(Material)
  public:
-  static constexpr int kAmbient = paramIndex(kParams_Material, "ambient");
-  static constexpr int kDiffuse = paramIndex(kParams_Material, "diffuse");
-  static constexpr int kSpecular = paramIndex(kParams_Material, "specular");
-  static constexpr int kEmission = paramIndex(kParams_Material, "emission");
-  static constexpr int kShininess = paramIndex(kParams_Material, "shininess");
-  static constexpr int kColorMaterial = paramIndex(kParams_Material, "colorMaterial");
-  static constexpr int kBlendSrcRGB = paramIndex(kParams_Material, "blendSrcRGB");
-  static constexpr int kBlendSrcAlpha = paramIndex(kParams_Material, "blendSrcAlpha");
-  static constexpr int kBlendDstRGB = paramIndex(kParams_Material, "blendDstRGB");
-  static constexpr int kBlendDstAlpha = paramIndex(kParams_Material, "blendDstAlpha");
-  static constexpr int kBlend = paramIndex(kParams_Material, "blend");
+  static constexpr auto kAmbient = paramKey<kParams_Material, "ambient">();
+  static constexpr auto kDiffuse = paramKey<kParams_Material, "diffuse">();
+  static constexpr auto kSpecular = paramKey<kParams_Material, "specular">();
+  static constexpr auto kEmission = paramKey<kParams_Material, "emission">();
+  static constexpr auto kShininess = paramKey<kParams_Material, "shininess">();
+  static constexpr auto kColorMaterial = paramKey<kParams_Material, "colorMaterial">();
+  static constexpr auto kBlendSrcRGB = paramKey<kParams_Material, "blendSrcRGB">();
+  static constexpr auto kBlendSrcAlpha = paramKey<kParams_Material, "blendSrcAlpha">();
+  static constexpr auto kBlendDstRGB = paramKey<kParams_Material, "blendDstRGB">();
+  static constexpr auto kBlendDstAlpha = paramKey<kParams_Material, "blendDstAlpha">();
+  static constexpr auto kBlend = paramKey<kParams_Material, "blend">();
 
   // Shadow and draw passes: the state is set and restored around each input.
   Material()
@@ -41,10 +41,10 @@ class Material : public StateOperator {
 class SetTexture : public SceneOperator {
   PELMAR_OPERATOR(SetTexture)
  public:
-  static constexpr int kUnit = paramIndex(kParams_SetTexture, "unit");
-  static constexpr int kUvSet = paramIndex(kParams_SetTexture, "uvSet");
-  static constexpr int kWrapS = paramIndex(kParams_SetTexture, "wrapS");
-  static constexpr int kWrapT = paramIndex(kParams_SetTexture, "wrapT");
+  static constexpr auto kUnit = paramKey<kParams_SetTexture, "unit">();
+  static constexpr auto kUvSet = paramKey<kParams_SetTexture, "uvSet">();
+  static constexpr auto kWrapS = paramKey<kParams_SetTexture, "wrapS">();
+  static constexpr auto kWrapT = paramKey<kParams_SetTexture, "wrapT">();
 
   SetTexture() { initParams(kParams); }
   void update() override;
@@ -56,12 +56,12 @@ class SetTexture : public SceneOperator {
 class DrawStyle : public StateOperator {
   PELMAR_OPERATOR(DrawStyle)
  public:
-  static constexpr int kCullMode = paramIndex(kParams_DrawStyle, "cullMode");
-  static constexpr int kPolygonMode = paramIndex(kParams_DrawStyle, "polygonMode");
-  static constexpr int kAlphaTest = paramIndex(kParams_DrawStyle, "alphaTest");
-  static constexpr int kAlphaFunc = paramIndex(kParams_DrawStyle, "alphaFunc");
-  static constexpr int kAlphaRef = paramIndex(kParams_DrawStyle, "alphaRef");
-  static constexpr int kLineWidth = paramIndex(kParams_DrawStyle, "lineWidth");
+  static constexpr auto kCullMode = paramKey<kParams_DrawStyle, "cullMode">();
+  static constexpr auto kPolygonMode = paramKey<kParams_DrawStyle, "polygonMode">();
+  static constexpr auto kAlphaTest = paramKey<kParams_DrawStyle, "alphaTest">();
+  static constexpr auto kAlphaFunc = paramKey<kParams_DrawStyle, "alphaFunc">();
+  static constexpr auto kAlphaRef = paramKey<kParams_DrawStyle, "alphaRef">();
+  static constexpr auto kLineWidth = paramKey<kParams_DrawStyle, "lineWidth">();
 
   DrawStyle()
       : StateOperator(Passes::ShadowAndDraw, Bracket::EachInput, Inputs::Any, GL_ALL_ATTRIB_BITS) {
@@ -75,11 +75,11 @@ class DrawStyle : public StateOperator {
 class Fog : public StateOperator {
   PELMAR_OPERATOR(Fog)
  public:
-  static constexpr int kMode = paramIndex(kParams_Fog, "mode");
-  static constexpr int kColor = paramIndex(kParams_Fog, "color");
-  static constexpr int kDensity = paramIndex(kParams_Fog, "density");
-  static constexpr int kStart = paramIndex(kParams_Fog, "start");
-  static constexpr int kEnd = paramIndex(kParams_Fog, "end");
+  static constexpr auto kMode = paramKey<kParams_Fog, "mode">();
+  static constexpr auto kColor = paramKey<kParams_Fog, "color">();
+  static constexpr auto kDensity = paramKey<kParams_Fog, "density">();
+  static constexpr auto kStart = paramKey<kParams_Fog, "start">();
+  static constexpr auto kEnd = paramKey<kParams_Fog, "end">();
 
   // Fog is switched on for the draw pass only, once around all inputs.
   Fog()
@@ -95,8 +95,8 @@ class Fog : public StateOperator {
 class ZBuffer : public StateOperator {
   PELMAR_OPERATOR(ZBuffer)
  public:
-  static constexpr int kDepthMode = paramIndex(kParams_ZBuffer, "depthMode");
-  static constexpr int kDepthFunc = paramIndex(kParams_ZBuffer, "depthFunc");
+  static constexpr auto kDepthMode = paramKey<kParams_ZBuffer, "depthMode">();
+  static constexpr auto kDepthFunc = paramKey<kParams_ZBuffer, "depthFunc">();
 
   // Draw pass: 0 test and write, 1 test only, 2 no test, other as it is.
   ZBuffer()

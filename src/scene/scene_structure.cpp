@@ -38,20 +38,20 @@ void SceneTransform::update() {
   SceneOperator* input = singleSceneInput();
   if (!input) return;
   updateIfDirty(input);
-  const Vec3 pivot = param<Vector3FloatOperator>(kPivot)->get();
+  const Vec3 pivot = param(kPivot)->get();
   const Matrix4 toPivot = translation(pivot);
   Matrix4 fromPivot = toPivot;
   invertRigid(fromPivot);
   // T(translation) T(pivot) R T(-pivot) T(pivot) S T(-pivot), left to right.
-  matrix_ = translation(param<Vector3FloatOperator>(kTranslation)->get()) * toPivot *
-            rotationFromEuler(param<Vector3FloatOperator>(kRotation)->get()) * fromPivot *
-            toPivot * scaling(param<Vector3FloatOperator>(kScale)->get()) * fromPivot;
+  matrix_ = translation(param(kTranslation)->get()) * toPivot *
+            rotationFromEuler(param(kRotation)->get()) * fromPivot *
+            toPivot * scaling(param(kScale)->get()) * fromPivot;
 }
 
 void SceneTransform::drawPass(SceneRenderContext& context) {
   SceneOperator* input = singleSceneInput();
   if (!input) return;
-  renderTransformed(*input, matrix_, param<Vector3FloatOperator>(kScale)->get(), context);
+  renderTransformed(*input, matrix_, param(kScale)->get(), context);
 }
 
 // ---------------------------------------------------------------------------
@@ -62,10 +62,10 @@ void SceneTransformUV::update() {
   SceneOperator* input = singleSceneInput();
   if (!input) return;
   updateIfDirty(input);
-  unit_ = param<IntOperator>(kUnit)->getValue();
-  matrix_ = composeTRS(param<Vector3FloatOperator>(kTranslation)->get(),
-                       param<Vector3FloatOperator>(kRotation)->get(),
-                       param<Vector3FloatOperator>(kScale)->get());
+  unit_ = param(kUnit)->getValue();
+  matrix_ = composeTRS(param(kTranslation)->get(),
+                       param(kRotation)->get(),
+                       param(kScale)->get());
 }
 
 void SceneTransformUV::drawPass(SceneRenderContext& context) {
@@ -117,7 +117,7 @@ void SceneSwitch::update() {
   if (!beginUpdate()) return;
   selection_.clear();
   if (inputs.empty()) return;
-  const int32_t selector = param<IntOperator>(kSelector)->getValue();
+  const int32_t selector = param(kSelector)->getValue();
   const int32_t n = int32_t(inputs.size());
   if (selector == kAll) {
     for (int32_t i = 0; i < n; ++i)
@@ -147,7 +147,7 @@ void SceneExtract::update() {
   selected_ = nullptr;
   if (inputs.empty() || !inputs[0]) return;
   const Operator* source = inputs[0];
-  const int32_t index = param<IntOperator>(kIndex)->getValue();
+  const int32_t index = param(kIndex)->getValue();
   if (index < 0 || size_t(index) >= source->inputs.size()) return;
   selected_ = inputAs<SceneOperator>(source, size_t(index));
   updateIfDirty(selected_);
@@ -167,13 +167,13 @@ void SceneMultiply::update() {
   SceneOperator* input = singleSceneInput();
   if (!input) return;
   updateIfDirty(input);
-  int32_t n = param<IntOperator>(kCount)->getValue();
+  int32_t n = param(kCount)->getValue();
   if (n <= 0) return;
   if (n > kMaxCopies) n = kMaxCopies;
 
-  copyScale_ = param<Vector3FloatOperator>(kScaleStep)->get();
-  const Matrix4 step = composeTRS(param<Vector3FloatOperator>(kTranslationStep)->get(),
-                                  param<Vector3FloatOperator>(kRotationStep)->get(), copyScale_);
+  copyScale_ = param(kScaleStep)->get();
+  const Matrix4 step = composeTRS(param(kTranslationStep)->get(),
+                                  param(kRotationStep)->get(), copyScale_);
   copies_.assign(size_t(n), kIdentity);
   for (size_t i = 1; i < copies_.size(); ++i) copies_[i] = copies_[i - 1] * step;
 }
@@ -182,7 +182,7 @@ void SceneMultiply::drawPass(SceneRenderContext& context) {
   SceneOperator* input = singleSceneInput();
   if (!input) return;
   updateIfDirty(input);
-  const int32_t count = param<IntOperator>(kCount)->getValue();
+  const int32_t count = param(kCount)->getValue();
   for (int32_t i = 0; i < count && size_t(i) < copies_.size(); ++i)
     renderTransformed(*input, copies_[size_t(i)], copyScale_, context);
 }

@@ -17,10 +17,10 @@ namespace pelmar {
 class SceneTransform : public SceneOperator {
   PELMAR_OPERATOR(SceneTransform)
  public:
-  static constexpr int kTranslation = paramIndex(kParams_SceneTransform, "translation");
-  static constexpr int kRotation = paramIndex(kParams_SceneTransform, "rotation");
-  static constexpr int kScale = paramIndex(kParams_SceneTransform, "scale");
-  static constexpr int kPivot = paramIndex(kParams_SceneTransform, "pivot");
+  static constexpr auto kTranslation = paramKey<kParams_SceneTransform, "translation">();
+  static constexpr auto kRotation = paramKey<kParams_SceneTransform, "rotation">();
+  static constexpr auto kScale = paramKey<kParams_SceneTransform, "scale">();
+  static constexpr auto kPivot = paramKey<kParams_SceneTransform, "pivot">();
 
   SceneTransform() { initParams(kParams); }
   // Recomputes the matrix (only with exactly one input).
@@ -36,10 +36,10 @@ class SceneTransform : public SceneOperator {
 class SceneTransformUV : public SceneOperator {
   PELMAR_OPERATOR(SceneTransformUV)
  public:
-  static constexpr int kUnit = paramIndex(kParams_SceneTransformUV, "unit");
-  static constexpr int kTranslation = paramIndex(kParams_SceneTransformUV, "translation");
-  static constexpr int kRotation = paramIndex(kParams_SceneTransformUV, "rotation");
-  static constexpr int kScale = paramIndex(kParams_SceneTransformUV, "scale");
+  static constexpr auto kUnit = paramKey<kParams_SceneTransformUV, "unit">();
+  static constexpr auto kTranslation = paramKey<kParams_SceneTransformUV, "translation">();
+  static constexpr auto kRotation = paramKey<kParams_SceneTransformUV, "rotation">();
+  static constexpr auto kScale = paramKey<kParams_SceneTransformUV, "scale">();
 
   SceneTransformUV() { initParams(kParams); }
   void update() override;
@@ -60,7 +60,7 @@ class SceneAdd : public SceneOperator {
 class SceneSwitch : public SceneOperator {
   PELMAR_OPERATOR(SceneSwitch)
  public:
-  static constexpr int kSelector = paramIndex(kParams_SceneSwitch, "selector");
+  static constexpr auto kSelector = paramKey<kParams_SceneSwitch, "selector">();
   static constexpr int32_t kAll = -3;
   static constexpr int32_t kLast = -2;
 
@@ -76,7 +76,7 @@ class SceneSwitch : public SceneOperator {
 class SceneExtract : public SceneOperator {
   PELMAR_OPERATOR(SceneExtract)
  public:
-  static constexpr int kIndex = paramIndex(kParams_SceneExtract, "index");
+  static constexpr auto kIndex = paramKey<kParams_SceneExtract, "index">();
 
   SceneExtract() { initParams(kParams); }
   void update() override;
@@ -90,10 +90,10 @@ class SceneExtract : public SceneOperator {
 class SceneMultiply : public SceneOperator {
   PELMAR_OPERATOR(SceneMultiply)
  public:
-  static constexpr int kCount = paramIndex(kParams_SceneMultiply, "count");
-  static constexpr int kTranslationStep = paramIndex(kParams_SceneMultiply, "translationStep");
-  static constexpr int kRotationStep = paramIndex(kParams_SceneMultiply, "rotationStep");
-  static constexpr int kScaleStep = paramIndex(kParams_SceneMultiply, "scaleStep");
+  static constexpr auto kCount = paramKey<kParams_SceneMultiply, "count">();
+  static constexpr auto kTranslationStep = paramKey<kParams_SceneMultiply, "translationStep">();
+  static constexpr auto kRotationStep = paramKey<kParams_SceneMultiply, "rotationStep">();
+  static constexpr auto kScaleStep = paramKey<kParams_SceneMultiply, "scaleStep">();
   // More copies than this are not made: the count comes from the file.
   static constexpr int32_t kMaxCopies = 1 << 16;
 

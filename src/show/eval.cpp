@@ -133,63 +133,13 @@ const OpNode* findNumber(const GraphModel& g, int32_t number) {
   return nullptr;
 }
 
-// Every operator of the main graph whose result operator `target` reads:
-// its inputs (tree and cross links) and the sources of its parameter links,
-// and theirs in turn.
-std::set<const OpNode*> upstreamOf(const ShowModel& show, const OpNode* target) {
-  std::map<int32_t, const OpNode*> byNumber;
-  std::vector<const OpNode*> stack;
-  for (auto& r : show.main.roots) stack.push_back(r.get());
-  while (!stack.empty()) {
-    const OpNode* op = stack.back();
-    stack.pop_back();
-    byNumber[op->number] = op;
-    for (auto& in : op->inputs) stack.push_back(in.get());
-  }
-  std::set<const OpNode*> seen{target};
-  std::vector<const OpNode*> work{target};
-  auto visit = [&](int32_t number) {
-    auto it = byNumber.find(number);
-    if (it != byNumber.end() && seen.insert(it->second).second) work.push_back(it->second);
-  };
-  while (!work.empty()) {
-    const OpNode* op = work.back();
-    work.pop_back();
-    for (auto& in : op->inputs) visit(in->number);
-    for (const Link& l : show.main.links)
-      if (l.target == op->number) visit(l.source);
-    if (op->value.tag == uint8_t(Tag::Link)) visit(op->value.linkNumber);
-    for (const Value& v : op->params)
-      if (v.tag == uint8_t(Tag::Link)) visit(v.linkNumber);
-  }
-  return seen;
-}
-
 }  // namespace
 
-// Operators the result does not read may be of classes this program does not
-// build yet: they are loaded as stand-ins of their family without parameters,
-// which keeps the numbering, the tree, the links and the timeline as they are.
-// (A LocalTime that only such an operator's parameters reached is then not
-// given a clip's local time.) The loading screen is not needed at all.
-void standInForUnbuilt(ShowModel& show, const std::set<const OpNode*>& needed) {
+// The loading screen is not needed to compute a result: it goes, and with it
+// the work of loading it.
+void dropLoadingScreen(ShowModel& show) {
   show.hasLoading = false;
   show.loading = GraphModel{};
-  std::vector<OpNode*> stack;
-  for (auto& r : show.main.roots) stack.push_back(r.get());
-  while (!stack.empty()) {
-    OpNode* op = stack.back();
-    stack.pop_back();
-    for (auto& in : op->inputs) stack.push_back(in.get());
-    if (needed.count(op) || isBuilt(op->cls->id)) continue;
-    // The stand-in keeps the family that links and the settings binding
-    // check: text for text, arrays for arrays, a float otherwise.
-    const Family family = op->cls->family;
-    const bool array = family == Family::Array && isBuilt(TypeIds::ArrayFFT);
-    op->cls = classInfo(family == Family::Text ? TypeIds::StringOperator : array ? TypeIds::ArrayFFT : TypeIds::Add);
-    op->params.clear();
-    op->value = Value{};  // a StringOperator's record: tag 0, empty text
-  }
 }
 
 namespace {
@@ -341,14 +291,7 @@ int runEval(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 1;
   }
   const std::string name = "operator " + std::to_string(a.op) + " (" + node->cls->name + ")";
-  const std::set<const OpNode*> needed = upstreamOf(show, node);
-  for (const OpNode* op : needed)
-    if (!isBuilt(op->cls->id)) {
-      err << name << ": the behaviour of " << op->cls->name << (op == node ? "" : ", which it reads,")
-          << " is not built yet\n";
-      return 1;
-    }
-  standInForUnbuilt(show, needed);
+  dropLoadingScreen(show);
   if (node->cls->family == Family::Scene || node->cls->family == Family::Render)
     return evalGraphics(show, *node, GraphicsEval{name, a.time, a.width, a.height, a.out}, err);
 

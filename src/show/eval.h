@@ -9,12 +9,8 @@
 
 namespace pelmar::show {
 
-// Replaces every operator of a class this program does not build, except
-// those in `keep`, by a stand-in of its family without parameters (an empty
-// StringOperator for text, ArrayFFT for arrays, Add otherwise), and drops
-// the loading screen. Numbering, the tree,
-// cross links, the timeline and the settings binding stay as they are.
-void standInForUnbuilt(ShowModel& show, const std::set<const OpNode*>& keep);
+// Drops the loading screen, which no result of the main graph reads.
+void dropLoadingScreen(ShowModel& show);
 
 // What eval draws a render or scene operator with (eval_gl.cpp).
 struct GraphicsEval {

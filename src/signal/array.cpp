@@ -71,8 +71,8 @@ uint32_t& fifoCounter() {
 
 void ArrayConstant::update() {
   if (!beginUpdate()) return;
-  const int32_t n = sanitizedCount(param<IntOperator>(kCount)->getValue());
-  const float value = param<FloatOperator>(kValue)->getValue();
+  const int32_t n = sanitizedCount(param(kCount)->getValue());
+  const float value = param(kValue)->getValue();
   array_.resize(n);
   for (int32_t i = 0; i < n; ++i) array_.values[i] = value;
 }
@@ -83,7 +83,7 @@ void ArrayConstant::update() {
 
 void ArrayFIFO::update() {
   if (!beginUpdate()) return;
-  const int32_t n = sanitizedCount(param<IntOperator>(kCount)->getValue());
+  const int32_t n = sanitizedCount(param(kCount)->getValue());
   if (n != array_.count) {
     array_.resize(n);
     for (int32_t i = 0; i < n; ++i) array_.values[i] = 0;
@@ -96,7 +96,7 @@ void ArrayFIFO::update() {
   // still advances the shared counter); only the store has no element to
   // go to. Two ring FIFOs sharing the counter then step alike whether one of
   // them is empty or not.
-  const int32_t mode = param<IntOperator>(kMode)->getValue();
+  const int32_t mode = param(kMode)->getValue();
   if (mode == 0) {
     if (n == 0) return;
     for (int32_t i = 0; i + 1 < n; ++i) array_.values[i] = array_.values[i + 1];
@@ -119,10 +119,10 @@ void ArrayFromSpline::update() {
   auto* spline = inputAs<SplineOperator>(this, 0);
   if (!spline) return;
   if (spline->isDirty()) pullUpdate(spline);
-  int32_t component = param<IntOperator>(kComponent)->getValue();
-  const float start = param<FloatOperator>(kStart)->getValue();
-  const float length = param<FloatOperator>(kLength)->getValue();
-  const int32_t n = sanitizedCount(param<IntOperator>(kCount)->getValue());
+  int32_t component = param(kComponent)->getValue();
+  const float start = param(kStart)->getValue();
+  const float length = param(kLength)->getValue();
+  const int32_t n = sanitizedCount(param(kCount)->getValue());
   // A component outside x, y, z takes the nearest one.
   clampInt(component, 0, 2);
   array_.resize(n);

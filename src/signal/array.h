@@ -34,8 +34,8 @@ class ArrayConstant : public ArrayOperator {
   void update() override;
 
  private:
-  static constexpr int kCount = paramIndex(kParams_ArrayConstant, "count");
-  static constexpr int kValue = paramIndex(kParams_ArrayConstant, "value");
+  static constexpr auto kCount = paramKey<kParams_ArrayConstant, "count">();
+  static constexpr auto kValue = paramKey<kParams_ArrayConstant, "value">();
 };
 
 class ArrayFFT : public ArrayOperator {
@@ -59,8 +59,8 @@ class ArrayFIFO : public ArrayOperator {
   void update() override;
 
  private:
-  static constexpr int kCount = paramIndex(kParams_ArrayFIFO, "count");
-  static constexpr int kMode = paramIndex(kParams_ArrayFIFO, "mode");
+  static constexpr auto kCount = paramKey<kParams_ArrayFIFO, "count">();
+  static constexpr auto kMode = paramKey<kParams_ArrayFIFO, "mode">();
 };
 
 class ArrayFromSpline : public ArrayOperator {
@@ -71,10 +71,10 @@ class ArrayFromSpline : public ArrayOperator {
   void update() override;
 
  private:
-  static constexpr int kComponent = paramIndex(kParams_ArrayFromSpline, "component");
-  static constexpr int kStart = paramIndex(kParams_ArrayFromSpline, "start");
-  static constexpr int kLength = paramIndex(kParams_ArrayFromSpline, "length");
-  static constexpr int kCount = paramIndex(kParams_ArrayFromSpline, "count");
+  static constexpr auto kComponent = paramKey<kParams_ArrayFromSpline, "component">();
+  static constexpr auto kStart = paramKey<kParams_ArrayFromSpline, "start">();
+  static constexpr auto kLength = paramKey<kParams_ArrayFromSpline, "length">();
+  static constexpr auto kCount = paramKey<kParams_ArrayFromSpline, "count">();
 };
 
 // The write counter shared by every ring-mode ArrayFIFO (tests reset it).

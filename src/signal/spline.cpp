@@ -12,10 +12,10 @@ namespace pelmar {
 // SplineRamp: the segment between the keys, held constant outside them.
 
 Vec3& SplineRamp::evaluate(Vec3& out, float u) {
-  float lo = param<FloatOperator>(kStartParam)->getValue();
-  float hi = param<FloatOperator>(kEndParam)->getValue();
-  Vec3 pLo = param<Vector3FloatOperator>(kStartPoint)->get();
-  Vec3 pHi = param<Vector3FloatOperator>(kEndPoint)->get();
+  float lo = param(kStartParam)->getValue();
+  float hi = param(kEndParam)->getValue();
+  Vec3 pLo = param(kStartPoint)->get();
+  Vec3 pHi = param(kEndPoint)->get();
   if (lo > hi) {
     std::swap(lo, hi);
     std::swap(pLo, pHi);
@@ -76,9 +76,9 @@ void SplineTransform::update() {
   if (inputs.size() != 1) return;
   if (Operator* in = inputs[0]; in && in->isDirty()) pullUpdate(in);
   float a[4], b[4];
-  param<Vector4FloatOperator>(kTranslation)->get(a);
-  param<Vector4FloatOperator>(kScale)->get(b);
-  const Vec3 e = param<Vector3FloatOperator>(kRotation)->get();
+  param(kTranslation)->get(a);
+  param(kScale)->get(b);
+  const Vec3 e = param(kRotation)->get();
   matrix_ = composeTRS({a[0], a[1], a[2]}, e, {b[0], b[1], b[2]});
   parameterScale_ = b[3];
   parameterOffset_ = a[3];

@@ -33,10 +33,10 @@ class SplineRamp : public SplineOperator {
   Vec3& evaluate(Vec3& out, float u) override;
 
  private:
-  static constexpr int kStartParam = paramIndex(kParams_SplineRamp, "startParam");
-  static constexpr int kStartPoint = paramIndex(kParams_SplineRamp, "startPoint");
-  static constexpr int kEndParam = paramIndex(kParams_SplineRamp, "endParam");
-  static constexpr int kEndPoint = paramIndex(kParams_SplineRamp, "endPoint");
+  static constexpr auto kStartParam = paramKey<kParams_SplineRamp, "startParam">();
+  static constexpr auto kStartPoint = paramKey<kParams_SplineRamp, "startPoint">();
+  static constexpr auto kEndParam = paramKey<kParams_SplineRamp, "endParam">();
+  static constexpr auto kEndPoint = paramKey<kParams_SplineRamp, "endPoint">();
 };
 
 class SplineSpiral : public SplineOperator {
@@ -60,9 +60,9 @@ class SplineTransform : public SplineOperator {
   Vec3& evaluate(Vec3& out, float u) override;
 
  private:
-  static constexpr int kTranslation = paramIndex(kParams_SplineTransform, "translation");
-  static constexpr int kRotation = paramIndex(kParams_SplineTransform, "rotation");
-  static constexpr int kScale = paramIndex(kParams_SplineTransform, "scale");
+  static constexpr auto kTranslation = paramKey<kParams_SplineTransform, "translation">();
+  static constexpr auto kRotation = paramKey<kParams_SplineTransform, "rotation">();
+  static constexpr auto kScale = paramKey<kParams_SplineTransform, "scale">();
   Matrix4 matrix_ = kIdentity;
   float parameterScale_ = 1;
   float parameterOffset_ = 0;

@@ -28,9 +28,9 @@ class TextOperator : public StringOperator {
   // The inputs that give text, in order. An input of another family is left
   // out, so it behaves as a missing one: it neither counts nor reads as "".
   std::vector<StringOperator*> textInputs() const;
-  int32_t getInt(int i) const { return param<IntOperator>(i)->getValue(); }
-  float getFloat(int i) const { return param<FloatOperator>(i)->getValue(); }
-  const char* getString(int i) const { return param<StringOperator>(i)->getText(); }
+  int32_t getInt(ParamKey<ParamKind::Int> key) const { return param(key)->getValue(); }
+  float getFloat(ParamKey<ParamKind::Float> key) const { return param(key)->getValue(); }
+  const char* getString(ParamKey<ParamKind::String> key) const { return param(key)->getText(); }
 };
 
 class TextAdd : public TextOperator {
@@ -46,8 +46,8 @@ class TextBlend : public TextOperator {
   void update() override;
 
  private:
-  static constexpr int kPosition = paramIndex(kParams_TextBlend, "position");
-  static constexpr int kSpeed = paramIndex(kParams_TextBlend, "speed");
+  static constexpr auto kPosition = paramKey<kParams_TextBlend, "position">();
+  static constexpr auto kSpeed = paramKey<kParams_TextBlend, "speed">();
 };
 
 class TextFromFloat : public TextOperator {
@@ -57,7 +57,7 @@ class TextFromFloat : public TextOperator {
   void update() override;
 
  private:
-  static constexpr int kFormat = paramIndex(kParams_TextFromFloat, "format");
+  static constexpr auto kFormat = paramKey<kParams_TextFromFloat, "format">();
 };
 
 // Longest text TextFromFloat produces.
@@ -75,8 +75,8 @@ class TextSub : public TextOperator {
   void update() override;
 
  private:
-  static constexpr int kStart = paramIndex(kParams_TextSub, "start");
-  static constexpr int kLength = paramIndex(kParams_TextSub, "length");
+  static constexpr auto kStart = paramKey<kParams_TextSub, "start">();
+  static constexpr auto kLength = paramKey<kParams_TextSub, "length">();
 };
 
 class TextSubLine : public TextOperator {
@@ -86,8 +86,8 @@ class TextSubLine : public TextOperator {
   void update() override;
 
  private:
-  static constexpr int kSeparator = paramIndex(kParams_TextSubLine, "separator");
-  static constexpr int kIndex = paramIndex(kParams_TextSubLine, "index");
+  static constexpr auto kSeparator = paramKey<kParams_TextSubLine, "separator">();
+  static constexpr auto kIndex = paramKey<kParams_TextSubLine, "index">();
 };
 
 class TextLineScroller : public TextOperator {
@@ -103,9 +103,9 @@ class TextLineScroller : public TextOperator {
   void setText(const SimpleString& s) override;
 
  private:
-  static constexpr int kResetTrigger = paramIndex(kParams_TextLineScroller, "resetTrigger");
-  static constexpr int kBlankLines = paramIndex(kParams_TextLineScroller, "blankLines");
-  static constexpr int kMaxLines = paramIndex(kParams_TextLineScroller, "maxLines");
+  static constexpr auto kResetTrigger = paramKey<kParams_TextLineScroller, "resetTrigger">();
+  static constexpr auto kBlankLines = paramKey<kParams_TextLineScroller, "blankLines">();
+  static constexpr auto kMaxLines = paramKey<kParams_TextLineScroller, "maxLines">();
   void reset();
 
   std::string lastInput_;

@@ -17,24 +17,8 @@
 #include "graph/loader.h"
 #include "platform/clock.h"
 #include "render/show_frame.h"
+#include "support/allocation_counter.h"
 #include "support/gl_fixture.h"
-
-// ---- counting allocations --------------------------------------------------
-// Every operator new of this test program is counted, so a test can see what
-// a stretch of code allocates.
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-// Not inlined, so the compiler does not pair the free() with a new at the
-// call sites.
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace pelmar::testing {
 namespace {
@@ -47,7 +31,7 @@ class SteppingClock final : public Clock {
   explicit SteppingClock(double step) : step_(step) { allocationsAtRead.reserve(1 << 16); }
   double seconds() override {
     if (allocationsAtRead.size() < allocationsAtRead.capacity())
-      allocationsAtRead.push_back(allocations.load());
+      allocationsAtRead.push_back(allocationCount());
     now_ += step_;
     return now_;
   }

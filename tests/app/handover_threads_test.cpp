@@ -21,7 +21,7 @@ TEST(SampleHandOverThreads, AppliedBlocksAreWholeDepositsInOrderWhileTheAudioThr
   constexpr int kElements = 256;
   constexpr int kDeposits = 20000;
   ArrayConstant source;
-  source.param<IntOperator>(0)->setValue(kElements);
+  source.paramAs<IntOperator>(0)->setValue(kElements);
   source.update();
   SampleHandOver handOver;
   handOver.setSource(&source);

@@ -39,7 +39,7 @@ struct Source {
   ArrayConstant array;
   Listener listener;
   explicit Source(int count) {
-    array.param<IntOperator>(0)->setValue(count);
+    array.paramAs<IntOperator>(0)->setValue(count);
     array.update();
     listener.addInput(&array);
     listener.update();
@@ -143,7 +143,7 @@ struct SlowListener : Operator {
 
 TEST_F(MusicTest, DepositFromTheAudioThreadDoesNotWaitForTheInvalidationWalk) {
   ArrayConstant array;
-  array.param<IntOperator>(0)->setValue(4);
+  array.paramAs<IntOperator>(0)->setValue(4);
   array.update();
   SlowListener listener;
   listener.addInput(&array);

@@ -233,9 +233,9 @@ void centredRadial(Radial& r, int32_t mode, int32_t radius, uint32_t inner, uint
   test::setInt(r, "mode", mode);
   test::setVec2i(r, "center", 128, 128);
   test::setInt(r, "radius", radius);
-  r.template param<ColorOperator>(paramIndex(Radial::kParams, "innerColor"))->setColor(inner);
+  r.template param(paramKey<Radial::kParams, "innerColor">())->setColor(inner);
   test::setColor(r, "gamma", 128, 128, 128, 128);
-  r.template param<ColorOperator>(paramIndex(Radial::kParams, "outerColor"))->setColor(outer);
+  r.template param(paramKey<Radial::kParams, "outerColor">())->setColor(outer);
 }
 
 TEST(Radial, ModesPickRampRingFillOrMirroredRepeat) {

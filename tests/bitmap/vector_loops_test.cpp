@@ -87,17 +87,17 @@ TEST_F(VectorLoops, RadialAndGradientRampsMatchTheScalarCode) {
       test::setInt(r, "mode", mode);
       test::setVec2i(r, "center", cx, cy);
       test::setInt(r, "radius", radius);
-      r.template param<ColorOperator>(3)->setColor(a);
-      r.template param<ColorOperator>(4)->setColor(gamma);
-      r.template param<ColorOperator>(5)->setColor(b);
+      r.template paramAs<ColorOperator>(3)->setColor(a);
+      r.template paramAs<ColorOperator>(4)->setColor(gamma);
+      r.template paramAs<ColorOperator>(5)->setColor(b);
     }, "Radial " + what);
     expectSameBytes<Gradient>(input, [&](Gradient& g) {
       test::setInt(g, "mode", mode % 4);
       test::setVec2i(g, "start", cx, cy);
       test::setVec2i(g, "end", ex, ey);
-      g.template param<ColorOperator>(3)->setColor(a);
-      g.template param<ColorOperator>(4)->setColor(gamma);
-      g.template param<ColorOperator>(5)->setColor(b);
+      g.template paramAs<ColorOperator>(3)->setColor(a);
+      g.template paramAs<ColorOperator>(4)->setColor(gamma);
+      g.template paramAs<ColorOperator>(5)->setColor(b);
     }, "Gradient " + what);
   }
 }
@@ -111,8 +111,8 @@ TEST_F(VectorLoops, PerlinNoiseColourMappingMatchesTheScalarCode) {
       test::setInt(p, "octaves", octaves);
       test::setInt(p, "seed", seed);
       test::setInt(p, "tiling", round % 2);
-      p.template param<ColorOperator>(5)->setColor(low);
-      p.template param<ColorOperator>(6)->setColor(high);
+      p.template paramAs<ColorOperator>(5)->setColor(low);
+      p.template paramAs<ColorOperator>(6)->setColor(high);
     }, "PerlinNoise " + std::to_string(round));
   }
 }
@@ -144,7 +144,7 @@ TEST_F(VectorLoops, RectOverAnInputMatchesTheScalarCode) {
     expectSameBytes<Rect>(&random_, [&](Rect& r) {
       test::setVec2i(r, "position", px, py);
       test::setVec2i(r, "size", sw, sh);
-      r.template param<ColorOperator>(2)->setColor(colour);
+      r.template paramAs<ColorOperator>(2)->setColor(colour);
     }, "Rect " + std::to_string(round));
   }
 }

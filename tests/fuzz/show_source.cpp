@@ -35,12 +35,6 @@ const std::string& sourcePath() {
   return path;
 }
 
-bool everyClassBuilt(const std::vector<std::unique_ptr<pelmar::show::OpNode>>& ops) {
-  for (const auto& op : ops)
-    if (!pelmar::isBuilt(op->cls->id) || !everyClassBuilt(op->inputs)) return false;
-  return true;
-}
-
 [[noreturn]] void disagree(const char* what, const std::string& detail) {
   std::fprintf(stderr, "show_source: %s: %s\n", what, detail.c_str());
   std::abort();
@@ -54,9 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       show::compileSource(std::string_view(reinterpret_cast<const char*>(data), size), sourcePath());
   if (!compiled.show) return 0;
   const std::vector<uint8_t> stream = show::encodeShow(*compiled.show);
-  if (!everyClassBuilt(compiled.show->main.roots) ||
-      (compiled.show->hasLoading && !everyClassBuilt(compiled.show->loading.roots)))
-    return 0;
   show::DecodeResult decoded = show::decodeShow(stream);
   if (!decoded.show) disagree("the compiled show does not decode", decoded.error);
   DemoContext::reset();

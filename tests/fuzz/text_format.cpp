@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   number.setValue(value);
   TextFromFloat text;
   text.addInput(&number);
-  text.param<StringOperator>(paramIndex(TextFromFloat::kParams, "format"))->setText(SimpleString(format.c_str()));
+  text.param(paramKey<TextFromFloat::kParams, "format">())->setText(SimpleString(format.c_str()));
   if (std::strlen(text.getText()) > kMaxFormattedLength) {
     std::fprintf(stderr, "text_format: text longer than %zu\n", kMaxFormattedLength);
     std::abort();

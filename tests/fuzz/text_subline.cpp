@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input.setText(SimpleString(text.c_str()));
   TextSubLine split;
   split.addInput(&input);
-  split.param<StringOperator>(paramIndex(TextSubLine::kParams, "separator"))->setText(SimpleString(pattern.c_str()));
-  split.param<IntOperator>(paramIndex(TextSubLine::kParams, "index"))->setValue(index);
+  split.param(paramKey<TextSubLine::kParams, "separator">())->setText(SimpleString(pattern.c_str()));
+  split.param(paramKey<TextSubLine::kParams, "index">())->setValue(index);
   const char* token = split.getText();
   // A token is a piece of the text, so never longer (the text stops at its
   // first zero byte, as a show's strings do).

@@ -61,8 +61,8 @@ TEST_F(GraphTest, ArithmeticFollowsItsInputCountRules) {
 
 TEST_F(GraphTest, ClampTestsTheMinimumFirst) {
   Clamp c;
-  c.param<FloatOperator>(0)->setValue(5);
-  c.param<FloatOperator>(1)->setValue(1);
+  c.paramAs<FloatOperator>(0)->setValue(5);
+  c.paramAs<FloatOperator>(1)->setValue(1);
   Inputs in;
   in.feed(c, {3});
   EXPECT_FLOAT_EQ(c.getValue(), 5);
@@ -77,7 +77,7 @@ TEST_F(GraphTest, ThresholdAndSwitchSelectByTheirParameters) {
   EXPECT_FLOAT_EQ(t.getValue(), 1);
   for (int32_t selector : {7, -1, 2}) {
     SwitchFloat s;
-    s.param<IntOperator>(0)->setValue(selector);
+    s.paramAs<IntOperator>(0)->setValue(selector);
     Inputs si;
     si.feed(s, {10, 20, 30});
     EXPECT_FLOAT_EQ(s.getValue(), 30) << selector;
@@ -89,8 +89,8 @@ TEST_F(GraphTest, ThresholdAndSwitchSelectByTheirParameters) {
 
 TEST_F(GraphTest, NoiseMapsTheHashOntoTheRange) {
   Noise n;
-  n.param<Vector2FloatOperator>(0)->set(10, 20);
-  n.param<IntOperator>(1)->setValue(3);
+  n.paramAs<Vector2FloatOperator>(0)->set(10, 20);
+  n.paramAs<IntOperator>(1)->setValue(3);
   Inputs in;
   in.feed(n, {5.9f});  // truncated to 5
   float h = hashNoise(3, 5);
@@ -99,9 +99,9 @@ TEST_F(GraphTest, NoiseMapsTheHashOntoTheRange) {
 
 TEST_F(GraphTest, PerlinNoise1DWithoutOctavesIsTheMidpoint) {
   PerlinNoise1D p;
-  p.param<IntOperator>(1)->setValue(0);
-  p.param<FloatOperator>(4)->setValue(2);
-  p.param<FloatOperator>(5)->setValue(6);
+  p.paramAs<IntOperator>(1)->setValue(0);
+  p.paramAs<FloatOperator>(4)->setValue(2);
+  p.paramAs<FloatOperator>(5)->setValue(6);
   Inputs in;
   in.feed(p, {1.3f});
   EXPECT_FLOAT_EQ(p.getValue(), 4);
@@ -109,18 +109,18 @@ TEST_F(GraphTest, PerlinNoise1DWithoutOctavesIsTheMidpoint) {
 
 TEST_F(GraphTest, PerlinNoise1DInterpolatesLinearlyBetweenLatticeValues) {
   PerlinNoise1D p;  // one octave of persistence 128, frequency 1, range 0..1
-  p.param<IntOperator>(0)->setValue(128);
-  p.param<IntOperator>(1)->setValue(1);
-  p.param<IntOperator>(2)->setValue(11);
-  p.param<FloatOperator>(3)->setValue(1);
-  p.param<FloatOperator>(4)->setValue(0);
-  p.param<FloatOperator>(5)->setValue(1);
+  p.paramAs<IntOperator>(0)->setValue(128);
+  p.paramAs<IntOperator>(1)->setValue(1);
+  p.paramAs<IntOperator>(2)->setValue(11);
+  p.paramAs<FloatOperator>(3)->setValue(1);
+  p.paramAs<FloatOperator>(4)->setValue(0);
+  p.paramAs<FloatOperator>(5)->setValue(1);
   Inputs in;
   in.feed(p, {-1.0f});  // c = -1: i = -2, t = 1, so D = g = hash(seed, -1)
   float expected = 0 + (hashNoise(11, -1) + 1) * 1 * 0.5f;
   EXPECT_FLOAT_EQ(p.getValue(), expected);
   // A huge octave count is bounded and still gives a finite value.
-  p.param<IntOperator>(1)->setValue(2000000000);
+  p.paramAs<IntOperator>(1)->setValue(2000000000);
   EXPECT_TRUE(std::isfinite(p.getValue()));
 }
 
@@ -155,12 +155,12 @@ TEST_F(GraphTest, PerlinNoise1DLatticeIndexWrapsAroundIn32Bits) {
   } cases[] = {{32, -1.0f}, {33, -1.0f}, {40, -1.0f}, {1, -3e9f}, {1, 3e9f}, {32, 1.0f}};
   for (const auto& c : cases) {
     PerlinNoise1D op;
-    op.param<IntOperator>(0)->setValue(128);
-    op.param<IntOperator>(1)->setValue(c.octaves);
-    op.param<IntOperator>(2)->setValue(11);
-    op.param<FloatOperator>(3)->setValue(1);
-    op.param<FloatOperator>(4)->setValue(0);
-    op.param<FloatOperator>(5)->setValue(1);
+    op.paramAs<IntOperator>(0)->setValue(128);
+    op.paramAs<IntOperator>(1)->setValue(c.octaves);
+    op.paramAs<IntOperator>(2)->setValue(11);
+    op.paramAs<FloatOperator>(3)->setValue(1);
+    op.paramAs<FloatOperator>(4)->setValue(0);
+    op.paramAs<FloatOperator>(5)->setValue(1);
     Inputs in;
     in.feed(op, {c.input});
     const float expected = wrappedPerlinReference(128, c.octaves, 11, c.input);
@@ -168,12 +168,12 @@ TEST_F(GraphTest, PerlinNoise1DLatticeIndexWrapsAroundIn32Bits) {
   }
   // The index below INT32_MIN is INT32_MAX, and the one after it INT32_MIN.
   PerlinNoise1D op;
-  op.param<IntOperator>(0)->setValue(0);
-  op.param<IntOperator>(1)->setValue(1);
-  op.param<IntOperator>(2)->setValue(5);
-  op.param<FloatOperator>(3)->setValue(1);
-  op.param<FloatOperator>(4)->setValue(0);
-  op.param<FloatOperator>(5)->setValue(2);
+  op.paramAs<IntOperator>(0)->setValue(0);
+  op.paramAs<IntOperator>(1)->setValue(1);
+  op.paramAs<IntOperator>(2)->setValue(5);
+  op.paramAs<FloatOperator>(3)->setValue(1);
+  op.paramAs<FloatOperator>(4)->setValue(0);
+  op.paramAs<FloatOperator>(5)->setValue(2);
   Inputs in;
   in.feed(op, {-3e9f});
   const float t = std::fabs(-3e9f - float(INT32_MAX));
@@ -202,7 +202,7 @@ TEST_F(GraphTest, IntParameterReadsALinkedFloatByTheOneConversionRule) {
   // index is past the end and picks the last input.
   SwitchFloat s;
   FloatOperator nan(std::numeric_limits<float>::quiet_NaN());
-  s.param<IntOperator>(0)->addInput(&nan);
+  s.paramAs<IntOperator>(0)->addInput(&nan);
   Inputs si;
   si.feed(s, {10, 20, 30});
   EXPECT_FLOAT_EQ(s.getValue(), 30);
@@ -230,7 +230,7 @@ TEST_F(GraphTest, SubReadsInput0BeforeInput1) {
 
 TEST_F(GraphTest, PidStepsOnlyWhenItsTimeInputMoves) {
   Pid pid;
-  pid.param<FloatOperator>(0)->setValue(1);  // kP; kI and kD stay 0
+  pid.paramAs<FloatOperator>(0)->setValue(1);  // kP; kI and kD stay 0
   FloatOperator target(10), time(1);
   pid.addInput(&target);
   pid.addInput(&time);
@@ -252,10 +252,10 @@ TEST_F(GraphTest, SumClampsItsRangeToTheArray) {
     void update() override { markClean(); }
   } array;
   Sum s;
-  s.param<Vector2IntOperator>(0)->set(-3, 100);
+  s.paramAs<Vector2IntOperator>(0)->set(-3, 100);
   s.addInput(&array);
   EXPECT_FLOAT_EQ(s.getValue(), 55);
-  s.param<Vector2IntOperator>(0)->set(2, 4);
+  s.paramAs<Vector2IntOperator>(0)->set(2, 4);
   EXPECT_FLOAT_EQ(s.getValue(), 3 + 4);
 }
 

@@ -43,9 +43,8 @@ TEST_F(GraphTest, LoaderBuildsTreeLinksTimelineAndBinding) {
   s.i32(2);                              // two roots
   s.append(addOp(2));                    // 1: Add
   s.append(floatOp(1.5f)).append(floatOp(2.5f));  // 2, 3
-  s.i32(TypeIds::ArrayConstant).i32(0);  // 4: may not be built: replaced below if so
+  s.i32(TypeIds::ArrayConstant).i32(0);  // 4
   ShowBytes file;
-  if (!isBuilt(TypeIds::ArrayConstant)) GTEST_SKIP() << "array classes not built";
   file = s;
   // ArrayConstant parameters: count, value (two tagged records).
   file.bytes.resize(file.bytes.size() - 4);
@@ -273,24 +272,13 @@ TEST(Container, DecompressionKeepsToItsLimitAndFindsStreamsCutShort) {
   }
 }
 
-TEST_F(GraphTest, FactoryCreatesExactlyTheBuiltClassesOfTheTable) {
+TEST_F(GraphTest, FactoryCreatesEveryClassOfTheTableAndNothingElse) {
   for (TypeId id : {-1, 0, 1, 8, 9, 115, 1000}) EXPECT_EQ(create(id), nullptr) << id;
-  int built = 0;
   for (TypeId id = kFirstTypeId; id <= kLastTypeId; ++id) {
     auto op = create(id);
-    EXPECT_EQ(op != nullptr, isBuilt(id)) << id;
-    if (op) {
-      EXPECT_EQ(op->typeId(), id) << classInfo(id)->name;
-      ++built;
-    }
+    ASSERT_NE(op, nullptr) << classInfo(id)->name;
+    EXPECT_EQ(op->typeId(), id) << classInfo(id)->name;
   }
-  for (int i = 0; i < catalogueSize(); ++i) {
-    if (catalogue()[i].family == Family::Float) {
-      EXPECT_TRUE(isBuilt(catalogue()[i].id)) << catalogue()[i].name;
-    }
-  }
-  EXPECT_TRUE(isBuilt(TypeIds::StringOperator));
-  EXPECT_GE(built, 18);
 }
 
 TEST(Catalogue, CoversEveryIdOnceWithParameterKindsAndNames) {

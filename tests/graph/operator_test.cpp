@@ -47,10 +47,10 @@ TEST_F(GraphTest, DeleteParamsTwiceIsHarmless) {
 
 TEST_F(GraphTest, ParameterChangeInvalidatesOwner) {
   Clamp c;
-  c.param<FloatOperator>(1)->setValue(1);  // maximum
+  c.paramAs<FloatOperator>(1)->setValue(1);  // maximum
   c.getValue();
   int before = c.revision();
-  c.param<FloatOperator>(0)->setValue(0.5f);
+  c.paramAs<FloatOperator>(0)->setValue(0.5f);
   EXPECT_TRUE(c.isDirty());
   EXPECT_GT(c.revision(), before);
   EXPECT_FLOAT_EQ(c.getValue(), 0.5f);

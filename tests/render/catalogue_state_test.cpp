@@ -343,7 +343,7 @@ TEST_F(CatalogueStateGLTest, EveryRenderAndSceneClassLeavesTheGLStateAsItFoundIt
                                                   "clearColor"};
   for (TypeId id = kFirstTypeId; id <= kLastTypeId; ++id) {
     const ClassInfo* info = classInfo(id);
-    if (!isBuilt(id) || (info->family != Family::Render && info->family != Family::Scene)) continue;
+    if (info->family != Family::Render && info->family != Family::Scene) continue;
     SCOPED_TRACE(info->name);
     auto row = rows().find(id);
     if (row == rows().end()) {

@@ -56,7 +56,7 @@ std::unique_ptr<RenderOperator> effect(std::initializer_list<RenderOperator*> in
 }
 
 void setVec4(Operator& op, int i, float x, float y, float z, float w) {
-  op.param<Vector4FloatOperator>(i)->set(x, y, z, w);
+  op.paramAs<Vector4FloatOperator>(i)->set(x, y, z, w);
 }
 
 // Two colours side by side: x < w/2 and the rest.

@@ -35,7 +35,7 @@ class FloodFillGLTest : public RenderGLTest {
     setFloat(flood, RenderFloodFill::kPersistency, 1);
     setFloat(flood, RenderFloodFill::kExpansion, 0);
     setFloat(flood, RenderFloodFill::kColorFlow, 0);
-    flood.param<Vector4FloatOperator>(RenderFloodFill::kTargetTextureFactor)->set(0, 0, 0, 0);
+    flood.param(RenderFloodFill::kTargetTextureFactor)->set(0, 0, 0, 0);
     flood.addInput(target_.get());
     flood.addInput(insertion_.get());
     flood.addInput(property_.get());
@@ -106,7 +106,7 @@ TEST_F(FloodFillGLTest, PausedBelowSpeedAThousandthAndUnchangedWithNothingToInse
 TEST_F(FloodFillGLTest, TargetFactorOneBoundsEveryChannelByTheTarget) {
   StandInImage bright(8, 8, [](int, int) { return RGBA{255, 255, 255, 255}; });
   flood.inputs[1] = &bright;
-  flood.param<Vector4FloatOperator>(RenderFloodFill::kTargetTextureFactor)->set(1, 1, 1, 1);
+  flood.param(RenderFloodFill::kTargetTextureFactor)->set(1, 1, 1, 1);
   setFloat(flood, RenderFloodFill::kExpansion, 1);
   setFloat(flood, RenderFloodFill::kColorFlow, 1);
   for (int i = 0; i < 4; ++i) alphaAfter(40);

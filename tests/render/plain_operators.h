@@ -232,13 +232,13 @@ inline void plainValues(RenderDepthToColor& d) {
 inline void plainValues(ChannelMixer& m) {
   const int rows[4] = {ChannelMixer::kMulR, ChannelMixer::kMulG, ChannelMixer::kMulB, ChannelMixer::kMulA};
   for (int i = 0; i < 4; ++i)
-    m.param<Vector4FloatOperator>(rows[i])->set(i == 0, i == 1, i == 2, i == 3);
-  m.param<Vector4FloatOperator>(ChannelMixer::kAdd)->set(0, 0, 0, 0);
+    m.paramAs<Vector4FloatOperator>(rows[i])->set(i == 0, i == 1, i == 2, i == 3);
+  m.param(ChannelMixer::kAdd)->set(0, 0, 0, 0);
 }
 
 inline void plainValues(fxContrast& c) {
-  c.param<Vector4FloatOperator>(fxContrast::kFactor)->set(1, 1, 1, 1);
-  c.param<Vector4FloatOperator>(fxContrast::kOffset)->set(0, 0, 0, 0);
+  c.param(fxContrast::kFactor)->set(1, 1, 1, 1);
+  c.param(fxContrast::kOffset)->set(0, 0, 0, 0);
 }
 
 inline void plainValues(fxDisplace2D& d) {

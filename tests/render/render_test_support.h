@@ -27,16 +27,16 @@ namespace pelmar::testing {
 
 // ---- parameters -------------------------------------------------------------
 
-inline void setInt(Operator& op, int i, int32_t v) { op.param<IntOperator>(i)->setValue(v); }
-inline void setFloat(Operator& op, int i, float v) { op.param<FloatOperator>(i)->setValue(v); }
+inline void setInt(Operator& op, int i, int32_t v) { op.paramAs<IntOperator>(i)->setValue(v); }
+inline void setFloat(Operator& op, int i, float v) { op.paramAs<FloatOperator>(i)->setValue(v); }
 inline void setVec2(Operator& op, int i, float x, float y) {
-  op.param<Vector2FloatOperator>(i)->set(x, y);
+  op.paramAs<Vector2FloatOperator>(i)->set(x, y);
 }
 inline void setVec3(Operator& op, int i, float x, float y, float z) {
-  op.param<Vector3FloatOperator>(i)->set(Vec3{x, y, z});
+  op.paramAs<Vector3FloatOperator>(i)->set(Vec3{x, y, z});
 }
 inline void setColor(Operator& op, int i, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
-  op.param<ColorOperator>(i)->setColor(uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 |
+  op.paramAs<ColorOperator>(i)->setColor(uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 |
                                        uint32_t(a) << 24);
 }
 

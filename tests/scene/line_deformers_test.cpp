@@ -59,10 +59,10 @@ class StraightSpline : public SplineOperator {
 void setQuietLines(SceneTwistedLines& lines) {
   for (int i : {SceneTwistedLines::kOffsetA, SceneTwistedLines::kScaleA, SceneTwistedLines::kPhaseA,
                 SceneTwistedLines::kOffsetB, SceneTwistedLines::kScaleB, SceneTwistedLines::kPhaseB})
-    lines.param<Vector4FloatOperator>(i)->set(0, 0, 0, 0);
+    lines.paramAs<Vector4FloatOperator>(i)->set(0, 0, 0, 0);
   for (int i : {SceneTwistedLines::kFrequencyA, SceneTwistedLines::kFrequencyB,
                 SceneTwistedLines::kScatterFrequency})
-    lines.param<Vector4FloatOperator>(i)->set(1, 1, 1, 1);
+    lines.paramAs<Vector4FloatOperator>(i)->set(1, 1, 1, 1);
   setColor(lines, SceneTwistedLines::kLineColor, 255, 255, 255, 255);
   setFloat(lines, SceneTwistedLines::kScatterStrength, 0);
   setFloat(lines, SceneTwistedLines::kPointSizeScale, 0.05f);
@@ -101,7 +101,7 @@ TEST_F(LineDeformersGLTest, TwistedLinesWithoutWavesPutEveryVertexAtTheOrigin) {
     leaf.addInput(&mesh);
     auto& lines = scene.make<SceneTwistedLines>();
     setQuietLines(lines);
-    lines.param<Vector4FloatOperator>(SceneTwistedLines::kScaleA)->set(c.scaleAX, 0, 0, 0);
+    lines.param(SceneTwistedLines::kScaleA)->set(c.scaleAX, 0, 0, 0);
     lines.addInput(&leaf);
     scene.world().addInput(&lines);
     drawScene(scene.root());

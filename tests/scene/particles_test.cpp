@@ -37,7 +37,7 @@ void setDust(SceneDustParticles& dust, int32_t count, int32_t seed) {
   setInt(dust, SceneDustParticles::kSeed, seed);
   setFloat(dust, SceneDustParticles::kGridSize, 4);
   setVec2(dust, SceneDustParticles::kSizeRange, 0.1f, 0.3f);
-  dust.param<Vector2IntOperator>(SceneDustParticles::kTextureCells)->set(4, 2);
+  dust.param(SceneDustParticles::kTextureCells)->set(4, 2);
   setFloat(dust, SceneDustParticles::kFocusDistance, 0);
   setFloat(dust, SceneDustParticles::kFocusRange, 1);
   setFloat(dust, SceneDustParticles::kWaveThickness, 1);
@@ -62,7 +62,7 @@ struct Sphere {
     setInt(sphere, SceneParticleSphere::kAttractorSeed, 3);
     setInt(sphere, SceneParticleSphere::kLifetime, 10000);
     setVec2(sphere, SceneParticleSphere::kSizeRange, 0.3f, 0.3f);
-    sphere.param<Vector4FloatOperator>(SceneParticleSphere::kDistortSaturation)->set(0, 0, 0, 0);
+    sphere.param(SceneParticleSphere::kDistortSaturation)->set(0, 0, 0, 0);
     setVec2(sphere, SceneParticleSphere::kDistortScale, 1, 1);
     setVec2(sphere, SceneParticleSphere::kDistortOffset, 0, 0);
   }
@@ -150,7 +150,7 @@ TEST_F(ParticlesGLTest, DustTakesItsAtlasColumnByDistanceFromTheFocusPlane) {
     LitScene scene;
     auto& dust = scene.make<SceneDustParticles>();
     setDust(dust, 400, 5);
-    dust.param<Vector2IntOperator>(SceneDustParticles::kTextureCells)->set(1, c.columns);
+    dust.param(SceneDustParticles::kTextureCells)->set(1, c.columns);
     setFloat(dust, SceneDustParticles::kFocusRange, c.focusRange);
     dust.addInput(&atlas.upload);
     scene.world().addInput(&dust);
@@ -205,7 +205,7 @@ TEST_F(ParticlesGLTest, DustWithDegenerateWaveFocusAndAtlasValuesStillDraws) {
        }},
       {"no focus range", [](SceneDustParticles& d) { setFloat(d, SceneDustParticles::kFocusRange, 0); }},
       {"no atlas cells",
-       [](SceneDustParticles& d) { d.param<Vector2IntOperator>(SceneDustParticles::kTextureCells)->set(0, 0); }},
+       [](SceneDustParticles& d) { d.param(SceneDustParticles::kTextureCells)->set(0, 0); }},
       {"grid below 1", [](SceneDustParticles& d) { setFloat(d, SceneDustParticles::kGridSize, 0.5f); }},
   };
   for (const Case& c : cases) {

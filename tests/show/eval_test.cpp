@@ -99,7 +99,6 @@ TEST(ShowEval, MeshGivesItsCountsTagAndEveryVertex) {
 }
 
 TEST(ShowEval, BitmapIsAnRgbaPngOfThePixelBufferRowZeroOnTop) {
-  if (!isBuilt(TypeIds::Rect)) GTEST_SKIP() << "Rect is not built yet";
   ScratchDir dir;
   // Without an input, a rectangle writes its colour inside and the colour
   // with alpha 0 outside: here the top-left quarter of the 512 x 512 image.
@@ -131,13 +130,7 @@ TEST(ShowEval, BitmapIsAnRgbaPngOfThePixelBufferRowZeroOnTop) {
 
 TEST(ShowEval, RefusesWhatItCannotComputeAndSaysWhy) {
   ScratchDir dir;
-  // An operator the result does not read may be of any class.
-  TypeId unbuilt = 0;
-  for (TypeId id = kFirstTypeId; id <= kLastTypeId && !unbuilt; ++id)
-    if (!isBuilt(id) && classInfo(id)->record != OwnRecord::Png && classInfo(id)->record != OwnRecord::Mesh)
-      unbuilt = id;
   std::string source = R"({"graph": [{"type": "SceneAdd", "id": "scene"}, {"type": "FloatOperator", "id": "x", "value": 4})";
-  if (unbuilt) source += std::string(R"(, {"type": ")") + classInfo(unbuilt)->name + R"(", "id": "todo"})";
   source += "]}";
   const std::string data = buildShow(dir, source);
 
@@ -150,11 +143,6 @@ TEST(ShowEval, RefusesWhatItCannotComputeAndSaysWhy) {
   auto missing = runTool({"eval", data, "--op", "9"});
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("has no operator 9"), std::string::npos) << missing.err;
-  if (unbuilt && classInfo(unbuilt)->family != Family::Scene && classInfo(unbuilt)->family != Family::Render) {
-    auto todo = runTool({"eval", data, "--id", "todo"});
-    EXPECT_EQ(todo.code, 1);
-    EXPECT_NE(todo.err.find("is not built yet"), std::string::npos) << todo.err;
-  }
 }
 
 TEST(ShowEval, AnIdTableWrittenForOtherDataIsNotUsed) {

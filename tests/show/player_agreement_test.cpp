@@ -28,7 +28,7 @@ std::vector<uint8_t> withStandIns(const std::vector<uint8_t>& stream) {
   DecodeResult d = decodeShow(stream);
   EXPECT_TRUE(d.show) << d.error;
   if (!d.show) return {};
-  standInForUnbuilt(*d.show, {});
+  dropLoadingScreen(*d.show);
   return encodeShow(*d.show);
 }
 

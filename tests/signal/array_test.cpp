@@ -282,9 +282,9 @@ TEST(ArrayConstant, SumReadsItsElementsInRange) {
   setFloat(array, "value", 1.5f);
   Sum sum;
   sum.addInput(&array);
-  sum.param<Vector2IntOperator>(0)->set(-3, 100);
+  sum.paramAs<Vector2IntOperator>(0)->set(-3, 100);
   EXPECT_FLOAT_EQ(sum.getValue(), 15.0f);
-  sum.param<Vector2IntOperator>(0)->set(2, 5);
+  sum.paramAs<Vector2IntOperator>(0)->set(2, 5);
   EXPECT_FLOAT_EQ(sum.getValue(), 4.5f);
 }
 

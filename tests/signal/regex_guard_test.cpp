@@ -110,10 +110,10 @@ TEST(RegexGuard, TextSubLineFailsToSplitOnAPatternThatWouldHang) {
   in.setText(SimpleString(std::string(4000, 'a').c_str()));
   TextSubLine s;
   s.addInput(&in);
-  s.param<StringOperator>(paramIndex(TextSubLine::kParams, "separator"))->setText(SimpleString("(a+)+b"));
+  s.param(paramKey<TextSubLine::kParams, "separator">())->setText(SimpleString("(a+)+b"));
   EXPECT_STREQ(s.getText(), "failed to split");
   // The same operator splits again once the pattern is an ordinary one.
-  s.param<StringOperator>(paramIndex(TextSubLine::kParams, "separator"))->setText(SimpleString("a+b"));
+  s.param(paramKey<TextSubLine::kParams, "separator">())->setText(SimpleString("a+b"));
   EXPECT_EQ(std::string(s.getText()), std::string(4000, 'a'));
 }
 

@@ -67,7 +67,7 @@ struct ArrayTriple {
   ArrayTriple() {
     int32_t count = 4;
     for (ArrayConstant* a : {&x, &y, &z}) {
-      a->param<IntOperator>(0)->setValue(count++);
+      a->paramAs<IntOperator>(0)->setValue(count++);
       a->update();
       spline.addInput(a);
     }
@@ -98,7 +98,7 @@ TEST(SplineFromArray, InterpolatesByIndexOverTheShortestArray) {
 
 TEST(SplineFromArray, MissingOrEmptyArraysGiveTheOrigin) {
   ArrayTriple t;
-  t.x.param<IntOperator>(0)->setValue(0);
+  t.x.paramAs<IntOperator>(0)->setValue(0);
   expectVec(t.spline.pointAt(1), {0, 0, 0});
   SplineFromArray two;
   two.addInput(&t.y);
