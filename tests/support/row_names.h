@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,8 +52,8 @@ inline std::string rowName(std::string_view text) {
 inline std::string rowName(const char* text) { return text ? rowName(std::string_view(text)) : "null"; }
 inline std::string rowName(const std::string& text) { return rowName(std::string_view(text)); }
 
-// Numbers by their shortest spelling: rowName(-2.5) is "minus2p5", rowName(3e9f)
-// "3e_09".
+// Numbers by their shortest spelling: rowName(-2.5) is "minus2p5", rowName(10.0f)
+// "10", rowName(1e30f) "1e_30".
 template <class N>
   requires std::is_arithmetic_v<N>
 std::string rowName(N value) {
@@ -60,6 +61,10 @@ std::string rowName(N value) {
     // The fewest digits that read back as the same value, so that 0.49999997f
     // and 0.5f get different names.
     char text[48];
+    if (value == N(std::trunc(value)) && std::fabs(value) < N(1e15)) {
+      std::snprintf(text, sizeof text, "%.0f", double(value));  // whole numbers in full
+      return rowName(std::string_view(text));
+    }
     for (int digits = 1; digits <= 17; ++digits) {
       std::snprintf(text, sizeof text, "%.*g", digits, double(value));
       if (N(std::strtod(text, nullptr)) == value) break;
