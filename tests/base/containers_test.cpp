@@ -11,8 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/row_names.h"
+
 namespace pelmar {
 namespace {
+
+using testing::rowName;
+using testing::rowNames;
 
 std::vector<int32_t> contents(const DynArray& a) {
     std::vector<int32_t> out;
@@ -267,21 +272,26 @@ struct ConcatCase {
     const char* expected;  // nullptr: the null string
 };
 
-TEST(SimpleString, ConcatenationHandlesNullAndEmptyOperands) {
-    const ConcatCase cases[] = {
-        {nullptr, nullptr, nullptr}, {nullptr, "abc", "abc"}, {"abc", nullptr, "abc"},
-        {"", "", ""},                {"ab", "cd", "abcd"},    {"", "xy", "xy"},
-    };
-    for (const ConcatCase& c : cases) {
-        SimpleString r = SimpleString(c.a) + SimpleString(c.b);
-        if (!c.expected) {
-            EXPECT_TRUE(r.isNull()) << (c.a ? c.a : "null") << " + " << (c.b ? c.b : "null");
-        } else {
-            ASSERT_FALSE(r.isNull()) << c.expected;
-            EXPECT_STREQ(r.c_str(), c.expected);
-        }
+const ConcatCase kConcatCases[] = {
+    {nullptr, nullptr, nullptr}, {nullptr, "abc", "abc"}, {"abc", nullptr, "abc"},
+    {"", "", ""},                {"ab", "cd", "abcd"},    {"", "xy", "xy"},
+};
+
+class SimpleStringConcat : public ::testing::TestWithParam<ConcatCase> {};
+
+TEST_P(SimpleStringConcat, ConcatenationHandlesNullAndEmptyOperands) {
+    const ConcatCase& c = GetParam();
+    SimpleString r = SimpleString(c.a) + SimpleString(c.b);
+    if (!c.expected) {
+        EXPECT_TRUE(r.isNull()) << (c.a ? c.a : "null") << " + " << (c.b ? c.b : "null");
+    } else {
+        ASSERT_FALSE(r.isNull()) << c.expected;
+        EXPECT_STREQ(r.c_str(), c.expected);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SimpleString, SimpleStringConcat, ::testing::ValuesIn(kConcatCases),
+                         rowNames([](const ConcatCase& c) { return rowName(c.a, "plus", c.b); }));
 
 struct SubstringCase {
     const char* text;  // nullptr: the null string
@@ -289,20 +299,25 @@ struct SubstringCase {
     const char* expected;
 };
 
-TEST(SimpleString, SubstringClampsItsRangeAndNeverReturnsNull) {
-    const SubstringCase cases[] = {
-        {"hello", -5, 100, "hello"}, {"hello", 3, 3, ""},  {"hello", 1, 3, "el"},
-        {"hello", 4, 2, ""},         {"hello", 0, 5, "hello"},
-        {"hello", 10, 20, "o"},  // start clamps to the last character
-        {"hello", 2, -1, ""},        {"", 0, 1, ""},       {"", -3, 3, ""},
-        {nullptr, 0, 4, ""},
-    };
-    for (const SubstringCase& c : cases) {
-        SimpleString r = SimpleString(c.text).substring(c.start, c.end);
-        ASSERT_FALSE(r.isNull()) << c.start << ".." << c.end;
-        EXPECT_STREQ(r.c_str(), c.expected) << (c.text ? c.text : "null") << " " << c.start << ".." << c.end;
-    }
+const SubstringCase kSubstringCases[] = {
+    {"hello", -5, 100, "hello"}, {"hello", 3, 3, ""},  {"hello", 1, 3, "el"},
+    {"hello", 4, 2, ""},         {"hello", 0, 5, "hello"},
+    {"hello", 10, 20, "o"},  // start clamps to the last character
+    {"hello", 2, -1, ""},        {"", 0, 1, ""},       {"", -3, 3, ""},
+    {nullptr, 0, 4, ""},
+};
+
+class SimpleStringSubstring : public ::testing::TestWithParam<SubstringCase> {};
+
+TEST_P(SimpleStringSubstring, SubstringClampsItsRangeAndNeverReturnsNull) {
+    const SubstringCase& c = GetParam();
+    SimpleString r = SimpleString(c.text).substring(c.start, c.end);
+    ASSERT_FALSE(r.isNull()) << c.start << ".." << c.end;
+    EXPECT_STREQ(r.c_str(), c.expected) << (c.text ? c.text : "null") << " " << c.start << ".." << c.end;
 }
+
+INSTANTIATE_TEST_SUITE_P(SimpleString, SimpleStringSubstring, ::testing::ValuesIn(kSubstringCases),
+                         rowNames([](const SubstringCase& c) { return rowName(c.text, c.start, c.end); }));
 
 struct InsertCase {
     const char* text;
@@ -311,34 +326,50 @@ struct InsertCase {
     const char* expected;
 };
 
-TEST(SimpleString, InsertPlacesTextAfterPositionMinusOneCharacters) {
-    const InsertCase cases[] = {
-        {"world", "hello ", 1, "hello world"}, {"ac", "b", 2, "abc"},   {"ab", "c", 3, "abc"},
-        {"ab", "x", 0, "ab"},                  {"ab", "x", -4, "ab"},   {"ab", "x", 4, "ab"},
-        {"ab", "", 2, "ab"},                   {"", "x", 1, "x"},       {nullptr, "x", 1, "x"},
-        {"ab", nullptr, 1, "ab"},
-    };
-    for (const InsertCase& c : cases) {
-        SimpleString s(c.text);
-        s.insert(SimpleString(c.inserted), c.position);
-        EXPECT_STREQ(s.c_str(), c.expected) << c.position;
-    }
+const InsertCase kInsertCases[] = {
+    {"world", "hello ", 1, "hello world"}, {"ac", "b", 2, "abc"},   {"ab", "c", 3, "abc"},
+    {"ab", "x", 0, "ab"},                  {"ab", "x", -4, "ab"},   {"ab", "x", 4, "ab"},
+    {"ab", "", 2, "ab"},                   {"", "x", 1, "x"},       {nullptr, "x", 1, "x"},
+    {"ab", nullptr, 1, "ab"},
+};
+
+class SimpleStringInsert : public ::testing::TestWithParam<InsertCase> {};
+
+TEST_P(SimpleStringInsert, InsertPlacesTextAfterPositionMinusOneCharacters) {
+    const InsertCase& c = GetParam();
+    SimpleString s(c.text);
+    s.insert(SimpleString(c.inserted), c.position);
+    EXPECT_STREQ(s.c_str(), c.expected) << c.position;
 }
 
-TEST(SimpleString, FromIntWritesDecimalTextIncludingTheExtremes) {
-    const struct {
-        int32_t value;
-        const char* text;
-    } cases[] = {
-        {0, "0"},
-        {7, "7"},
-        {-42, "-42"},
-        {1000, "1000"},
-        {std::numeric_limits<int32_t>::max(), "2147483647"},
-        {std::numeric_limits<int32_t>::min(), "-2147483648"},
-    };
-    for (const auto& c : cases) EXPECT_STREQ(SimpleString::fromInt(c.value).c_str(), c.text);
+INSTANTIATE_TEST_SUITE_P(SimpleString, SimpleStringInsert, ::testing::ValuesIn(kInsertCases),
+                         rowNames([](const InsertCase& c) {
+                             return rowName(c.inserted, "into", c.text, "at", c.position);
+                         }));
+
+struct FromIntCase {
+    int32_t value;
+    const char* text;
+};
+
+const FromIntCase kFromIntCases[] = {
+    {0, "0"},
+    {7, "7"},
+    {-42, "-42"},
+    {1000, "1000"},
+    {std::numeric_limits<int32_t>::max(), "2147483647"},
+    {std::numeric_limits<int32_t>::min(), "-2147483648"},
+};
+
+class SimpleStringFromInt : public ::testing::TestWithParam<FromIntCase> {};
+
+TEST_P(SimpleStringFromInt, FromIntWritesDecimalTextIncludingTheExtremes) {
+    const FromIntCase& c = GetParam();
+    EXPECT_STREQ(SimpleString::fromInt(c.value).c_str(), c.text);
 }
+
+INSTANTIATE_TEST_SUITE_P(SimpleString, SimpleStringFromInt, ::testing::ValuesIn(kFromIntCases),
+                         rowNames([](const FromIntCase& c) { return rowName(c.value); }));
 
 // ---- FloatArray -------------------------------------------------------------
 
@@ -399,22 +430,31 @@ TEST(FloatArray, CopiesAreDeep) {
 
 // ---- numeric conversions ----------------------------------------------------
 
-TEST(RoundToInt, AddsAHalfInDoubleAndTruncatesTowardZeroWithInt32MinOutOfRange) {
-    const struct {
-        float x;
-        int32_t expected;
-    } cases[] = {
-        {-0.5f, 0}, {0.5f, 1}, {2.5f, 3}, {-1.7f, -1}, {0.49f, 0}, {-2.5f, -2}, {1.5f, 2},
-        {0.49999997f, 0},  // 1.0 if the sum were rounded to float
-        // The processor's rule: INT32_MIN for NaN and outside the int32 range.
-        {3e9f, std::numeric_limits<int32_t>::min()},
-        {1e10f, std::numeric_limits<int32_t>::min()},
-        {-3e9f, std::numeric_limits<int32_t>::min()},
-        {std::nanf(""), std::numeric_limits<int32_t>::min()},
-        {2147483520.0f, 2147483520},  // the largest float below 2^31 stays
-    };
-    for (const auto& c : cases) EXPECT_EQ(roundToInt(c.x), c.expected) << c.x;
+struct RoundCase {
+    float x;
+    int32_t expected;
+};
+
+const RoundCase kRoundCases[] = {
+    {-0.5f, 0}, {0.5f, 1}, {2.5f, 3}, {-1.7f, -1}, {0.49f, 0}, {-2.5f, -2}, {1.5f, 2},
+    {0.49999997f, 0},  // 1.0 if the sum were rounded to float
+    // The processor's rule: INT32_MIN for NaN and outside the int32 range.
+    {3e9f, std::numeric_limits<int32_t>::min()},
+    {1e10f, std::numeric_limits<int32_t>::min()},
+    {-3e9f, std::numeric_limits<int32_t>::min()},
+    {std::nanf(""), std::numeric_limits<int32_t>::min()},
+    {2147483520.0f, 2147483520},  // the largest float below 2^31 stays
+};
+
+class RoundToIntRows : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundToIntRows, AddsAHalfInDoubleAndTruncatesTowardZeroWithInt32MinOutOfRange) {
+    const RoundCase& c = GetParam();
+    EXPECT_EQ(roundToInt(c.x), c.expected) << c.x;
 }
+
+INSTANTIATE_TEST_SUITE_P(RoundToInt, RoundToIntRows, ::testing::ValuesIn(kRoundCases),
+                         rowNames([](const RoundCase& c) { return rowName(c.x); }));
 
 TEST(TruncToInt64, TruncatesTowardZeroUnderEveryRoundingMode) {
     for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/row_names.h"
+
 namespace pelmar {
 namespace {
+
+using testing::rowName;
+using testing::rowNames;
 
 // The types are handed to GL and copied as raw bytes.
 static_assert(std::is_trivial_v<Vec3> && std::is_standard_layout_v<Vec3> && sizeof(Vec3) == 12);
@@ -77,22 +82,33 @@ TEST(Vec3Math, BasicOperationsWorkPerComponent) {
     expectVecNear(c, {2.5f, -1.5f, 4.5f});
 }
 
-TEST(Vec3Math, LerpReturnsTheEndpointsExactlyOutsideZeroToOne) {
-    const Vec3 a{0.1f, -3.3f, 7.7f}, b{1.9f, 2.2f, -0.3f};
-    const struct {
-        float t;
-        Vec3 expected;
-    } cases[] = {
-        {-0.5f, a}, {0.0f, a}, {1.0f, b}, {1.5f, b},
-        {0.25f, {a.x + (b.x - a.x) * 0.25f, a.y + (b.y - a.y) * 0.25f, a.z + (b.z - a.z) * 0.25f}},
-    };
-    for (const auto& c : cases) {
-        const Vec3 r = lerp(a, b, c.t);
-        EXPECT_EQ(r.x, c.expected.x) << c.t;
-        EXPECT_EQ(r.y, c.expected.y) << c.t;
-        EXPECT_EQ(r.z, c.expected.z) << c.t;
-    }
+// The ends of the lerp rows below.
+constexpr Vec3 kLerpA{0.1f, -3.3f, 7.7f}, kLerpB{1.9f, 2.2f, -0.3f};
+
+struct LerpCase {
+    float t;
+    Vec3 expected;
+};
+
+const LerpCase kLerpCases[] = {
+    {-0.5f, kLerpA}, {0.0f, kLerpA}, {1.0f, kLerpB}, {1.5f, kLerpB},
+    {0.25f,
+     {kLerpA.x + (kLerpB.x - kLerpA.x) * 0.25f, kLerpA.y + (kLerpB.y - kLerpA.y) * 0.25f,
+      kLerpA.z + (kLerpB.z - kLerpA.z) * 0.25f}},
+};
+
+class Vec3Lerp : public ::testing::TestWithParam<LerpCase> {};
+
+TEST_P(Vec3Lerp, LerpReturnsTheEndpointsExactlyOutsideZeroToOne) {
+    const LerpCase& c = GetParam();
+    const Vec3 r = lerp(kLerpA, kLerpB, c.t);
+    EXPECT_EQ(r.x, c.expected.x) << c.t;
+    EXPECT_EQ(r.y, c.expected.y) << c.t;
+    EXPECT_EQ(r.z, c.expected.z) << c.t;
 }
+
+INSTANTIATE_TEST_SUITE_P(Vec3Math, Vec3Lerp, ::testing::ValuesIn(kLerpCases),
+                         rowNames([](const LerpCase& c) { return rowName("t", c.t); }));
 
 TEST(Vec3Math, NearlyEqualUsesAStrictEpsilonPerComponent) {
     const Vec3 a{1, 2, 3};
@@ -253,7 +269,7 @@ TEST(Matrix4Math, EulerRotationTurnsAboutXThenYThenZ) {
         {{PI / 2, PI / 2, PI / 2}, {0, 0, 1}, {1, 0, 0}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.angles.x << " " << c.angles.y << " " << c.angles.z);
+        SCOPED_TRACE(::testing::Message() << c.angles.x << " " << c.angles.y << " " << c.angles.z);
         expectVecNear(transformPoint(rotationFromEuler(c.angles), c.point), c.expected, 1e-4f);
     }
     const Vec3 angles{0.3f, -1.1f, 2.4f};
@@ -339,14 +355,23 @@ TEST(ScalarMath, ClampsKeepValuesInRange) {
     EXPECT_EQ(f, 1.0f);
 }
 
-TEST(ScalarMath, IsPowerOfTwoIsTrueForZeroAndSingleBits) {
-    const struct {
-        uint32_t n;
-        bool expected;
-    } cases[] = {{0, true},   {1, true},         {64, true},          {0x80000000u, true},
-                 {96, false}, {3, false},        {0xffffffffu, false}, {513, false}};
-    for (const auto& c : cases) EXPECT_EQ(isPowerOfTwo(c.n), c.expected) << c.n;
+struct PowerOfTwoCase {
+    uint32_t n;
+    bool expected;
+};
+
+const PowerOfTwoCase kPowerOfTwoCases[] = {{0, true},   {1, true},  {64, true},          {0x80000000u, true},
+                                           {96, false}, {3, false}, {0xffffffffu, false}, {513, false}};
+
+class ScalarIsPowerOfTwo : public ::testing::TestWithParam<PowerOfTwoCase> {};
+
+TEST_P(ScalarIsPowerOfTwo, IsPowerOfTwoIsTrueForZeroAndSingleBits) {
+    const PowerOfTwoCase& c = GetParam();
+    EXPECT_EQ(isPowerOfTwo(c.n), c.expected) << c.n;
 }
+
+INSTANTIATE_TEST_SUITE_P(ScalarMath, ScalarIsPowerOfTwo, ::testing::ValuesIn(kPowerOfTwoCases),
+                         rowNames([](const PowerOfTwoCase& c) { return rowName(c.n); }));
 
 // ---- noise ------------------------------------------------------------------
 
@@ -399,17 +424,26 @@ TEST(HashNoise, ValuesLieInMinusOneToOneAndNeighboursDiffer) {
     EXPECT_EQ(hashNoise2(0, 0, 1), hashNoise(0, 57));
 }
 
-TEST(HashNoise, NextSeedWrapsAroundAt32Bits) {
-    const struct {
-        int32_t n, next;
-    } cases[] = {{0, 0},
-                 {1, 1122441},
-                 {-1, 1122167},
-                 {12345, 969535105},
-                 {INT32_MAX, -2146361481},
-                 {INT32_MIN, INT32_MIN}};
-    for (const auto& c : cases) EXPECT_EQ(nextSeed(c.n), c.next) << c.n;
+struct NextSeedCase {
+    int32_t n, next;
+};
+
+const NextSeedCase kNextSeedCases[] = {{0, 0},
+                                       {1, 1122441},
+                                       {-1, 1122167},
+                                       {12345, 969535105},
+                                       {INT32_MAX, -2146361481},
+                                       {INT32_MIN, INT32_MIN}};
+
+class HashNoiseNextSeed : public ::testing::TestWithParam<NextSeedCase> {};
+
+TEST_P(HashNoiseNextSeed, NextSeedWrapsAroundAt32Bits) {
+    const NextSeedCase& c = GetParam();
+    EXPECT_EQ(nextSeed(c.n), c.next) << c.n;
 }
+
+INSTANTIATE_TEST_SUITE_P(HashNoise, HashNoiseNextSeed, ::testing::ValuesIn(kNextSeedCases),
+                         rowNames([](const NextSeedCase& c) { return rowName(c.n); }));
 
 }  // namespace
 }  // namespace pelmar

@@ -3,8 +3,8 @@
 // scenes match the pictures in tests/e2e/bundled_reference/. The frames are
 // rendered without music, so they do not change when the tune does; the
 // spectrum then reads silence. A frame that does not match is written beside
-// its reference as <name>.got.png. scripts/regen-references renders new
-// references deliberately.
+// its reference as <name>.got.png. With PELMAR_WRITE_REFERENCES=1 the frames
+// become the new references (what scripts/regen-references does).
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Show times of the reference frames (one per kind of scene), as passed to
-// --shot; scripts/regen-references uses the same times and size.
+// --shot, and the size they are rendered at.
 const char* const kTimes = "10,26,40,70";
 const char* const kFrames[] = {"frame_010000.png", "frame_026000.png", "frame_040000.png",
                                "frame_070000.png"};

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "reference_frames.h"
+#include "support/row_names.h"
 
 namespace pelmar::testing {
 namespace {
@@ -79,34 +80,45 @@ TEST(ExamplesRenderGLTest, TheFormatsShortExampleAndBasicsDrawVisibleFrames) {
 // Every step of the tutorial and every recipe of the cookbook is a file that
 // the format document quotes whole; each builds cleanly and draws a visible
 // frame at a time it is meant to be seen.
-TEST(ExamplesRenderGLTest, TutorialStepsAndCookbookRecipesAreQuotedAndDrawVisibleFrames) {
-  const fs::path work = freshDir("e2e_tutorial");
+struct QuotedExample {
+  const char* file;
+  int ms;
+};
+const QuotedExample kQuotedExamples[] = {
+    {"docs/tutorial/1-screen.json", 2000},
+    {"docs/tutorial/2-picture.json", 2000},
+    {"docs/tutorial/3-object.json", 2000},
+    {"docs/tutorial/4-light.json", 2000},
+    {"docs/tutorial/5-motion.json", 2500},
+    {"docs/cookbook/lit-textured.json", 5000},
+    {"docs/cookbook/text.json", 2000},
+    {"docs/cookbook/post-effect.json", 2000},
+    // In the second clip of the reused title.
+    {"docs/cookbook/clip-reuse.json", 9500},
+    {"docs/cookbook/spectrum.json", 2000},
+};
+
+class QuotedExamples : public ::testing::TestWithParam<QuotedExample> {};
+
+TEST_P(QuotedExamples, TutorialStepsAndCookbookRecipesAreQuotedAndDrawVisibleFrames) {
+  const QuotedExample& row = GetParam();
+  // A folder per row: ctest runs the rows side by side.
+  const fs::path work = freshDir("e2e_tutorial/" + fs::path(row.file).stem().string());
   const std::string doc = readText(kSourceDir + "/docs/show-format.md");
-  struct Row {
-    const char* file;
-    int ms;
-  } rows[] = {
-      {"docs/tutorial/1-screen.json", 2000},
-      {"docs/tutorial/2-picture.json", 2000},
-      {"docs/tutorial/3-object.json", 2000},
-      {"docs/tutorial/4-light.json", 2000},
-      {"docs/tutorial/5-motion.json", 2500},
-      {"docs/cookbook/lit-textured.json", 5000},
-      {"docs/cookbook/text.json", 2000},
-      {"docs/cookbook/post-effect.json", 2000},
-      // In the second clip of the reused title.
-      {"docs/cookbook/clip-reuse.json", 9500},
-      {"docs/cookbook/spectrum.json", 2000},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.file);
-    const std::string text = readText(kSourceDir + "/" + row.file);
-    ASSERT_FALSE(text.empty());
-    EXPECT_NE(doc.find("`" + std::string(row.file) + "`:\n\n```jsonc\n" + text + "```"), std::string::npos)
-        << "docs/show-format.md does not quote the file as it is";
-    expectVisibleFrame(kSourceDir + "/" + row.file, work / fs::path(row.file).stem(), row.ms);
-  }
+  SCOPED_TRACE(row.file);
+  const std::string text = readText(kSourceDir + "/" + row.file);
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(doc.find("`" + std::string(row.file) + "`:\n\n```jsonc\n" + text + "```"), std::string::npos)
+      << "docs/show-format.md does not quote the file as it is";
+  expectVisibleFrame(kSourceDir + "/" + row.file, work, row.ms);
 }
+
+// Named by folder and file: tutorial_1_screen, cookbook_lit_textured, ...
+INSTANTIATE_TEST_SUITE_P(ExamplesRenderGLTest, QuotedExamples, ::testing::ValuesIn(kQuotedExamples),
+                         rowNames([](const QuotedExample& row) {
+                           const fs::path file(row.file);
+                           return file.parent_path().filename().string() + "_" + file.stem().string();
+                         }));
 
 }  // namespace
 }  // namespace pelmar::testing

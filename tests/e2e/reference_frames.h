@@ -1,5 +1,9 @@
 // What the end-to-end tests share: running the programs, reading PNG frames,
 // and comparing a rendered frame with its reference picture.
+//
+// With PELMAR_WRITE_REFERENCES=1 in the environment the tests write the frames
+// they render as the new reference pictures instead of comparing them
+// (scripts/regen-references runs them so); the rest of each test still runs.
 #pragma once
 #include <gtest/gtest.h>
 #include <png.h>
@@ -56,10 +60,37 @@ struct Tolerance {
   double share;
 };
 
+// Whether the tests write their frames as the references (see above).
+inline bool writingReferences() {
+  const char* v = std::getenv("PELMAR_WRITE_REFERENCES");
+  return v && std::string(v) == "1";
+}
+
+// Makes the frame at `got` the reference picture `reference`, byte for byte,
+// and removes a frame kept from an earlier mismatch.
+inline void writeReference(const std::filesystem::path& reference, const std::filesystem::path& got,
+                           const std::string& log) {
+  Png frame;
+  ASSERT_TRUE(readPng(got.string(), frame)) << "no frame written\n" << log;
+  std::error_code error;
+  std::filesystem::create_directories(reference.parent_path(), error);
+  ASSERT_TRUE(std::filesystem::copy_file(got, reference, std::filesystem::copy_options::overwrite_existing, error))
+      << "cannot write " << reference << ": " << error.message();
+  std::filesystem::path kept = reference;
+  kept.replace_extension(".got.png");
+  std::filesystem::remove(kept, error);
+  std::printf("wrote %s (%dx%d)\n", reference.string().c_str(), frame.width, frame.height);
+}
+
 // Compares the frame at `got` with `reference`; on a mismatch the frame is
 // kept beside the reference as <name>.got.png so the two can be compared.
+// When writingReferences(), it writes the frame as `reference` instead.
 inline void expectMatchesReference(const std::filesystem::path& reference, const std::filesystem::path& got,
                                    Tolerance tolerance, const std::string& log) {
+  if (writingReferences()) {
+    writeReference(reference, got, log);
+    return;
+  }
   Png want, have;
   ASSERT_TRUE(readPng(reference.string(), want)) << "no reference " << reference;
   ASSERT_TRUE(readPng(got.string(), have)) << "no frame written\n" << log;

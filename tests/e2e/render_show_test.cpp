@@ -6,21 +6,22 @@
 //                      a chain of effects (glow, depth of field, motion blur,
 //                      flood fill); references in tests/e2e/reference/lit/
 // A frame that does not match is written beside its reference as
-// <name>.got.png so the two can be compared. scripts/regen-references renders
-// new references deliberately.
+// <name>.got.png so the two can be compared. With PELMAR_WRITE_REFERENCES=1
+// the frames become the new references (what scripts/regen-references does).
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "reference_frames.h"
+#include "support/row_names.h"
 
 namespace pelmar::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A show, the times of its reference frames (as passed to --shot; keep them
-// in step with scripts/regen-references) and where the references are.
+// A show, the times of its reference frames (as passed to --shot) and where
+// the references are.
 struct ShowCase {
   const char* source;     // under tests/e2e/
   const char* times;
@@ -37,36 +38,39 @@ const ShowCase kShows[] = {
 
 constexpr Tolerance kTolerance{8, 0.005};
 
-TEST(RenderShowGLTest, HeadlessFramesMatchTheReferencePictures) {
+class RenderShowFrames : public ::testing::TestWithParam<ShowCase> {};
+
+TEST_P(RenderShowFrames, HeadlessFramesMatchTheReferencePictures) {
+  const ShowCase& show = GetParam();
   const std::string tool = kBinaryDir + "/pelmar-show", player = kBinaryDir + "/pelmar";
   ASSERT_TRUE(fs::exists(tool) && fs::exists(player)) << "build pelmar and pelmar-show first";
-  for (const ShowCase& show : kShows) {
-    SCOPED_TRACE(show.source);
-    const fs::path work = fs::path(kBinaryDir) / "e2e_render_show" / fs::path(show.source).stem();
-    fs::remove_all(work);
-    fs::create_directories(work);
+  SCOPED_TRACE(show.source);
+  const fs::path work = fs::path(kBinaryDir) / "e2e_render_show" / fs::path(show.source).stem();
+  fs::remove_all(work);
+  fs::create_directories(work);
 
-    std::string log;
-    ASSERT_EQ(run("'" + tool + "' build '" + kSourceDir + "/tests/e2e/" + show.source + "' -o '" +
-                      (work / "data.bin").string() + "'",
-                  log),
-              0)
-        << log;
-    // No music: the shows do not read the samples.
-    ASSERT_EQ(run("cd '" + work.string() + "' && '" + player +
-                      "' --headless --data data.bin --music absent.mp3 --shot " + show.times +
-                      " --out .",
-                  log),
-              0)
-        << log;
+  std::string log;
+  ASSERT_EQ(run("'" + tool + "' build '" + kSourceDir + "/tests/e2e/" + show.source + "' -o '" +
+                    (work / "data.bin").string() + "'",
+                log),
+            0)
+      << log;
+  // No music: the shows do not read the samples.
+  ASSERT_EQ(run("cd '" + work.string() + "' && '" + player +
+                    "' --headless --data data.bin --music absent.mp3 --shot " + show.times + " --out .",
+                log),
+            0)
+      << log;
 
-    for (const char* name : show.frames) {
-      SCOPED_TRACE(name);
-      expectMatchesReference(fs::path(kSourceDir) / "tests/e2e" / show.references / name, work / name,
-                             kTolerance, log);
-    }
+  for (const char* name : show.frames) {
+    SCOPED_TRACE(name);
+    expectMatchesReference(fs::path(kSourceDir) / "tests/e2e" / show.references / name, work / name,
+                           kTolerance, log);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(RenderShowGLTest, RenderShowFrames, ::testing::ValuesIn(kShows),
+                         rowNames([](const ShowCase& show) { return fs::path(show.source).stem().string(); }));
 
 }  // namespace
 }  // namespace pelmar::testing

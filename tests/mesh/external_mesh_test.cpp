@@ -3,11 +3,14 @@
 #include "mesh/external_mesh.h"
 
 #include "mesh_test_util.h"
+#include "support/row_names.h"
 #include "support/show_bytes.h"
 
 namespace pelmar {
 namespace {
 
+using testing::rowName;
+using testing::rowNames;
 using testing::ShowBytes;
 
 // An indexed mesh record assembled table by table.
@@ -130,45 +133,50 @@ TEST(ExternalMesh, InconsistentTextureIndexCountsLeaveTheMeshEmpty) {
   }
 }
 
-TEST(ExternalMesh, RecordsNamingDataTheyDoNotHoldAreLoadErrors) {
-  struct Case {
-    const char* what;
-    void (*edit)(MeshRecord&);
-    const char* message;
-  };
-  const Case cases[] = {
-      {"position index past the table", [](MeshRecord& r) { r.refs[2].p = 4; },
-       "vertex reference 2 names position 4; the position table holds 4"},
-      {"negative normal index", [](MeshRecord& r) { r.refs[0].n = -1; }, "names normal -1"},
-      {"tangent index past the table", [](MeshRecord& r) { r.refs[1].t = 1; }, "names tangent 1"},
-      {"binormal into an empty table", [](MeshRecord& r) { r.refs[1].b = 0; }, "names binormal 0; the binormal table holds 0"},
-      {"colour index past the table", [](MeshRecord& r) { r.refs[3].c = 7; }, "names colour 7"},
-      {"texture index past the table", [](MeshRecord& r) { r.refs[0].tex = {0, 2}; },
-       "names texture coordinate 2"},
-      {"face naming a missing reference", [](MeshRecord& r) { r.faces[1] = {0, 1, 9}; },
-       "face 1 names vertex reference 9; the vertex reference table holds 4"},
-      {"face of five corners", [](MeshRecord& r) { r.faces[0] = {0, 1, 2, 3, 0}; },
-       "face 0 has 5 corners; faces have at most 4"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    MeshRecord rec;
-    c.edit(rec);
-    auto got = load(rec.bytes());
-    EXPECT_TRUE(got->failed);
-    EXPECT_NE(got->error.find("ExternalMesh"), std::string::npos) << got->error;
-    EXPECT_NE(got->error.find(c.message), std::string::npos) << got->error;
-    EXPECT_EQ(got->mesh.mesh().vertexCount(), 0);
-  }
+struct BadReferenceCase {
+  const char* what;
+  void (*edit)(MeshRecord&);
+  const char* message;
+};
+const BadReferenceCase kBadReferenceCases[] = {
+    {"position index past the table", [](MeshRecord& r) { r.refs[2].p = 4; },
+     "vertex reference 2 names position 4; the position table holds 4"},
+    {"negative normal index", [](MeshRecord& r) { r.refs[0].n = -1; }, "names normal -1"},
+    {"tangent index past the table", [](MeshRecord& r) { r.refs[1].t = 1; }, "names tangent 1"},
+    {"binormal into an empty table", [](MeshRecord& r) { r.refs[1].b = 0; }, "names binormal 0; the binormal table holds 0"},
+    {"colour index past the table", [](MeshRecord& r) { r.refs[3].c = 7; }, "names colour 7"},
+    {"texture index past the table", [](MeshRecord& r) { r.refs[0].tex = {0, 2}; },
+     "names texture coordinate 2"},
+    {"face naming a missing reference", [](MeshRecord& r) { r.faces[1] = {0, 1, 9}; },
+     "face 1 names vertex reference 9; the vertex reference table holds 4"},
+    {"face of five corners", [](MeshRecord& r) { r.faces[0] = {0, 1, 2, 3, 0}; },
+     "face 0 has 5 corners; faces have at most 4"},
+};
+
+class ExternalMeshBadReference : public ::testing::TestWithParam<BadReferenceCase> {};
+
+TEST_P(ExternalMeshBadReference, RecordsNamingDataTheyDoNotHoldAreLoadErrors) {
+  const BadReferenceCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  MeshRecord rec;
+  c.edit(rec);
+  auto got = load(rec.bytes());
+  EXPECT_TRUE(got->failed);
+  EXPECT_NE(got->error.find("ExternalMesh"), std::string::npos) << got->error;
+  EXPECT_NE(got->error.find(c.message), std::string::npos) << got->error;
+  EXPECT_EQ(got->mesh.mesh().vertexCount(), 0);
 }
 
-TEST(ExternalMesh, NegativeOrUnbackedCountsAreLoadErrors) {
-  struct Case {
-    const char* what;
-    ShowBytes bytes;
-    const char* message;
-  };
-  std::vector<Case> cases;
+INSTANTIATE_TEST_SUITE_P(ExternalMesh, ExternalMeshBadReference, ::testing::ValuesIn(kBadReferenceCases),
+                         rowNames([](const BadReferenceCase& c) { return rowName(c.what); }));
+
+struct BadCountCase {
+  const char* what;
+  ShowBytes bytes;
+  const char* message;
+};
+std::vector<BadCountCase> badCountCases() {
+  std::vector<BadCountCase> cases;
   cases.push_back({"negative position count", ShowBytes().i32(-1), "position count -1 is negative"});
   cases.push_back({"count larger than the data", ShowBytes().i32(1000000).f32(0), "position count 1000000 needs"});
   cases.push_back({"negative face count",
@@ -178,15 +186,23 @@ TEST(ExternalMesh, NegativeOrUnbackedCountsAreLoadErrors) {
                    ShowBytes().i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(1).i32(-2),
                    "face corner count -2 is negative"});
   cases.push_back({"record cut short", ShowBytes().i32(1).f32(0).f32(0).f32(0).i32(0), ""});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto got = load(c.bytes);
-    EXPECT_TRUE(got->failed);
-    EXPECT_NE(got->error.find(c.message), std::string::npos) << got->error;
-    EXPECT_LE(got->cursor, got->size);
-    EXPECT_EQ(got->mesh.mesh().vertexCount(), 0);
-  }
+  return cases;
 }
+
+class ExternalMeshBadCount : public ::testing::TestWithParam<BadCountCase> {};
+
+TEST_P(ExternalMeshBadCount, NegativeOrUnbackedCountsAreLoadErrors) {
+  const BadCountCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  auto got = load(c.bytes);
+  EXPECT_TRUE(got->failed);
+  EXPECT_NE(got->error.find(c.message), std::string::npos) << got->error;
+  EXPECT_LE(got->cursor, got->size);
+  EXPECT_EQ(got->mesh.mesh().vertexCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExternalMesh, ExternalMeshBadCount, ::testing::ValuesIn(badCountCases()),
+                         rowNames([](const BadCountCase& c) { return rowName(c.what); }));
 
 }  // namespace
 }  // namespace pelmar

@@ -6,11 +6,14 @@
 
 #include "mesh/primitives.h"
 #include "mesh_test_util.h"
+#include "support/row_names.h"
 
 namespace pelmar {
 namespace {
 
 using testing::addPoint;
+using testing::rowName;
+using testing::rowNames;
 using testing::addQuad;
 using testing::expectVec;
 using testing::FixedMesh;
@@ -97,38 +100,43 @@ struct TransformCase {
   Vec3 normal, wantNormal;
 };
 
-TEST(MeshTransform, ScalesAndRotatesAboutThePivotThenTranslates) {
-  const float half = PI / 2;
-  const TransformCase cases[] = {
-      {"identity with a pivot", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {5, -3, 7},
-       {1.5f, 2.5f, -3.5f}, {1.5f, 2.5f, -3.5f}, {0, 0, 1}, {0, 0, 1}},
-      {"scale doubles normal x without renormalising", {0, 0, 0}, {0, 0, 0}, {2, 1, 1}, {0, 0, 0},
-       {1, 1, 1}, {2, 1, 1}, {0.6f, 0.8f, 0}, {1.2f, 0.8f, 0}},
-      {"scale about a pivot", {0, 0, 0}, {0, 0, 0}, {2, 2, 2}, {1, 1, 1},
-       {2, 1, 1}, {3, 1, 1}, {0, 0, 1}, {0, 0, 2}},
-      {"quarter turn about z around a pivot, then a translation", {0, 0, 10}, {0, 0, half}, {1, 1, 1},
-       {1, 0, 0}, {2, 0, 0}, {1, 1, 10}, {1, 0, 0}, {0, 1, 0}},
-  };
-  for (const TransformCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    FixedMesh in;
-    MeshData m;
-    MeshVertex v = vertexAt(c.point.x, c.point.y, c.point.z);
-    v.normal = c.normal;
-    addPoint(m, v);
-    in.set(m);
-    MeshTransform op;
-    op.addInput(&in);
-    setVec3f(op, "translation", c.t);
-    setVec3f(op, "rotation", c.e);
-    setVec3f(op, "scale", c.s);
-    setVec3f(op, "pivot", c.c);
-    op.update();
-    ASSERT_EQ(op.mesh().vertexCount(), 1);
-    expectVec(op.mesh().vertices[0].position, c.wantPoint, 1e-4f);
-    expectVec(op.mesh().vertices[0].normal, c.wantNormal, 1e-4f);
-  }
+constexpr float kQuarterTurn = PI / 2;
+const TransformCase kTransformCases[] = {
+    {"identity with a pivot", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {5, -3, 7},
+     {1.5f, 2.5f, -3.5f}, {1.5f, 2.5f, -3.5f}, {0, 0, 1}, {0, 0, 1}},
+    {"scale doubles normal x without renormalising", {0, 0, 0}, {0, 0, 0}, {2, 1, 1}, {0, 0, 0},
+     {1, 1, 1}, {2, 1, 1}, {0.6f, 0.8f, 0}, {1.2f, 0.8f, 0}},
+    {"scale about a pivot", {0, 0, 0}, {0, 0, 0}, {2, 2, 2}, {1, 1, 1},
+     {2, 1, 1}, {3, 1, 1}, {0, 0, 1}, {0, 0, 2}},
+    {"quarter turn about z around a pivot, then a translation", {0, 0, 10}, {0, 0, kQuarterTurn}, {1, 1, 1},
+     {1, 0, 0}, {2, 0, 0}, {1, 1, 10}, {1, 0, 0}, {0, 1, 0}},
+};
+
+class MeshTransformRows : public ::testing::TestWithParam<TransformCase> {};
+
+TEST_P(MeshTransformRows, ScalesAndRotatesAboutThePivotThenTranslates) {
+  const TransformCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  FixedMesh in;
+  MeshData m;
+  MeshVertex v = vertexAt(c.point.x, c.point.y, c.point.z);
+  v.normal = c.normal;
+  addPoint(m, v);
+  in.set(m);
+  MeshTransform op;
+  op.addInput(&in);
+  setVec3f(op, "translation", c.t);
+  setVec3f(op, "rotation", c.e);
+  setVec3f(op, "scale", c.s);
+  setVec3f(op, "pivot", c.c);
+  op.update();
+  ASSERT_EQ(op.mesh().vertexCount(), 1);
+  expectVec(op.mesh().vertices[0].position, c.wantPoint, 1e-4f);
+  expectVec(op.mesh().vertices[0].normal, c.wantNormal, 1e-4f);
 }
+
+INSTANTIATE_TEST_SUITE_P(MeshTransform, MeshTransformRows, ::testing::ValuesIn(kTransformCases),
+                         rowNames([](const TransformCase& c) { return rowName(c.what); }));
 
 TEST(MeshTransform, KeepsOtherAttributesUntilTheVertexCountChanges) {
   FixedMesh in;

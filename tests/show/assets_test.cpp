@@ -12,6 +12,7 @@
 #include "platform/png_write.h"
 #include "show/compiler.h"
 #include "show/show_test_util.h"
+#include "support/row_names.h"
 
 namespace pelmar::show {
 namespace {
@@ -151,13 +152,15 @@ std::vector<uint8_t> pixelsInPlayer(const std::string& dataPath, int& width, int
 
 uint8_t to8(unsigned v16) { return uint8_t((v16 * 255 + 32767) / 65535); }
 
-TEST(ShowAssets, PngsThePlayerShowsRedAreBuiltAsEightBitRgbaThatDecodesToTheirPixels) {
-  struct Case {
-    const char* name;
-    PngFile png;
-    std::vector<uint8_t> want;  // RGBA, row by row
-    const char* kind;
-  } cases[] = {
+struct RedPngCase {
+  const char* name;
+  PngFile png;
+  std::vector<uint8_t> want;  // RGBA, row by row
+  const char* kind;
+};
+
+std::vector<RedPngCase> redPngCases() {
+  return {
       {"palette with transparency",
        {3, 2, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 2, 1, 0}, {{10, 20, 30}, {200, 100, 50}, {0, 255, 7}}, {255, 128}},
        {10, 20, 30, 255, 200, 100, 50, 128, 0, 255, 7, 255, 0, 255, 7, 255, 200, 100, 50, 128, 10, 20, 30, 255},
@@ -184,8 +187,14 @@ TEST(ShowAssets, PngsThePlayerShowsRedAreBuiltAsEightBitRgbaThatDecodesToTheirPi
         to8(0xABCD), to8(0x0000), to8(0xFF00), to8(0x8000), to8(0x7FFF), to8(0x8000), to8(0x007F), to8(0xFFFF)},
        "a RGBA PNG (16-bit)"},
   };
+}
+
+class ShowAssetsRedPng : public ::testing::TestWithParam<RedPngCase> {};
+
+TEST_P(ShowAssetsRedPng, PngsThePlayerShowsRedAreBuiltAsEightBitRgbaThatDecodesToTheirPixels) {
+  const RedPngCase& c = GetParam();
   testing::ScratchDir dir;
-  for (const Case& c : cases) {
+  {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> original = encode(c.png);
     ASSERT_TRUE(writeFileBytes(dir.file("image.png"), original.data(), original.size()));
@@ -205,6 +214,9 @@ TEST(ShowAssets, PngsThePlayerShowsRedAreBuiltAsEightBitRgbaThatDecodesToTheirPi
     EXPECT_EQ(height, c.png.height);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ShowAssets, ShowAssetsRedPng, ::testing::ValuesIn(redPngCases()),
+                         pelmar::testing::rowNames([](const RedPngCase& c) { return c.name; }));
 
 TEST(ShowAssets, ImagesThePlayerShowsAreEmbeddedAsTheyAreWithoutAWord) {
   testing::ScratchDir dir;
@@ -255,32 +267,44 @@ TEST(ShowAssets, DumpedImagesOfOtherKindsKeepTheirBytesThroughARoundTrip) {
   EXPECT_NE(wrong.err.find(":3: graph[1] (Radial): unknown field \"keepBytes\""), std::string::npos) << wrong.err;
 }
 
-TEST(ShowAssets, MeshRecordIndicesMustLieInsideTheirTables) {
-  struct Case {
-    const char* mesh;
-    const char* says;
-  } cases[] = {
-      {R"({"positions": [[0,0,0]], "normals": [[0,0,1]], "colors": [[1,1,1,1]], "vertices": [[1, 0, -1, -1, 0, []]]})",
-       "vertex reference 0: position index 1 is outside the 1 positions"},
-      {R"({"positions": [[0,0,0]], "normals": [[0,0,1]], "colors": [], "vertices": [[0, 0, -1, -1, 0, []]]})",
-       "colour index 0 is outside the 0 colours"},
-      {R"({"positions": [[0,0,0]], "normals": [[0,0,1]], "colors": [[1,1,1,1]], "vertices": [[0, 0, 0, -1, 0, []]]})",
-       "tangent index 0 is outside the 0 tangents"},
-      {R"({"positions": [[0,0,0]], "normals": [[0,0,1]], "colors": [[1,1,1,1]], "vertices": [[0, 0, -1, -1, 0, []]],
-          "faces": [[0, 0, 0, 0, 0]]})",
-       "face 0 has 5 corners; faces have at most 4"},
-      {R"({"positions": [[0,0,0]], "normals": [[0,0,1]], "colors": [[1,1,1,1]], "vertices": [[0, 0, -1, -1, 0, []]],
-          "faces": [[0, 1, 0]]})",
-       "face 0: vertex reference 1 is outside the 1 references"},
-  };
+struct MeshIndexCase {
+  const char* mesh;
+  const char* says;
+};
+const MeshIndexCase kMeshIndexCases[] = {
+    {R"({"positions": [[0,0,0]], "normals": [[0,0,1]], "colors": [[1,1,1,1]], "vertices": [[1, 0, -1, -1, 0, []]]})",
+     "vertex reference 0: position index 1 is outside the 1 positions"},
+    {R"({"positions": [[0,0,0]], "normals": [[0,0,1]], "colors": [], "vertices": [[0, 0, -1, -1, 0, []]]})",
+     "colour index 0 is outside the 0 colours"},
+    {R"({"positions": [[0,0,0]], "normals": [[0,0,1]], "colors": [[1,1,1,1]], "vertices": [[0, 0, 0, -1, 0, []]]})",
+     "tangent index 0 is outside the 0 tangents"},
+    {R"({"positions": [[0,0,0]], "normals": [[0,0,1]], "colors": [[1,1,1,1]], "vertices": [[0, 0, -1, -1, 0, []]],
+        "faces": [[0, 0, 0, 0, 0]]})",
+     "face 0 has 5 corners; faces have at most 4"},
+    {R"({"positions": [[0,0,0]], "normals": [[0,0,1]], "colors": [[1,1,1,1]], "vertices": [[0, 0, -1, -1, 0, []]],
+        "faces": [[0, 1, 0]]})",
+     "face 0: vertex reference 1 is outside the 1 references"},
+};
+
+class ShowAssetsMeshIndex : public ::testing::TestWithParam<MeshIndexCase> {};
+
+TEST_P(ShowAssetsMeshIndex, MeshRecordIndicesMustLieInsideTheirTables) {
+  const MeshIndexCase& c = GetParam();
   ScratchDir dir;
-  for (const Case& c : cases) {
-    auto r = runTool({"check", dir.write("m.json", std::string("{\"graph\": [{\"type\": \"ExternalMesh\", \"mesh\": ") +
-                                                       c.mesh + "}]}")});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-  }
+  auto r = runTool({"check", dir.write("m.json", std::string("{\"graph\": [{\"type\": \"ExternalMesh\", \"mesh\": ") +
+                                                     c.mesh + "}]}")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
 }
+
+// Named by what the row reports, without the "vertex reference 0: " it
+// starts with: position_index_1_is_outside_the_1_positions, ...
+INSTANTIATE_TEST_SUITE_P(ShowAssets, ShowAssetsMeshIndex, ::testing::ValuesIn(kMeshIndexCases),
+                         pelmar::testing::rowNames([](const MeshIndexCase& c) {
+                           const std::string says = c.says;
+                           const size_t colon = says.find(": ");
+                           return colon == std::string::npos ? says : says.substr(colon + 2);
+                         }));
 
 }  // namespace
 }  // namespace pelmar::show

@@ -5,6 +5,7 @@
 
 #include "show/compiler.h"
 #include "show/show_test_util.h"
+#include "support/row_names.h"
 
 namespace pelmar::show {
 namespace {
@@ -127,31 +128,40 @@ std::vector<ErrorCase> errorCases() {
   };
 }
 
-TEST(ShowCheck, EachProblemIsReportedWithFileLinePathAndMessage) {
+class ShowCheckProblem : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ShowCheckProblem, EachProblemIsReportedWithFileLinePathAndMessage) {
+  const ErrorCase& c = GetParam();
   ScratchDir dir;
-  for (const ErrorCase& c : errorCases()) {
-    SCOPED_TRACE(c.name);
-    const std::string src = dir.write("show.json", c.source);
-    auto r = runTool({"check", src});
-    EXPECT_EQ(r.code, 1);
-    const std::string prefix = src + ":" + std::to_string(c.line) + ": ";
-    EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(c.where), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-  }
+  SCOPED_TRACE(c.name);
+  const std::string src = dir.write("show.json", c.source);
+  auto r = runTool({"check", src});
+  EXPECT_EQ(r.code, 1);
+  const std::string prefix = src + ":" + std::to_string(c.line) + ": ";
+  EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(c.where), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
 }
 
+INSTANTIATE_TEST_SUITE_P(ShowCheck, ShowCheckProblem, ::testing::ValuesIn(errorCases()),
+                         pelmar::testing::rowNames([](const ErrorCase& c) { return c.name; }));
+
 // The size record rule is the player's: 0..8192 per side, 0 an empty bitmap.
-TEST(ShowCheck, SizeRecordSidesFrom0To8192PassAndOthersFail) {
+const std::pair<const char*, int> kSizeRecordCases[] = {{"[0, 768]", 0}, {"[768, 0]", 0}, {"[8192, 1]", 0},
+                                                        {"[-4, 4]", 1},  {"[8193, 1]", 1}};
+
+class ShowCheckSizeRecord : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P(ShowCheckSizeRecord, SizeRecordSidesFrom0To8192PassAndOthersFail) {
+  const auto& [size, code] = GetParam();
   ScratchDir dir;
-  const std::pair<const char*, int> cases[] = {{"[0, 768]", 0}, {"[768, 0]", 0}, {"[8192, 1]", 0},
-                                               {"[-4, 4]", 1},  {"[8193, 1]", 1}};
-  for (const auto& [size, code] : cases) {
-    const std::string src = dir.write("show.json", std::string("{\"graph\": [{\"type\": \"Canvas\", \"size\": ") + size + "}]}");
-    auto r = runTool({"check", src});
-    EXPECT_EQ(r.code, code) << size << ": " << r.err;
-  }
+  const std::string src = dir.write("show.json", std::string("{\"graph\": [{\"type\": \"Canvas\", \"size\": ") + size + "}]}");
+  auto r = runTool({"check", src});
+  EXPECT_EQ(r.code, code) << size << ": " << r.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(ShowCheck, ShowCheckSizeRecord, ::testing::ValuesIn(kSizeRecordCases),
+                         pelmar::testing::rowNames([](const std::pair<const char*, int>& c) { return c.first; }));
 
 TEST(ShowCheck, ReportsEveryProblemNotOnlyTheFirst) {
   ScratchDir dir;

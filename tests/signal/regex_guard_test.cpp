@@ -9,6 +9,7 @@
 
 #include "signal/regex_guard.h"
 #include "signal/text.h"
+#include "support/row_names.h"
 
 namespace pelmar {
 namespace {
@@ -22,14 +23,15 @@ std::string lines(size_t count, size_t width) {
   return s;
 }
 
-TEST(RegexGuard, BoundsEndHardPatternsWithAStatus) {
-  struct Case {
-    const char* what;
-    std::string text, pattern;
-    RegexSplitStatus expected;
-  };
+struct HardPatternCase {
+  const char* what;
+  std::string text, pattern;
+  RegexSplitStatus expected;
+};
+
+std::vector<HardPatternCase> hardPatternCases() {
   const std::string aaa(kLongText, 'a');
-  const Case cases[] = {
+  return {
       // Exponential backtracking: each extra 'a' doubles the work.
       {"nested plus", std::string(40, 'a'), "(a+)+b", RegexSplitStatus::TooManySteps},
       {"alternation star", std::string(40, 'a'), "(a|aa)*c", RegexSplitStatus::TooManySteps},
@@ -54,12 +56,19 @@ TEST(RegexGuard, BoundsEndHardPatternsWithAStatus) {
       {"negated class name open at the end", "a,b", "|[[:S[[:^", RegexSplitStatus::BadPattern},
       {"unbalanced at depth", "a,b", std::string(kMaxRegexPatternLength, '('), RegexSplitStatus::BadPattern},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> tokens{"left over"};
-    EXPECT_EQ(splitByRegex(c.text, c.pattern, 1000, tokens), c.expected) << c.what;
-    EXPECT_TRUE(tokens.empty()) << c.what;
-  }
 }
+
+class RegexGuardHardPattern : public ::testing::TestWithParam<HardPatternCase> {};
+
+TEST_P(RegexGuardHardPattern, BoundsEndHardPatternsWithAStatus) {
+  const HardPatternCase& c = GetParam();
+  std::vector<std::string> tokens{"left over"};
+  EXPECT_EQ(splitByRegex(c.text, c.pattern, 1000, tokens), c.expected) << c.what;
+  EXPECT_TRUE(tokens.empty()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(RegexGuard, RegexGuardHardPattern, ::testing::ValuesIn(hardPatternCases()),
+                         testing::rowNames([](const HardPatternCase& c) { return c.what; }));
 
 TEST(RegexGuard, DeepestPatternsAndShortRepeatsStillSplit) {
   // Nesting at the pattern bound compiles and matches; a complex repeat over

@@ -9,6 +9,7 @@
 #include "graph/params.h"
 #include "signal/array.h"
 #include "support/param_setters.h"
+#include "support/row_names.h"
 
 namespace pelmar {
 namespace {
@@ -80,21 +81,26 @@ struct ArrayTriple {
   }
 };
 
-TEST(SplineFromArray, InterpolatesByIndexOverTheShortestArray) {
+struct ByIndexCase {
+  float u;
+  Vec3 want;
+};
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+const ByIndexCase kByIndexCases[] = {{2.5f, {2.5f, 25, -2.5f}}, {10, {3, 30, -3}},   {-0.5f, {0, 0, 0}},
+                                     {-7, {0, 0, 0}},           {1e30f, {3, 30, -3}}, {kNaN, {0, 0, 0}},
+                                     {3, {3, 30, -3}},          {0.25f, {0.25f, 2.5f, -0.25f}}};
+
+class SplineFromArrayByIndex : public ::testing::TestWithParam<ByIndexCase> {};
+
+TEST_P(SplineFromArrayByIndex, InterpolatesByIndexOverTheShortestArray) {
+  const ByIndexCase& c = GetParam();
   ArrayTriple t;
-  struct Case {
-    float u;
-    Vec3 want;
-  };
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const Case cases[] = {{2.5f, {2.5f, 25, -2.5f}}, {10, {3, 30, -3}},   {-0.5f, {0, 0, 0}},
-                        {-7, {0, 0, 0}},           {1e30f, {3, 30, -3}}, {nan, {0, 0, 0}},
-                        {3, {3, 30, -3}},          {0.25f, {0.25f, 2.5f, -0.25f}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.u);
-    expectVec(t.spline.pointAt(c.u), c.want);
-  }
+  SCOPED_TRACE(c.u);
+  expectVec(t.spline.pointAt(c.u), c.want);
 }
+
+INSTANTIATE_TEST_SUITE_P(SplineFromArray, SplineFromArrayByIndex, ::testing::ValuesIn(kByIndexCases),
+                         testing::rowNames([](const ByIndexCase& c) { return testing::rowName("u", c.u); }));
 
 TEST(SplineFromArray, MissingOrEmptyArraysGiveTheOrigin) {
   ArrayTriple t;

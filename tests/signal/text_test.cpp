@@ -12,6 +12,7 @@
 #include "graph/reader.h"
 #include "signal/text.h"
 #include "support/param_setters.h"
+#include "support/row_names.h"
 
 namespace pelmar {
 namespace {
@@ -26,6 +27,8 @@ struct Texts {
   }
 };
 
+using testing::rowName;
+using testing::rowNames;
 using testing::setFloat;
 using testing::setInt;
 using testing::setString;
@@ -63,27 +66,37 @@ TEST(TextAdd, ConcatenatesTwoOrMoreInputsOnly) {
   EXPECT_STREQ(two.getText(), "abcd");
 }
 
-TEST(TextBlend, RollsEachCharacterTowardTheNextTextBySpeedTimesFraction) {
-  struct Case {
-    const char *a, *b;
-    float position, speed;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"AAA", "CCC", 0.5f, 4, "CCC"}, {"AAA", "CCC", 0.5f, 2, "BBB"},   {"CCC", "AAA", 0.5f, 2, "BBB"},
-      {"ab", "abcd", 0.5f, 100, "abRR"}, {"ab", "abcd", 0.5f, 1000, "abcd"}, {"abcd", "ab", 0.5f, 100, "ab12"},
-      {"AAA", "CCC", 1.0f, 4, "CCC"},  // the last text
-      {"AAA", "CCC", -1.5f, 4, "AAA"},  // before the first
-  };
-  for (const Case& c : cases) {
-    Texts t;
-    TextBlend b;
-    b.addInput(t.add(c.a));
-    b.addInput(t.add(c.b));
-    setFloat(b, "position", c.position);
-    setFloat(b, "speed", c.speed);
-    EXPECT_STREQ(b.getText(), c.expected) << c.a << " -> " << c.b << " at " << c.position;
-  }
+struct BlendCase {
+  const char *a, *b;
+  float position, speed;
+  const char* expected;
+};
+const BlendCase kBlendCases[] = {
+    {"AAA", "CCC", 0.5f, 4, "CCC"}, {"AAA", "CCC", 0.5f, 2, "BBB"},   {"CCC", "AAA", 0.5f, 2, "BBB"},
+    {"ab", "abcd", 0.5f, 100, "abRR"}, {"ab", "abcd", 0.5f, 1000, "abcd"}, {"abcd", "ab", 0.5f, 100, "ab12"},
+    {"AAA", "CCC", 1.0f, 4, "CCC"},  // the last text
+    {"AAA", "CCC", -1.5f, 4, "AAA"},  // before the first
+};
+
+class TextBlendRows : public ::testing::TestWithParam<BlendCase> {};
+
+TEST_P(TextBlendRows, RollsEachCharacterTowardTheNextTextBySpeedTimesFraction) {
+  const BlendCase& c = GetParam();
+  Texts t;
+  TextBlend b;
+  b.addInput(t.add(c.a));
+  b.addInput(t.add(c.b));
+  setFloat(b, "position", c.position);
+  setFloat(b, "speed", c.speed);
+  EXPECT_STREQ(b.getText(), c.expected) << c.a << " -> " << c.b << " at " << c.position;
+}
+
+INSTANTIATE_TEST_SUITE_P(TextBlend, TextBlendRows, ::testing::ValuesIn(kBlendCases),
+                         rowNames([](const BlendCase& c) {
+                           return rowName(c.a, "to", c.b, "at", c.position, "speed", c.speed);
+                         }));
+
+TEST(TextBlend, NoInputGivesEmptyTextAndOneInputThatText) {
   Texts t;
   TextBlend none, single;
   EXPECT_STREQ(none.getText(), "");
@@ -91,30 +104,52 @@ TEST(TextBlend, RollsEachCharacterTowardTheNextTextBySpeedTimesFraction) {
   EXPECT_STREQ(single.getText(), "xyz");
 }
 
-TEST(TextFromFloat, FormatsWithOneCheckedFloatConversion) {
-  struct Case {
-    const char* format;
-    const char* expected;  // "-" when the text stays as it was
-  };
-  const Case cases[] = {
-      {"%.2f", "3.14"},
-      {"value: %08.3f%%", "value: 0003.142%"},
-      {"%+.1e", "+3.1e+00"},
-      {"%-6.1f|", "3.1   |"},
-      {"%g", "3.14159"},
-      {"%d", "-"},   {"%s", "-"},      {"%f %f", "-"}, {"%n", "-"},     {"%*f", "-"},
-      {"%1000f", "-"}, {"%.1000f", "-"}, {"%Lf", "-"}, {"plain", "-"}, {"%", "-"},
-  };
-  FloatOperator value(3.14159f);
-  for (const Case& c : cases) {
-    TextFromFloat f;
-    f.addInput(&value);
-    f.setText(SimpleString("-"));
-    setString(f, "format", c.format);
-    EXPECT_STREQ(f.getText(), c.expected) << c.format;
-    EXPECT_EQ(isSingleFloatFormat(c.format), std::string(c.expected) != "-") << c.format;
+struct FormatCase {
+  const char* format;
+  const char* expected;  // "-" when the text stays as it was
+};
+const FormatCase kFormatCases[] = {
+    {"%.2f", "3.14"},
+    {"value: %08.3f%%", "value: 0003.142%"},
+    {"%+.1e", "+3.1e+00"},
+    {"%-6.1f|", "3.1   |"},
+    {"%g", "3.14159"},
+    {"%d", "-"},   {"%s", "-"},      {"%f %f", "-"}, {"%n", "-"},     {"%*f", "-"},
+    {"%1000f", "-"}, {"%.1000f", "-"}, {"%Lf", "-"}, {"plain", "-"}, {"%", "-"},
+};
+
+// A format's punctuation spelt out, so that %1000f and %.1000f differ.
+std::string formatName(const char* format) {
+  std::string spelt;
+  for (const char* p = format; *p; ++p) {
+    switch (*p) {
+      case '%': spelt += " pc "; break;
+      case '.': spelt += " dot "; break;
+      case '*': spelt += " star "; break;
+      case '+': spelt += " plus "; break;
+      case '-': spelt += " minus "; break;
+      case '|': spelt += " bar "; break;
+      default: spelt += *p;
+    }
   }
+  return rowName(spelt);
 }
+
+class TextFromFloatFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(TextFromFloatFormats, FormatsWithOneCheckedFloatConversion) {
+  const FormatCase& c = GetParam();
+  FloatOperator value(3.14159f);
+  TextFromFloat f;
+  f.addInput(&value);
+  f.setText(SimpleString("-"));
+  setString(f, "format", c.format);
+  EXPECT_STREQ(f.getText(), c.expected) << c.format;
+  EXPECT_EQ(isSingleFloatFormat(c.format), std::string(c.expected) != "-") << c.format;
+}
+
+INSTANTIATE_TEST_SUITE_P(TextFromFloat, TextFromFloatFormats, ::testing::ValuesIn(kFormatCases),
+                         rowNames([](const FormatCase& c) { return formatName(c.format); }));
 
 TEST(TextFromFloat, LongResultsAreCutAndNoInputGivesEmptyText) {
   FloatOperator value(1e30f);
@@ -126,44 +161,61 @@ TEST(TextFromFloat, LongResultsAreCutAndNoInputGivesEmptyText) {
   EXPECT_STREQ(none.getText(), "");
 }
 
-TEST(TextSub, TakesLengthCharactersFromStartWithClamping) {
-  struct Case {
-    int32_t start, length;
-    const char* expected;
-  };
-  const Case cases[] = {{2, 3, "cde"}, {0, 100, "abcdefg"}, {-5, 7, "ab"}, {5, 2147483647, "fg"}, {9, 2, "g"}, {3, -1, ""}};
-  for (const Case& c : cases) {
-    Texts t;
-    TextSub s;
-    s.addInput(t.add("abcdefg"));
-    setInt(s, "start", c.start);
-    setInt(s, "length", c.length);
-    EXPECT_STREQ(s.getText(), c.expected) << c.start << " " << c.length;
-  }
+struct SubCase {
+  int32_t start, length;
+  const char* expected;
+};
+const SubCase kSubCases[] = {{2, 3, "cde"}, {0, 100, "abcdefg"}, {-5, 7, "ab"}, {5, 2147483647, "fg"}, {9, 2, "g"}, {3, -1, ""}};
+
+class TextSubRows : public ::testing::TestWithParam<SubCase> {};
+
+TEST_P(TextSubRows, TakesLengthCharactersFromStartWithClamping) {
+  const SubCase& c = GetParam();
+  Texts t;
+  TextSub s;
+  s.addInput(t.add("abcdefg"));
+  setInt(s, "start", c.start);
+  setInt(s, "length", c.length);
+  EXPECT_STREQ(s.getText(), c.expected) << c.start << " " << c.length;
+}
+
+INSTANTIATE_TEST_SUITE_P(TextSub, TextSubRows, ::testing::ValuesIn(kSubCases),
+                         rowNames([](const SubCase& c) { return rowName("start", c.start, "length", c.length); }));
+
+TEST(TextSub, NoInputGivesEmptyText) {
   TextSub none;
   EXPECT_STREQ(none.getText(), "");
 }
 
-TEST(TextSubLine, PicksTokenIndexModuloTheTokensFound) {
-  struct Case {
-    const char *text, *separator;
-    int32_t index;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"a,b,c", ",", 1, "b"},       {"a,b,c", ",", 4, "b"},       {"a,b,c", ",", -1, ""},
-      {"one  two three", "\\s+", 2, "three"}, {"x1y22z", "[0-9]+", 1, "y"}, {"a,b,c", "[", 0, "failed to split"},
-      {"no separators", ";", 3, "no separators"},
-  };
-  for (const Case& c : cases) {
-    Texts t;
-    TextSubLine s;
-    s.addInput(t.add(c.text));
-    setString(s, "separator", c.separator);
-    setInt(s, "index", c.index);
-    EXPECT_STREQ(s.getText(), c.expected) << c.text << " / " << c.separator << " / " << c.index;
-  }
+struct SubLineCase {
+  const char *text, *separator;
+  int32_t index;
+  const char* expected;
+};
+const SubLineCase kSubLineCases[] = {
+    {"a,b,c", ",", 1, "b"},       {"a,b,c", ",", 4, "b"},       {"a,b,c", ",", -1, ""},
+    {"one  two three", "\\s+", 2, "three"}, {"x1y22z", "[0-9]+", 1, "y"}, {"a,b,c", "[", 0, "failed to split"},
+    {"no separators", ";", 3, "no separators"},
+};
+
+class TextSubLineRows : public ::testing::TestWithParam<SubLineCase> {};
+
+TEST_P(TextSubLineRows, PicksTokenIndexModuloTheTokensFound) {
+  const SubLineCase& c = GetParam();
+  Texts t;
+  TextSubLine s;
+  s.addInput(t.add(c.text));
+  setString(s, "separator", c.separator);
+  setInt(s, "index", c.index);
+  EXPECT_STREQ(s.getText(), c.expected) << c.text << " / " << c.separator << " / " << c.index;
 }
+
+// Rows by text and index; the bad pattern "[" is the only row of its text
+// and index, so the separators need no spelling out.
+INSTANTIATE_TEST_SUITE_P(TextSubLine, TextSubLineRows, ::testing::ValuesIn(kSubLineCases),
+                         rowNames([](const SubLineCase& c) {
+                           return rowName(c.text, "index", c.index) + (std::string(c.separator) == "[" ? "_bad_pattern" : "");
+                         }));
 
 TEST(TextLineScroller, KeepsTheLastMaxLinesAndIgnoresRepeats) {
   Texts t;
