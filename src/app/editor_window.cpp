@@ -27,7 +27,12 @@
 #include "graph/params.h"
 #include "mesh/mesh_operator.h"
 #include "render/render_operator.h"
+#include "render/render_sources.h"
+#include "scene/camera.h"
+#include "scene/lights.h"
+#include "scene/mesh_to_scene.h"
 #include "scene/scene_operator.h"
+#include "show/editor_snap.h"
 #include "base/memory_account.h"
 #include "imgui.h"
 #include "platform/font.h"
@@ -95,14 +100,10 @@ void Ui::togglePlay() {
 }
 
 double Ui::snap(double time, float pixelsPerSecond) const {
-  if (ImGui::GetIO().KeyShift) return time;
-  const show::Tempo tempo = doc.tempo();
-  const double beat = 60.0 / tempo.bpm;
-  // A beat (or bar) within six pixels wins; otherwise the nearest frame at 60 fps.
-  const double beats = std::round((time - tempo.offset) / beat);
-  const double onBeat = tempo.offset + beats * beat;
-  if (std::fabs(onBeat - time) * pixelsPerSecond <= 6) return std::max(0.0, onBeat);
-  return std::max(0.0, std::round(time * 60) / 60);
+  // Alt drags freely (Shift already adds keys to the curve editor's selection).
+  if (ImGui::GetIO().KeyAlt) return time;
+  // A line within six pixels catches the time.
+  return show::snapTime(time, show::SnapGrid{doc.tempo(), 4, 60}, 6.0 / std::max(1e-3f, pixelsPerSecond)).time;
 }
 
 void Ui::save() {
@@ -112,6 +113,17 @@ void Ui::save() {
     return;
   }
   setStatus("saved " + doc.path() + (doc.hadComments() ? " (without its comments)" : ""));
+}
+
+void Ui::saveAs(const std::string& path) {
+  std::string error;
+  const bool comments = doc.hadComments();
+  if (!doc.saveAs(path, error)) {
+    setStatus(error, true);
+    return;
+  }
+  reloadDeclined = false;
+  setStatus("saved as " + doc.path() + (comments ? " (without the comments)" : ""));
 }
 
 void Ui::reload() {
@@ -250,6 +262,8 @@ void applyStyle() {
 // The editor's own keys, before Dear ImGui sees them; true when taken.
 bool editorKey(Ui& ui, const SDL_KeyboardEvent& key) {
   const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0, shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+  // The save-as dialog types its path: its field takes the keys.
+  if (ui.askSaveAs) return false;
   // A dialog takes Enter (its first button) and Escape (cancel).
   if (ui.askQuit || ui.askCommentsSave || ui.askReload) {
     const bool enter = key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER;
@@ -276,7 +290,10 @@ bool editorKey(Ui& ui, const SDL_KeyboardEvent& key) {
   if (ctrl) {
     switch (key.keysym.sym) {
       case SDLK_s:
-        if (ui.doc.hadComments() && !ui.commentsAccepted) ui.askCommentsSave = true;
+        if (shift) {
+          std::snprintf(ui.saveAsPath, sizeof ui.saveAsPath, "%s", ui.doc.path().c_str());
+          ui.askSaveAs = true;
+        } else if (ui.doc.hadComments() && !ui.commentsAccepted) ui.askCommentsSave = true;
         else ui.save();
         return true;
       case SDLK_z:
@@ -347,6 +364,87 @@ void renderPreview(Ui& ui, int drawableHeight) {
   glBindTexture(GL_TEXTURE_2D, ui.previewTexture);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
   glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// A mesh or scene operator drawn alone into the window's framebuffer by the
+// engine's scene drawing: SceneToRender over a point light at the eye (a
+// headlight) over a Camera on the orbit, over the scene (a mesh through
+// MeshToScene). These editor-owned operators read the show's operator as
+// their input without becoming its dependents, so the show's graph is not
+// changed; a Camera selected alone shows what it films from the orbit.
+void renderOrbit(Ui& ui, Operator* op, int32_t number, int w, int h) {
+  if (!ui.orbitRender) {
+    ui.orbitRender = std::make_unique<SceneToRender>();
+    ui.orbitLight = std::make_unique<PointLight>();
+    ui.orbitCamera = std::make_unique<Camera>();
+    ui.orbitMesh = std::make_unique<MeshToScene>();
+    ui.orbitCamera->param<ColorOperator>(Camera::kClearColor)->setColor(0xFF302824u);  // bytes R, G, B, A
+  }
+  Operator* scene = op;
+  if (auto* cam = dynamic_cast<Camera*>(op)) scene = cam->inputs.empty() ? nullptr : cam->inputs[0];
+  // Fitted once per operator: a mesh to its bounds, a scene to a few units about the origin.
+  if (ui.orbitOf != number) {
+    ui.orbitOf = number;
+    ui.orbitCentre = {0, 0, 0};
+    ui.orbitDistance = 6;
+    if (auto* m = dynamic_cast<MeshOperator*>(op)) {
+      if (m->isDirty()) pullUpdate(m);
+      const MeshData& data = m->mesh();
+      if (!data.vertices.empty()) {
+        Vec3 lo = data.vertices[0].position, hi = lo;
+        for (const MeshVertex& v : data.vertices) {
+          lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
+          hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
+        }
+        ui.orbitCentre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+        const float radius = 0.5f * std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.y - lo.y) * (hi.y - lo.y) +
+                                              (hi.z - lo.z) * (hi.z - lo.z));
+        ui.orbitDistance = std::max(0.05f, radius * 2.6f);
+      }
+    }
+  }
+  if (auto* m = dynamic_cast<MeshOperator*>(op)) {
+    ui.orbitMesh->inputs.assign(1, m);
+    ui.orbitMesh->invalidate();
+    scene = ui.orbitMesh.get();
+  }
+  Camera& camera = static_cast<Camera&>(*ui.orbitCamera);
+  const float cp = std::cos(ui.orbitPitch), sp = std::sin(ui.orbitPitch);
+  const Vec3 eye{ui.orbitCentre.x + ui.orbitDistance * cp * std::sin(ui.orbitYaw),
+                 ui.orbitCentre.y + ui.orbitDistance * sp,
+                 ui.orbitCentre.z + ui.orbitDistance * cp * std::cos(ui.orbitYaw)};
+  camera.param<Vector3FloatOperator>(Camera::kPosition)->set(eye);
+  camera.param<Vector3FloatOperator>(Camera::kTarget)->set(ui.orbitCentre);
+  camera.param<FloatOperator>(Camera::kAspect)->setValue(float(w) / float(h));
+  camera.param<FloatOperator>(Camera::kNear)->setValue(std::max(0.001f, ui.orbitDistance * 0.01f));
+  camera.param<FloatOperator>(Camera::kFar)->setValue(ui.orbitDistance * 100 + 100);
+  camera.inputs.assign(scene ? 1 : 0, scene);
+  ui.orbitLight->inputs.assign(1, &camera);
+  ui.orbitRender->inputs.assign(1, ui.orbitLight.get());
+  for (Operator* o : {ui.orbitRender.get(), ui.orbitLight.get(), static_cast<Operator*>(&camera)}) o->invalidate();
+
+  gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  glViewport(0, 0, w, h);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  // What the frame sets for every clip, and a depth test, as a scene's ZBuffer would.
+  glEnable(GL_NORMALIZE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  {
+    auto* r = static_cast<RenderOperator*>(ui.orbitRender.get());
+    memory::OwnerScope owner(r);
+    try {
+      r->draw();
+    } catch (const MemoryRefused&) {
+    }
+  }
+  glDisable(GL_DEPTH_TEST);
+  gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 }
 
 // Brings the selected operator up to date for the preview toggle: a bitmap's
@@ -428,17 +526,19 @@ void renderSolo(Ui& ui, int drawableHeight) {
           if (c->op == root && (!clip || (c->start <= ui.t && ui.t < c->end))) clip = c;
     ui.soloFrom = clip ? clip->start : 0;
     ui.soloTo = clip ? clip->end : float(ui.length);
-    DemoContext& ctx = DemoContext::instance();
-    auto valueAt = [&](float time) {
-      ctx.setTime(time);
-      if (clip) clip->mapTime(time);
-      return f->getValue();
+    // The music reaches the sample source at every sampled time, as it does
+    // when the show plays there, so what follows the music moves on the plot.
+    auto feed = [&](double time) {
+      const int n = ui.handOver.wanted();
+      if (n <= 0 || !ui.music) return;
+      std::vector<float> block(size_t(n) * 2);
+      ui.music->samplesAt(time, block.data(), n);
+      ui.handOver.deposit(block.data(), n);
+      ui.handOver.apply();
     };
     constexpr int kSamples = 256;
-    ui.soloPlot.resize(kSamples);
-    for (int i = 0; i < kSamples; ++i)
-      ui.soloPlot[size_t(i)] = valueAt(ui.soloFrom + (ui.soloTo - ui.soloFrom) * float(i) / float(kSamples - 1));
-    ui.soloNow = valueAt(float(ui.t));
+    ui.soloPlot = ui.live.sampleFloat(node->number, clip, ui.soloFrom, ui.soloTo, kSamples, feed, ui.t);
+    ui.soloNow = f->getValue();
     ui.soloKind = Ui::Solo::Float;
     ui.soloNote = clip ? "over its clip" : "over the show (no clip has it as root)";
     return;
@@ -449,8 +549,15 @@ void renderSolo(Ui& ui, int drawableHeight) {
     return;
   }
   if (dynamic_cast<MeshOperator*>(op) || dynamic_cast<SceneOperator*>(op)) {
-    ui.soloKind = Ui::Solo::Show;
-    ui.soloNote = "meshes and scenes are not shown alone yet (no orbit camera); the picture is the show's";
+    const int w = ui.pictureWidth, h = ui.pictureHeight;
+    if (drawableHeight < h) return;
+    renderOrbit(ui, op, node->number, w, h);
+    if (ui.soloWidth != w || ui.soloHeight != h || ui.soloTexture == 0) upload(w, h, nullptr);
+    glBindTexture(GL_TEXTURE_2D, ui.soloTexture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ui.soloKind = Ui::Solo::Orbit;
+    if (ui.soloNote.empty()) ui.soloNote = "drag turns, wheel zooms";
   } else
     ui.soloNote = "this operator's kind has no view of its own";
 }
@@ -490,6 +597,19 @@ void drawPreview(Ui& ui, float panelW, float panelH) {
     ImGui::Image(texture(ui.previewTexture), size, ImVec2(0, 1), ImVec2(1, 0));
   } else if (ui.soloKind == Ui::Solo::Render) {
     ImGui::Image(texture(ui.soloTexture), size, ImVec2(0, 1), ImVec2(1, 0));
+  } else if (ui.soloKind == Ui::Solo::Orbit) {
+    ImGui::Image(texture(ui.soloTexture), size, ImVec2(0, 1), ImVec2(1, 0));
+    // The mouse turns the orbit camera: across is about the vertical axis,
+    // up and down tilts it (short of the poles); the wheel moves it in and out.
+    ImGui::SetCursorScreenPos(at);
+    ImGui::InvisibleButton("orbit", size);
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsItemActive() && (io.MouseDelta.x != 0 || io.MouseDelta.y != 0)) {
+      ui.orbitYaw -= io.MouseDelta.x * 0.01f;
+      ui.orbitPitch = std::clamp(ui.orbitPitch + io.MouseDelta.y * 0.01f, -1.5f, 1.5f);
+    }
+    if (ImGui::IsItemHovered() && io.MouseWheel != 0)
+      ui.orbitDistance = std::clamp(ui.orbitDistance * (io.MouseWheel > 0 ? 0.85f : 1.0f / 0.85f), 0.01f, 1e5f);
   } else if (ui.soloKind == Ui::Solo::Bitmap && ui.soloWidth > 0 && ui.soloHeight > 0) {
     // The whole bitmap, as large as fits (pixel for pixel or in whole steps
     // when it is small), centred, over a checker that shows its alpha.
@@ -542,7 +662,7 @@ void drawTopBar(Ui& ui, float width) {
   ImGui::Text("%s%s   %d:%06.3f %s", std::filesystem::path(ui.doc.path()).filename().c_str(), ui.doc.dirty() ? " *" : "",
               int(t / 60), t - 60 * int(t / 60), ui.playing ? "playing" : "paused");
   ImGui::SameLine();
-  ImGui::TextDisabled("%.0f bpm", ui.doc.tempo().bpm);
+  ImGui::TextDisabled("%.0f bpm   %.0f fps", ui.doc.tempo().bpm, ui.fps);
   if (ui.lastEditMs >= 0) {
     ImGui::SameLine();
     ImGui::TextDisabled("edit to frame %.1f ms", ui.lastEditMs);
@@ -587,6 +707,24 @@ void drawDialogs(Ui& ui) {
            ui.commentsAccepted = true;
            ui.save();
          }, [] {});
+  if (ui.askSaveAs) {
+    ImGui::OpenPopup("Save as");
+    if (ImGui::BeginPopupModal("Save as", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+      ImGui::TextUnformatted("Save the show to (its images and meshes are copied beside it):");
+      if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+      ImGui::SetNextItemWidth(520);
+      bool go = ImGui::InputText("##path", ui.saveAsPath, sizeof ui.saveAsPath, ImGuiInputTextFlags_EnterReturnsTrue);
+      go = ImGui::Button("Save") || go;
+      ImGui::SameLine();
+      const bool cancel = ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
+      if (go && ui.saveAsPath[0]) ui.later([&ui, path = std::string(ui.saveAsPath)] { ui.saveAs(path); });
+      if ((go && ui.saveAsPath[0]) || cancel) {
+        ui.askSaveAs = false;
+        ImGui::CloseCurrentPopup();
+      }
+      ImGui::EndPopup();
+    }
+  }
   dialog("Quit", ui.askQuit, "The show has edits that are not saved (Enter saves, then quits).", "Save and quit",
          "Quit without saving", [&] {
            if (ui.doc.hadComments()) ui.commentsAccepted = true;
@@ -672,6 +810,10 @@ int runEditor(const std::vector<std::string>& args) {
   ui->setStatus(ui->doc.hadComments() ? "this source has comments; a save writes it without them" : "");
 
   double lastDiskLook = wallSeconds();
+  std::string titled = ui->doc.path();
+  double fpsSince = wallSeconds();
+  int fpsFrames = 0;
+  const bool reportFps = std::getenv("PELMAR_EDIT_REPORT_FPS") != nullptr;
   while (!ui->quit) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -697,6 +839,12 @@ int runEditor(const std::vector<std::string>& args) {
         ui->t = ui->length;
         ui->togglePlay();
       }
+    }
+    // Saved under another name: the title follows.
+    if (ui->doc.path() != titled) {
+      titled = ui->doc.path();
+      SDL_SetWindowTitle(window.window,
+                         ("pelmar-show edit \xE2\x80\x94 " + std::filesystem::path(titled).filename().string()).c_str());
     }
     // Someone else saved the file: offer to reload it, once per change.
     if (wallSeconds() - lastDiskLook > 1) {
@@ -739,6 +887,18 @@ int runEditor(const std::vector<std::string>& args) {
                   int(ui->previewY), ui->previewScale);
       std::fflush(stdout);
       ui->previewReported = true;
+    }
+    // The window's frame rate, over about a second (shown in the bar; printed
+    // for benchmarks that read it).
+    ++fpsFrames;
+    if (const double now = wallSeconds(); now - fpsSince >= 1) {
+      ui->fps = fpsFrames / (now - fpsSince);
+      fpsFrames = 0;
+      fpsSince = now;
+      if (reportFps) {
+        std::printf("fps %.2f\n", ui->fps);
+        std::fflush(stdout);
+      }
     }
     if (ui->editStarted >= 0) {
       ui->lastEditMs = (wallSeconds() - ui->editStarted) * 1000;
