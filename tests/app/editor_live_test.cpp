@@ -10,6 +10,7 @@
 #include "app/editor_live.h"
 #include "app/frame.h"
 #include "base/gl.h"
+#include "graph/params.h"
 #include "support/gl_fixture.h"
 
 namespace pelmar {
