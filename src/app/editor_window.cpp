@@ -372,12 +372,43 @@ void renderPreview(Ui& ui, int drawableHeight) {
 // MeshToScene). These editor-owned operators read the show's operator as
 // their input without becoming its dependents, so the show's graph is not
 // changed; a Camera selected alone shows what it films from the orbit.
+// The engine's operators start with every parameter 0 (what a file that sets
+// none gives); the editor's own take the catalogue's authoring defaults, as a
+// new operator of the source does.
+template <class T>
+std::unique_ptr<Operator> withDefaults(const ParamSpec* table) {
+  auto op = std::make_unique<T>();
+  for (int i = 0; table[i].name && i < op->paramCount(); ++i) {
+    const float* d = table[i].def;
+    Operator* p = op->param(i);
+    switch (table[i].kind) {
+      case ParamKind::Int: static_cast<IntOperator*>(p)->setValue(int32_t(d[0])); break;
+      case ParamKind::Float: static_cast<FloatOperator*>(p)->setValue(d[0]); break;
+      case ParamKind::Color:
+        static_cast<ColorOperator*>(p)->setColor(uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 |
+                                                 uint32_t(d[3]) << 24);
+        break;
+      case ParamKind::Vector2Int: static_cast<Vector2IntOperator*>(p)->set(int32_t(d[0]), int32_t(d[1])); break;
+      case ParamKind::Vector3Int:
+        static_cast<Vector3IntOperator*>(p)->set(int32_t(d[0]), int32_t(d[1]), int32_t(d[2]));
+        break;
+      case ParamKind::Vector2Float: static_cast<Vector2FloatOperator*>(p)->set(d[0], d[1]); break;
+      case ParamKind::Vector3Float: static_cast<Vector3FloatOperator*>(p)->set(Vec3{d[0], d[1], d[2]}); break;
+      case ParamKind::Vector4Float: static_cast<Vector4FloatOperator*>(p)->set(d[0], d[1], d[2], d[3]); break;
+      case ParamKind::String: static_cast<StringOperator*>(p)->setText(SimpleString(table[i].text)); break;
+    }
+  }
+  return op;
+}
+
 void renderOrbit(Ui& ui, Operator* op, int32_t number, int w, int h) {
   if (!ui.orbitRender) {
     ui.orbitRender = std::make_unique<SceneToRender>();
-    ui.orbitLight = std::make_unique<PointLight>();
-    ui.orbitCamera = std::make_unique<Camera>();
-    ui.orbitMesh = std::make_unique<MeshToScene>();
+    ui.orbitLight = withDefaults<PointLight>(kParams_PointLight);
+    // Some ambient light, so the faces turned away still show.
+    ui.orbitLight->param<ColorOperator>(PointLight::kAmbient)->setColor(0xFF505050u);
+    ui.orbitCamera = withDefaults<Camera>(kParams_Camera);
+    ui.orbitMesh = withDefaults<MeshToScene>(kParams_MeshToScene);
     ui.orbitCamera->param<ColorOperator>(Camera::kClearColor)->setColor(0xFF302824u);  // bytes R, G, B, A
   }
   Operator* scene = op;
