@@ -244,6 +244,7 @@ bool EditorDocument::saveAs(const std::string& path, std::string& error) {
     return false;
   }
   path_ = path;
+  hadComments_ = false;  // the new file was written without them
   savedState_ = stateId();
   int64_t size = -1;
   savedTime_ = diskStamp(size);
