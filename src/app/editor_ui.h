@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/editor_live.h"
@@ -87,6 +88,8 @@ struct Ui {
   GLuint soloTexture = 0;  // a bitmap's pixels, or a render operator's frame
   int soloWidth = 0, soloHeight = 0;
   std::vector<float> soloPlot;  // a float over its clip's time
+  std::tuple<int32_t, float, float, uint64_t> soloPlotKey{};  // operator, span, show revision it was sampled for
+  uint64_t showRevision = 0;  // counts the edits and reloads the running show took
   float soloFrom = 0, soloTo = 0, soloNow = 0;
   std::string soloText;
   // A mesh or scene alone: drawn by the engine's scene drawing (SceneToRender

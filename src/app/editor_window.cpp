@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "app/editor_ui.h"
 #include "backends/imgui_impl_opengl2.h"
@@ -68,6 +69,7 @@ void Ui::run(const show::CommandResult& r, const char* what) {
     handOver.setSource(live.graph() ? live.graph()->sampleSource : nullptr);
     setFrameLoopState();
   }
+  ++showRevision;
   editStarted = started;
   editRebuilt = rebuilt;
   setStatus(std::string(what) + (rebuilt ? " (rebuilt)" : ""));
@@ -134,6 +136,7 @@ void Ui::reload() {
     return;
   }
   doc = std::move(fresh);
+  ++showRevision;
   if (!live.load(doc.stream(), error)) setStatus("the reloaded show does not load: " + error, true);
   else setStatus("reloaded " + doc.path());
   handOver.setSource(live.graph() ? live.graph()->sampleSource : nullptr);
@@ -486,7 +489,6 @@ void renderOrbit(Ui& ui, Operator* op, int32_t number, int w, int h) {
 void renderSolo(Ui& ui, int drawableHeight) {
   ui.soloKind = Ui::Solo::None;
   ui.soloNote.clear();
-  ui.soloPlot.clear();
   ui.soloText.clear();
   const auto& sel = ui.doc.selection();
   const show::OpNode* node = sel ? ui.doc.operatorNode(*sel) : nullptr;
@@ -567,8 +569,14 @@ void renderSolo(Ui& ui, int drawableHeight) {
       ui.handOver.deposit(block.data(), n);
       ui.handOver.apply();
     };
+    // The plot does not depend on the playhead: it is sampled again only
+    // for another operator, another span or an edited show.
     constexpr int kSamples = 256;
-    ui.soloPlot = ui.live.sampleFloat(node->number, clip, ui.soloFrom, ui.soloTo, kSamples, feed, ui.t);
+    const std::tuple<int32_t, float, float, uint64_t> key{node->number, ui.soloFrom, ui.soloTo, ui.showRevision};
+    if (key != ui.soloPlotKey || ui.soloPlot.empty()) {
+      ui.soloPlot = ui.live.sampleFloat(node->number, clip, ui.soloFrom, ui.soloTo, kSamples, feed, ui.t);
+      ui.soloPlotKey = key;
+    }
     ui.soloNow = f->getValue();
     ui.soloKind = Ui::Solo::Float;
     ui.soloNote = clip ? "over its clip" : "over the show (no clip has it as root)";
