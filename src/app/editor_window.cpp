@@ -902,6 +902,16 @@ int runEditor(const std::vector<std::string>& args) {
 
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // While a button is held the SDL backend reads the pointer from SDL's
+    // global mouse state, which on X servers without raw input events (Xvfb,
+    // some remote displays) stops following the pointer: drags would not
+    // move. The window's own motion events keep coming during the capture,
+    // so the pointer is taken from them while the window has the mouse.
+    if (SDL_GetMouseFocus() == window.window || ImGui::IsAnyMouseDown()) {
+      int mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
+      ImGui::GetIO().MousePos = ImVec2(float(mx), float(my));
+    }
     ImGui::NewFrame();
     drawTopBar(*ui, float(dw));
     drawOutliner(*ui);
