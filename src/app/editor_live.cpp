@@ -5,6 +5,7 @@
 
 #include "base/gl.h"
 #include "graph/animation.h"
+#include "graph/demo_context.h"
 #include "graph/params.h"
 #include "graph/reader.h"
 #include "graph/records.h"
@@ -156,6 +157,26 @@ bool LiveShow::apply(const show::EditEffect& effect, const show::EditorDocument&
   // are): the show is loaded again from the edited document.
   if (rebuilt) *rebuilt = true;
   return load(doc.stream(), error);
+}
+
+std::vector<float> LiveShow::sampleFloat(int32_t number, const TimelineClip* clip, float from, float to, int count,
+                                         const std::function<void(double)>& feed, double now) {
+  std::vector<float> out;
+  auto* f = dynamic_cast<FloatOperator*>(operatorNumbered(number));
+  if (!f || count < 2) return out;
+  DemoContext& ctx = DemoContext::instance();
+  out.resize(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const float time = from + (to - from) * float(i) / float(count - 1);
+    if (feed) feed(time);
+    ctx.setTime(time);
+    if (clip) clip->mapTime(time);
+    out[size_t(i)] = f->getValue();
+  }
+  if (feed) feed(now);
+  ctx.setTime(float(now));
+  if (clip) clip->mapTime(float(now));
+  return out;
 }
 
 void LiveShow::drawAt(double t, int width, int height) {

@@ -5,6 +5,7 @@
 // Index: LiveShow (load, apply, drawAt).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,15 @@ class LiveShow {
   // Draws the frame at show time t into the bound framebuffer, as --shot
   // draws one (cleared to black first), at the context's screen size.
   void drawAt(double t, int width, int height);
+
+  // Float operator `number` at `count` evenly spaced show times from `from`
+  // to `to` (at least 2), mapped through `clip` when given as the frame maps
+  // them for its root. Before each, `feed(time)` hands the music at that time
+  // to the sample source, so whatever follows the music (a spectrum, a level)
+  // moves over the plot as it does in the show. Afterwards the show's time is
+  // set back to `now`. Empty when there is no such float operator.
+  std::vector<float> sampleFloat(int32_t number, const TimelineClip* clip, float from, float to, int count,
+                                 const std::function<void(double)>& feed, double now);
 
   // The settings the next load binds.
   void setSettings(const DisplaySettings* settings) { settings_ = settings; }

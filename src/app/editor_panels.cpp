@@ -608,7 +608,17 @@ void drawCurveEditor(Ui& ui, float x, float y, float w, float h) {
       const ImVec2 m = ImGui::GetIO().MousePos;
       const float t = float(ui.snap(tMin + (m.x - p0.x) / pps, pps));
       const float val = vMin + (p0.y + ph - m.y) / ph * (vMax - vMin);
-      if (picked && ui.curveKeys.size() > 1) {
+      const bool stretch = ImGui::GetIO().KeyCtrl;
+      if (picked && ui.curveKeys.size() > 1 && stretch) {
+        // Ctrl: the selection stretches in time about its earliest key, so the
+        // dragged key lands under the pointer (values stay).
+        const float anchor = curve.keys[*std::min_element(ui.curveKeys.begin(), ui.curveKeys.end())].time;
+        if (k.time - anchor > 1e-4f && t - anchor > 1e-4f)
+          ui.later([&ui, s = *sel, p = ui.curveParam, c = ui.curveComponent, keys = ui.curveKeys,
+                    f = (t - anchor) / (k.time - anchor)] {
+            ui.run(ui.doc.stretchKeys(s, p, c, keys, f, true), "stretch keys");
+          });
+      } else if (picked && ui.curveKeys.size() > 1) {
         // The selection follows the dragged key: one command per frame, one
         // gesture for the drag.
         ui.later([&ui, s = *sel, p = ui.curveParam, c = ui.curveComponent, keys = ui.curveKeys, dt = t - k.time,
@@ -626,7 +636,9 @@ void drawCurveEditor(Ui& ui, float x, float y, float w, float h) {
         ui.curveKeys.clear();
       });
     if (ImGui::IsItemHovered()) {
-      ImGui::SetTooltip("%.3f s: %.4g (%s)\nright click deletes; middle click: next interpolation", k.time, k.value,
+      ImGui::SetTooltip("%.3f s: %.4g (%s)\ndrag moves (the selection with it; Ctrl stretches the selection,\n"
+                        "Alt does not snap); right click deletes; middle click: next interpolation",
+                        k.time, k.value,
                         show::kInterpolationNames[std::min<int>(k.interpolation, 3)]);
       if (ImGui::IsMouseClicked(ImGuiMouseButton_Middle))
         ui.later([&ui, s = *sel, p = ui.curveParam, c = ui.curveComponent, i,

@@ -7,11 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/editor_live.h"
 #include "app/frame.h"
 #include "base/gl.h"
+#include "base/math.h"
+#include "graph/operator.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "show/editor_model.h"
@@ -64,6 +67,8 @@ struct Ui {
 
   // Dialogs.
   bool askQuit = false, askCommentsSave = false, askReload = false;
+  bool askSaveAs = false;   // Ctrl+Shift+S: the path to save to
+  char saveAsPath[1024] = "";
   bool commentsAccepted = false;
   bool reloadDeclined = false;
   bool quit = false;
@@ -76,20 +81,30 @@ struct Ui {
   bool previewReported = false;
 
   // The preview toggle: the selected operator alone instead of the show.
-  enum class Solo { None, Bitmap, Float, Text, Render, Show };  // Show: the show's picture stays
+  enum class Solo { None, Bitmap, Float, Text, Render, Orbit, Show };  // Show: the show's picture stays
   bool soloOn = false;
   Solo soloKind = Solo::None;
   std::string soloNote;  // why there is nothing to show, or what is shown
   GLuint soloTexture = 0;  // a bitmap's pixels, or a render operator's frame
   int soloWidth = 0, soloHeight = 0;
   std::vector<float> soloPlot;  // a float over its clip's time
+  std::tuple<int32_t, float, float, uint64_t> soloPlotKey{};  // operator, span, show revision it was sampled for
+  uint64_t showRevision = 0;  // counts the edits and reloads the running show took
   float soloFrom = 0, soloTo = 0, soloNow = 0;
   std::string soloText;
+  // A mesh or scene alone: drawn by the engine's scene drawing (SceneToRender
+  // over a headlight and a Camera) around `orbitCentre`; dragging the picture
+  // turns the camera, the wheel moves it nearer or farther.
+  float orbitYaw = 0.7f, orbitPitch = 0.4f, orbitDistance = 0;  // 0: fitted to the selection
+  Vec3 orbitCentre{0, 0, 0};
+  int32_t orbitOf = 0;  // the operator the orbit was fitted to
+  std::unique_ptr<Operator> orbitRender, orbitLight, orbitCamera, orbitMesh;
 
   // Measured: the last edit's time from command to the next frame drawn.
   double editStarted = -1;
   bool editRebuilt = false;
   double lastEditMs = -1;
+  double fps = 0;  // the window's frames per second, over the last second
 
   // Commands the panels ask for run after the frame is drawn, so no panel
   // sees the document's model replaced while it walks it.
@@ -105,10 +120,12 @@ struct Ui {
   // Moves the playhead (and the music with it).
   void seek(double time);
   void togglePlay();
-  // Snaps a time to beats and bars of the tempo, and to frames, unless
-  // snapping is held off (Shift); `pixelsPerSecond` says how close is close.
+  // Snaps a time to bars and beats of the tempo, and to frames
+  // (show::snapTime), unless Alt is held; `pixelsPerSecond` says how close is close.
   double snap(double time, float pixelsPerSecond) const;
   void save();
+  // Saves to another path (the assets go along); the document is that file then.
+  void saveAs(const std::string& path);
   void reload();
 };
 

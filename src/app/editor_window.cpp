@@ -3,8 +3,9 @@
 // picture size, copied into a texture and shown by Dear ImGui in the preview
 // panel beside the outliner, inspector, curve editor and timeline.
 //
-// Index: arguments - Ui (run, seek, play, snap, save, reload) - window and
-// context - keys - preview - dialogs - the frame loop - runEditor.
+// Index: arguments - Ui (run, seek, play, snap, save, save as, reload) -
+// window and context - keys - preview (the show, the selection alone: orbit
+// view, float plot) - dialogs - the frame loop - runEditor.
 #include "app/editor_window.h"
 
 #include <SDL.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "app/editor_ui.h"
 #include "backends/imgui_impl_opengl2.h"
@@ -27,7 +29,12 @@
 #include "graph/params.h"
 #include "mesh/mesh_operator.h"
 #include "render/render_operator.h"
+#include "render/render_sources.h"
+#include "scene/camera.h"
+#include "scene/lights.h"
+#include "scene/mesh_to_scene.h"
 #include "scene/scene_operator.h"
+#include "show/editor_snap.h"
 #include "base/memory_account.h"
 #include "imgui.h"
 #include "platform/font.h"
@@ -64,6 +71,7 @@ void Ui::run(const show::CommandResult& r, const char* what) {
     handOver.setSource(live.graph() ? live.graph()->sampleSource : nullptr);
     setFrameLoopState();
   }
+  ++showRevision;
   editStarted = started;
   editRebuilt = rebuilt;
   setStatus(std::string(what) + (rebuilt ? " (rebuilt)" : ""));
@@ -96,14 +104,10 @@ void Ui::togglePlay() {
 }
 
 double Ui::snap(double time, float pixelsPerSecond) const {
-  if (ImGui::GetIO().KeyShift) return time;
-  const show::Tempo tempo = doc.tempo();
-  const double beat = 60.0 / tempo.bpm;
-  // A beat (or bar) within six pixels wins; otherwise the nearest frame at 60 fps.
-  const double beats = std::round((time - tempo.offset) / beat);
-  const double onBeat = tempo.offset + beats * beat;
-  if (std::fabs(onBeat - time) * pixelsPerSecond <= 6) return std::max(0.0, onBeat);
-  return std::max(0.0, std::round(time * 60) / 60);
+  // Alt drags freely (Shift already adds keys to the curve editor's selection).
+  if (ImGui::GetIO().KeyAlt) return time;
+  // A line within six pixels catches the time.
+  return show::snapTime(time, show::SnapGrid{doc.tempo(), 4, 60}, 6.0 / std::max(1e-3f, pixelsPerSecond)).time;
 }
 
 void Ui::save() {
@@ -115,6 +119,17 @@ void Ui::save() {
   setStatus("saved " + doc.path() + (doc.hadComments() ? " (without its comments)" : ""));
 }
 
+void Ui::saveAs(const std::string& path) {
+  std::string error;
+  const bool comments = doc.hadComments();
+  if (!doc.saveAs(path, error)) {
+    setStatus(error, true);
+    return;
+  }
+  reloadDeclined = false;
+  setStatus("saved as " + doc.path() + (comments ? " (without the comments)" : ""));
+}
+
 void Ui::reload() {
   std::string error;
   show::EditorDocument fresh;
@@ -123,6 +138,7 @@ void Ui::reload() {
     return;
   }
   doc = std::move(fresh);
+  ++showRevision;
   if (!live.load(doc.stream(), error)) setStatus("the reloaded show does not load: " + error, true);
   else setStatus("reloaded " + doc.path());
   handOver.setSource(live.graph() ? live.graph()->sampleSource : nullptr);
@@ -251,6 +267,8 @@ void applyStyle() {
 // The editor's own keys, before Dear ImGui sees them; true when taken.
 bool editorKey(Ui& ui, const SDL_KeyboardEvent& key) {
   const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0, shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+  // The save-as dialog types its path: its field takes the keys.
+  if (ui.askSaveAs) return false;
   // A dialog takes Enter (its first button) and Escape (cancel).
   if (ui.askQuit || ui.askCommentsSave || ui.askReload) {
     const bool enter = key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER;
@@ -277,7 +295,10 @@ bool editorKey(Ui& ui, const SDL_KeyboardEvent& key) {
   if (ctrl) {
     switch (key.keysym.sym) {
       case SDLK_s:
-        if (ui.doc.hadComments() && !ui.commentsAccepted) ui.askCommentsSave = true;
+        if (shift) {
+          std::snprintf(ui.saveAsPath, sizeof ui.saveAsPath, "%s", ui.doc.path().c_str());
+          ui.askSaveAs = true;
+        } else if (ui.doc.hadComments() && !ui.commentsAccepted) ui.askCommentsSave = true;
         else ui.save();
         return true;
       case SDLK_z:
@@ -350,6 +371,118 @@ void renderPreview(Ui& ui, int drawableHeight) {
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// A mesh or scene operator drawn alone into the window's framebuffer by the
+// engine's scene drawing: SceneToRender over a point light at the eye (a
+// headlight) over a Camera on the orbit, over the scene (a mesh through
+// MeshToScene). These editor-owned operators read the show's operator as
+// their input without becoming its dependents, so the show's graph is not
+// changed; a Camera selected alone shows what it films from the orbit.
+// The engine's operators start with every parameter 0 (what a file that sets
+// none gives); the editor's own take the catalogue's authoring defaults, as a
+// new operator of the source does.
+template <class T>
+std::unique_ptr<Operator> withDefaults(const ParamSpec* table) {
+  auto op = std::make_unique<T>();
+  for (int i = 0; table[i].name && i < op->paramCount(); ++i) {
+    const float* d = table[i].def;
+    Operator* p = op->param(i);
+    switch (table[i].kind) {
+      case ParamKind::Int: static_cast<IntOperator*>(p)->setValue(int32_t(d[0])); break;
+      case ParamKind::Float: static_cast<FloatOperator*>(p)->setValue(d[0]); break;
+      case ParamKind::Color:
+        static_cast<ColorOperator*>(p)->setColor(uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 |
+                                                 uint32_t(d[3]) << 24);
+        break;
+      case ParamKind::Vector2Int: static_cast<Vector2IntOperator*>(p)->set(int32_t(d[0]), int32_t(d[1])); break;
+      case ParamKind::Vector3Int:
+        static_cast<Vector3IntOperator*>(p)->set(int32_t(d[0]), int32_t(d[1]), int32_t(d[2]));
+        break;
+      case ParamKind::Vector2Float: static_cast<Vector2FloatOperator*>(p)->set(d[0], d[1]); break;
+      case ParamKind::Vector3Float: static_cast<Vector3FloatOperator*>(p)->set(Vec3{d[0], d[1], d[2]}); break;
+      case ParamKind::Vector4Float: static_cast<Vector4FloatOperator*>(p)->set(d[0], d[1], d[2], d[3]); break;
+      case ParamKind::String: static_cast<StringOperator*>(p)->setText(SimpleString(table[i].text)); break;
+    }
+  }
+  return op;
+}
+
+void renderOrbit(Ui& ui, Operator* op, int32_t number, int w, int h) {
+  if (!ui.orbitRender) {
+    ui.orbitRender = std::make_unique<SceneToRender>();
+    ui.orbitLight = withDefaults<PointLight>(kParams_PointLight);
+    // Some ambient light, so the faces turned away still show.
+    ui.orbitLight->param<ColorOperator>(PointLight::kAmbient)->setColor(0xFF505050u);
+    ui.orbitCamera = withDefaults<Camera>(kParams_Camera);
+    ui.orbitMesh = withDefaults<MeshToScene>(kParams_MeshToScene);
+    ui.orbitCamera->param<ColorOperator>(Camera::kClearColor)->setColor(0xFF302824u);  // bytes R, G, B, A
+  }
+  Operator* scene = op;
+  if (auto* cam = dynamic_cast<Camera*>(op)) scene = cam->inputs.empty() ? nullptr : cam->inputs[0];
+  // Fitted once per operator: a mesh to its bounds, a scene to a few units about the origin.
+  if (ui.orbitOf != number) {
+    ui.orbitOf = number;
+    ui.orbitCentre = {0, 0, 0};
+    ui.orbitDistance = 6;
+    if (auto* m = dynamic_cast<MeshOperator*>(op)) {
+      if (m->isDirty()) pullUpdate(m);
+      const MeshData& data = m->mesh();
+      if (!data.vertices.empty()) {
+        Vec3 lo = data.vertices[0].position, hi = lo;
+        for (const MeshVertex& v : data.vertices) {
+          lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
+          hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
+        }
+        ui.orbitCentre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+        const float radius = 0.5f * std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.y - lo.y) * (hi.y - lo.y) +
+                                              (hi.z - lo.z) * (hi.z - lo.z));
+        ui.orbitDistance = std::max(0.05f, radius * 2.6f);
+      }
+    }
+  }
+  if (auto* m = dynamic_cast<MeshOperator*>(op)) {
+    ui.orbitMesh->inputs.assign(1, m);
+    ui.orbitMesh->invalidate();
+    scene = ui.orbitMesh.get();
+  }
+  Camera& camera = static_cast<Camera&>(*ui.orbitCamera);
+  const float cp = std::cos(ui.orbitPitch), sp = std::sin(ui.orbitPitch);
+  const Vec3 eye{ui.orbitCentre.x + ui.orbitDistance * cp * std::sin(ui.orbitYaw),
+                 ui.orbitCentre.y + ui.orbitDistance * sp,
+                 ui.orbitCentre.z + ui.orbitDistance * cp * std::cos(ui.orbitYaw)};
+  camera.param<Vector3FloatOperator>(Camera::kPosition)->set(eye);
+  camera.param<Vector3FloatOperator>(Camera::kTarget)->set(ui.orbitCentre);
+  camera.param<FloatOperator>(Camera::kAspect)->setValue(float(w) / float(h));
+  camera.param<FloatOperator>(Camera::kNear)->setValue(std::max(0.001f, ui.orbitDistance * 0.01f));
+  camera.param<FloatOperator>(Camera::kFar)->setValue(ui.orbitDistance * 100 + 100);
+  camera.inputs.assign(scene ? 1 : 0, scene);
+  ui.orbitLight->inputs.assign(1, &camera);
+  ui.orbitRender->inputs.assign(1, ui.orbitLight.get());
+  for (Operator* o : {ui.orbitRender.get(), ui.orbitLight.get(), static_cast<Operator*>(&camera)}) o->invalidate();
+
+  gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  glViewport(0, 0, w, h);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  // What the frame sets for every clip, and a depth test, as a scene's ZBuffer would.
+  glEnable(GL_NORMALIZE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  {
+    auto* r = static_cast<RenderOperator*>(ui.orbitRender.get());
+    memory::OwnerScope owner(r);
+    try {
+      r->draw();
+    } catch (const MemoryRefused&) {
+    }
+  }
+  glDisable(GL_DEPTH_TEST);
+  gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
 // Brings the selected operator up to date for the preview toggle: a bitmap's
 // pixels or a render operator's frame into the solo texture, a float sampled
 // over its clip's time, a text as it reads. Runs after the show's frame, so
@@ -358,7 +491,6 @@ void renderPreview(Ui& ui, int drawableHeight) {
 void renderSolo(Ui& ui, int drawableHeight) {
   ui.soloKind = Ui::Solo::None;
   ui.soloNote.clear();
-  ui.soloPlot.clear();
   ui.soloText.clear();
   const auto& sel = ui.doc.selection();
   const show::OpNode* node = sel ? ui.doc.operatorNode(*sel) : nullptr;
@@ -429,17 +561,25 @@ void renderSolo(Ui& ui, int drawableHeight) {
           if (c->op == root && (!clip || (c->start <= ui.t && ui.t < c->end))) clip = c;
     ui.soloFrom = clip ? clip->start : 0;
     ui.soloTo = clip ? clip->end : float(ui.length);
-    DemoContext& ctx = DemoContext::instance();
-    auto valueAt = [&](float time) {
-      ctx.setTime(time);
-      if (clip) clip->mapTime(time);
-      return f->getValue();
+    // The music reaches the sample source at every sampled time, as it does
+    // when the show plays there, so what follows the music moves on the plot.
+    auto feed = [&](double time) {
+      const int n = ui.handOver.wanted();
+      if (n <= 0 || !ui.music) return;
+      std::vector<float> block(size_t(n) * 2);
+      ui.music->samplesAt(time, block.data(), n);
+      ui.handOver.deposit(block.data(), n);
+      ui.handOver.apply();
     };
+    // The plot does not depend on the playhead: it is sampled again only
+    // for another operator, another span or an edited show.
     constexpr int kSamples = 256;
-    ui.soloPlot.resize(kSamples);
-    for (int i = 0; i < kSamples; ++i)
-      ui.soloPlot[size_t(i)] = valueAt(ui.soloFrom + (ui.soloTo - ui.soloFrom) * float(i) / float(kSamples - 1));
-    ui.soloNow = valueAt(float(ui.t));
+    const std::tuple<int32_t, float, float, uint64_t> key{node->number, ui.soloFrom, ui.soloTo, ui.showRevision};
+    if (key != ui.soloPlotKey || ui.soloPlot.empty()) {
+      ui.soloPlot = ui.live.sampleFloat(node->number, clip, ui.soloFrom, ui.soloTo, kSamples, feed, ui.t);
+      ui.soloPlotKey = key;
+    }
+    ui.soloNow = f->getValue();
     ui.soloKind = Ui::Solo::Float;
     ui.soloNote = clip ? "over its clip" : "over the show (no clip has it as root)";
     return;
@@ -450,8 +590,15 @@ void renderSolo(Ui& ui, int drawableHeight) {
     return;
   }
   if (dynamic_cast<MeshOperator*>(op) || dynamic_cast<SceneOperator*>(op)) {
-    ui.soloKind = Ui::Solo::Show;
-    ui.soloNote = "meshes and scenes are not shown alone yet (no orbit camera); the picture is the show's";
+    const int w = ui.pictureWidth, h = ui.pictureHeight;
+    if (drawableHeight < h) return;
+    renderOrbit(ui, op, node->number, w, h);
+    if (ui.soloWidth != w || ui.soloHeight != h || ui.soloTexture == 0) upload(w, h, nullptr);
+    glBindTexture(GL_TEXTURE_2D, ui.soloTexture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ui.soloKind = Ui::Solo::Orbit;
+    if (ui.soloNote.empty()) ui.soloNote = "drag turns, wheel zooms";
   } else
     ui.soloNote = "this operator's kind has no view of its own";
 }
@@ -491,6 +638,19 @@ void drawPreview(Ui& ui, float panelW, float panelH) {
     ImGui::Image(texture(ui.previewTexture), size, ImVec2(0, 1), ImVec2(1, 0));
   } else if (ui.soloKind == Ui::Solo::Render) {
     ImGui::Image(texture(ui.soloTexture), size, ImVec2(0, 1), ImVec2(1, 0));
+  } else if (ui.soloKind == Ui::Solo::Orbit) {
+    ImGui::Image(texture(ui.soloTexture), size, ImVec2(0, 1), ImVec2(1, 0));
+    // The mouse turns the orbit camera: across is about the vertical axis,
+    // up and down tilts it (short of the poles); the wheel moves it in and out.
+    ImGui::SetCursorScreenPos(at);
+    ImGui::InvisibleButton("orbit", size);
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsItemActive() && (io.MouseDelta.x != 0 || io.MouseDelta.y != 0)) {
+      ui.orbitYaw -= io.MouseDelta.x * 0.01f;
+      ui.orbitPitch = std::clamp(ui.orbitPitch + io.MouseDelta.y * 0.01f, -1.5f, 1.5f);
+    }
+    if (ImGui::IsItemHovered() && io.MouseWheel != 0)
+      ui.orbitDistance = std::clamp(ui.orbitDistance * (io.MouseWheel > 0 ? 0.85f : 1.0f / 0.85f), 0.01f, 1e5f);
   } else if (ui.soloKind == Ui::Solo::Bitmap && ui.soloWidth > 0 && ui.soloHeight > 0) {
     // The whole bitmap, as large as fits (pixel for pixel or in whole steps
     // when it is small), centred, over a checker that shows its alpha.
@@ -543,7 +703,7 @@ void drawTopBar(Ui& ui, float width) {
   ImGui::Text("%s%s   %d:%06.3f %s", std::filesystem::path(ui.doc.path()).filename().c_str(), ui.doc.dirty() ? " *" : "",
               int(t / 60), t - 60 * int(t / 60), ui.playing ? "playing" : "paused");
   ImGui::SameLine();
-  ImGui::TextDisabled("%.0f bpm", ui.doc.tempo().bpm);
+  ImGui::TextDisabled("%.0f bpm   %.0f fps", ui.doc.tempo().bpm, ui.fps);
   if (ui.lastEditMs >= 0) {
     ImGui::SameLine();
     ImGui::TextDisabled("edit to frame %.1f ms", ui.lastEditMs);
@@ -588,6 +748,24 @@ void drawDialogs(Ui& ui) {
            ui.commentsAccepted = true;
            ui.save();
          }, [] {});
+  if (ui.askSaveAs) {
+    ImGui::OpenPopup("Save as");
+    if (ImGui::BeginPopupModal("Save as", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+      ImGui::TextUnformatted("Save the show to (its images and meshes are copied beside it):");
+      if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+      ImGui::SetNextItemWidth(520);
+      bool go = ImGui::InputText("##path", ui.saveAsPath, sizeof ui.saveAsPath, ImGuiInputTextFlags_EnterReturnsTrue);
+      go = ImGui::Button("Save") || go;
+      ImGui::SameLine();
+      const bool cancel = ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
+      if (go && ui.saveAsPath[0]) ui.later([&ui, path = std::string(ui.saveAsPath)] { ui.saveAs(path); });
+      if ((go && ui.saveAsPath[0]) || cancel) {
+        ui.askSaveAs = false;
+        ImGui::CloseCurrentPopup();
+      }
+      ImGui::EndPopup();
+    }
+  }
   dialog("Quit", ui.askQuit, "The show has edits that are not saved (Enter saves, then quits).", "Save and quit",
          "Quit without saving", [&] {
            if (ui.doc.hadComments()) ui.commentsAccepted = true;
@@ -673,6 +851,10 @@ int runEditor(const std::vector<std::string>& args) {
   ui->setStatus(ui->doc.hadComments() ? "this source has comments; a save writes it without them" : "");
 
   double lastDiskLook = wallSeconds();
+  std::string titled = ui->doc.path();
+  double fpsSince = wallSeconds();
+  int fpsFrames = 0;
+  const bool reportFps = std::getenv("PELMAR_EDIT_REPORT_FPS") != nullptr;
   while (!ui->quit) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -699,6 +881,12 @@ int runEditor(const std::vector<std::string>& args) {
         ui->togglePlay();
       }
     }
+    // Saved under another name: the title follows.
+    if (ui->doc.path() != titled) {
+      titled = ui->doc.path();
+      SDL_SetWindowTitle(window.window,
+                         ("pelmar-show edit \xE2\x80\x94 " + std::filesystem::path(titled).filename().string()).c_str());
+    }
     // Someone else saved the file: offer to reload it, once per change.
     if (wallSeconds() - lastDiskLook > 1) {
       lastDiskLook = wallSeconds();
@@ -716,6 +904,16 @@ int runEditor(const std::vector<std::string>& args) {
 
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // While a button is held the SDL backend reads the pointer from SDL's
+    // global mouse state, which on X servers without raw input events (Xvfb,
+    // some remote displays) stops following the pointer: drags would not
+    // move. The window's own motion events keep coming during the capture,
+    // so the pointer is taken from them while the window has the mouse.
+    if (SDL_GetMouseFocus() == window.window || ImGui::IsAnyMouseDown()) {
+      int mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
+      ImGui::GetIO().MousePos = ImVec2(float(mx), float(my));
+    }
     ImGui::NewFrame();
     drawTopBar(*ui, float(dw));
     drawOutliner(*ui);
@@ -740,6 +938,18 @@ int runEditor(const std::vector<std::string>& args) {
                   int(ui->previewY), ui->previewScale);
       std::fflush(stdout);
       ui->previewReported = true;
+    }
+    // The window's frame rate, over about a second (shown in the bar; printed
+    // for benchmarks that read it).
+    ++fpsFrames;
+    if (const double now = wallSeconds(); now - fpsSince >= 1) {
+      ui->fps = fpsFrames / (now - fpsSince);
+      fpsFrames = 0;
+      fpsSince = now;
+      if (reportFps) {
+        std::printf("fps %.2f\n", ui->fps);
+        std::fflush(stdout);
+      }
     }
     if (ui->editStarted >= 0) {
       ui->lastEditMs = (wallSeconds() - ui->editStarted) * 1000;

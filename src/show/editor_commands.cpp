@@ -341,6 +341,50 @@ CommandResult EditorDocument::moveKeys(const OpRef& op, const std::string& param
   return writeValue(op, param, std::move(anim), gesture, merge);
 }
 
+CommandResult EditorDocument::stretchKeys(const OpRef& op, const std::string& param, int component,
+                                          const std::vector<size_t>& keys, float factor, bool merge) {
+  const ParamAt found = paramAt(operatorSource(op), operatorNode(op), op, param);
+  if (!found.error.empty()) return {false, found.error, {}};
+  if (!(factor > 0) || !std::isfinite(factor)) return {false, "keys stretch by a factor above 0", {}};
+  const SourceValue* old = found.written;
+  if (!old) return {false, "the parameter is not animated", {}};
+  if (keys.empty()) return {false, "no keys selected", {}};
+  SourceValue anim = *old;
+  CurveAt at = curveAt(anim, component, found.info.kind);
+  if (!at.keys) return {false, "the parameter is not animated", {}};
+  std::vector<SourceValue>& all = at.keys->items;
+  std::vector<bool> chosen(all.size(), false);
+  for (size_t k : keys) {
+    if (k >= all.size()) return {false, "no key " + std::to_string(k), {}};
+    chosen[k] = true;
+  }
+  std::vector<double> times(all.size());
+  for (size_t k = 0; k < all.size(); ++k) times[k] = timeOf(all[k]);
+  const size_t first = size_t(std::find(chosen.begin(), chosen.end(), true) - chosen.begin());
+  const double anchor = times[first];
+  // Each neighbouring pair with a stretched key keeps its order: a stretched
+  // key after the anchor moves toward the next unselected key (growing) or
+  // back toward the previous one (shrinking), and stops there.
+  double f = factor;
+  for (size_t k = first + 1; k < all.size(); ++k) {
+    if (!chosen[k]) continue;
+    const double d = times[k] - anchor;
+    if (d <= 0) continue;
+    if (k + 1 < all.size() && !chosen[k + 1]) f = std::min(f, (times[k + 1] - anchor) / d);
+    if (!chosen[k - 1]) f = std::max(f, (times[k - 1] - anchor) / d);
+  }
+  std::string gesture = "stretch " + refText(op) + " " + param + " " + std::to_string(component);
+  for (size_t k = first; k < all.size(); ++k) {
+    if (!chosen[k]) continue;
+    gesture += " " + std::to_string(k);
+    if (k == first) continue;
+    SourceValue* t = keyTime(all[k]);
+    if (!t) return {false, "the key has no time", {}};
+    *t = SourceValue::makeFloat(float(anchor + (times[k] - anchor) * f));
+  }
+  return writeValue(op, param, std::move(anim), gesture, merge);
+}
+
 CommandResult EditorDocument::deleteKey(const OpRef& op, const std::string& param, int component, size_t key) {
   const ParamAt found = paramAt(operatorSource(op), operatorNode(op), op, param);
   if (!found.error.empty()) return {false, found.error, {}};

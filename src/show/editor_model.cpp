@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "show/assets.h"
 #include "show/editor_changes.h"
@@ -181,6 +182,69 @@ bool EditorDocument::save(std::string& error) {
     error = "cannot write " + path_;
     return false;
   }
+  savedState_ = stateId();
+  int64_t size = -1;
+  savedTime_ = diskStamp(size);
+  savedSize_ = size;
+  return true;
+}
+
+namespace {
+void collectAssets(const std::vector<std::unique_ptr<OpNode>>& list, std::vector<std::string>& out) {
+  for (const auto& n : list) {
+    for (const std::string* p : {&n->pngPath, &n->meshPath})
+      if (!p->empty() && (*p)[0] != '/' && std::find(out.begin(), out.end(), *p) == out.end()) out.push_back(*p);
+    collectAssets(n->inputs, out);
+  }
+}
+}  // namespace
+
+std::vector<std::string> EditorDocument::assetPaths() const {
+  std::vector<std::string> out;
+  if (!model_) return out;
+  collectAssets(model_->loading.roots, out);
+  collectAssets(model_->main.roots, out);
+  return out;
+}
+
+bool EditorDocument::saveAs(const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string from = directoryOf(path_), to = directoryOf(path);
+  const bool sameFolder = fs::equivalent(from.empty() ? "." : from, to.empty() ? "." : to, ec);
+  // Everything is read and checked before anything is written.
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> copies;
+  if (!sameFolder) {
+    for (const std::string& rel : assetPaths()) {
+      auto bytes = readFileBytes(resolvePath(from, rel));
+      if (!bytes) {
+        error = "cannot read the asset " + resolvePath(from, rel);
+        return false;
+      }
+      const std::string target = resolvePath(to, rel);
+      if (auto there = readFileBytes(target)) {
+        if (*there == *bytes) continue;
+        error = target + " exists with other contents; not overwritten (nothing saved)";
+        return false;
+      }
+      copies.emplace_back(target, std::move(*bytes));
+    }
+  }
+  for (auto& [target, bytes] : copies) {
+    fs::create_directories(fs::path(target).parent_path(), ec);
+    if (!writeFileBytes(target, bytes.data(), bytes.size())) {
+      error = "cannot write " + target;
+      return false;
+    }
+  }
+  if (!to.empty()) fs::create_directories(to, ec);
+  const std::string out = text();
+  if (!writeFileBytes(path, out.data(), out.size())) {
+    error = "cannot write " + path;
+    return false;
+  }
+  path_ = path;
+  hadComments_ = false;  // the new file was written without them
   savedState_ = stateId();
   int64_t size = -1;
   savedTime_ = diskStamp(size);

@@ -101,6 +101,14 @@ class EditorDocument {
   bool hadComments() const { return hadComments_; }
   // Writes text() to the file; the document is clean afterwards.
   bool save(std::string& error);
+  // Saves to another file, which the document is then: the assets the show
+  // names by relative paths (images, meshes) are copied from beside the old
+  // file to the same relative paths beside the new one, so the saved source
+  // builds the same data.bin. An asset already there with other bytes is
+  // not overwritten: the save is refused and nothing is written.
+  bool saveAs(const std::string& path, std::string& error);
+  // The relative paths of the assets the show reads, each once.
+  std::vector<std::string> assetPaths() const;
   // The file was changed on disk by someone else since it was opened or saved.
   bool changedOnDisk() const;
 
@@ -135,6 +143,13 @@ class EditorDocument {
   // either side, so the keys stay in time order.
   CommandResult moveKeys(const OpRef& op, const std::string& param, int component, const std::vector<size_t>& keys,
                          float dt, float dv, bool merge = false);
+  // Stretches several keys of one curve in time about the earliest of them,
+  // which stays where it is: every other one's distance from it is
+  // multiplied by `factor` (> 0), values unchanged. The factor stops where a
+  // stretched key would pass an unselected one, so the keys stay in time
+  // order. One command, one undo step (a drag merges into one).
+  CommandResult stretchKeys(const OpRef& op, const std::string& param, int component, const std::vector<size_t>& keys,
+                            float factor, bool merge = false);
   CommandResult deleteKey(const OpRef& op, const std::string& param, int component, size_t key);
   // "before"/"after" behaviour of a component's curve, by name ("cycle").
   CommandResult setCurveBehaviour(const OpRef& op, const std::string& param, int component, bool after,

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 
 #include "app/editor_live.h"
+#include "app/frame.h"
 #include "base/gl.h"
+#include "graph/params.h"
 #include "support/gl_fixture.h"
 
 namespace pelmar {
@@ -123,6 +126,41 @@ TEST_F(EditorLiveGLTest, StructuralEditsAndTheirUndoReloadAtTheSameTime) {
   EXPECT_FALSE(rebuilt);
   EXPECT_EQ(pixel(frameAt(show, 1), 32, 32), (std::array<uint8_t, 4>{0, 0, 0, 0}));
   EXPECT_EQ(frameAt(show, 6), original);
+}
+
+TEST_F(EditorLiveGLTest, AFloatThatFollowsTheMusicIsPlottedWithTheMusicOfEachTime) {
+  // The bundled show's "bass": the sample source's spectrum, summed and scaled.
+  EditorDocument doc;
+  std::string error;
+  ASSERT_TRUE(doc.open(std::string(PELMAR_SOURCE_DIR) + "/demo/show.json", error)) << error;
+  LiveShow show;
+  ASSERT_TRUE(show.load(doc.stream(), error)) << error;
+  ASSERT_NE(show.graph()->sampleSource, nullptr);
+  const auto bass = doc.findById("bass");
+  ASSERT_TRUE(bass);
+  const int32_t number = doc.operatorNode(*bass)->number;
+  SampleHandOver handOver;
+  handOver.setSource(show.graph()->sampleSource);
+  // The music: silent for a second, then a loud 300 Hz tone.
+  auto music = [&](double t) {
+    const int n = handOver.wanted();
+    std::vector<float> block(size_t(n) * 2);
+    for (int i = 0; i < n; ++i)
+      block[size_t(2 * i)] = block[size_t(2 * i + 1)] =
+          t >= 1 ? 0.8f * float(std::sin(2 * 3.14159265 * 300 * i / 44100.0)) : 0.0f;
+    handOver.deposit(block.data(), n);
+    handOver.apply();
+  };
+  const std::vector<float> plot = show.sampleFloat(number, nullptr, 0, 2, 41, music, 0.5);
+  ASSERT_EQ(plot.size(), 41u);
+  for (size_t i = 0; i < plot.size(); ++i) {
+    if (i < 20) EXPECT_EQ(plot[i], 0.0f) << "sample " << i << " (silence)";
+    else EXPECT_GT(plot[i], 0.1f) << "sample " << i << " (the tone)";
+  }
+  // Afterwards the show hears the music of `now` again: silence.
+  auto* level = dynamic_cast<FloatOperator*>(show.operatorNumbered(number));
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->getValue(), 0.0f);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // where the built data.bin puts them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "graph/demo_context.h"
@@ -84,6 +85,9 @@ TEST(EditorCommands, EachCommandChangesTheSourceAndItsUndoGivesItBackByteForByte
       {"move a key", [](EditorDocument& d) { return d.moveKey(kSun, "radius", 0, 1, 2.5f, 60); }, Kind::Live},
       {"move several keys together", [](EditorDocument& d) {
          return d.moveKeys(kSun, "radius", 0, {0, 1}, 0.5f, 5);
+       }, Kind::Live},
+      {"stretch several keys together", [](EditorDocument& d) {
+         return d.stretchKeys(kSun, "radius", 0, {1, 2}, 1.5f);
        }, Kind::Live},
       {"delete a key", [](EditorDocument& d) { return d.deleteKey(kSun, "radius", 0, 1); }, Kind::Live},
       {"curve behaviour after the keys",
@@ -186,6 +190,11 @@ TEST(EditorCommands, CommandsThatWouldBreakTheShowAreRefusedAndChangeNothing) {
       {"several keys, one missing", [](EditorDocument& d) {
          return d.moveKeys(kSun, "radius", 0, {1, 7}, 1, 1);
        }, Kind::None},
+      {"stretch by nothing", [](EditorDocument& d) { return d.stretchKeys(kSun, "radius", 0, {0, 1}, 0); },
+       Kind::None},
+      {"stretch a key that is not there", [](EditorDocument& d) {
+         return d.stretchKeys(kSun, "radius", 0, {0, 4}, 2);
+       }, Kind::None},
       {"a curve behaviour without a name", [](EditorDocument& d) {
          return d.setCurveBehaviour(kSun, "radius", 0, true, "bounce");
        }, Kind::None},
@@ -227,6 +236,51 @@ TEST(EditorCommands, KeysDraggedTogetherMoveAsOneAndStopAtTheFirstUnselectedKey)
   EXPECT_FLOAT_EQ(keys[0].time, 2);
   EXPECT_FLOAT_EQ(keys[1].time, 4);
   EXPECT_FLOAT_EQ(keys[2].time, 4);
+  ASSERT_TRUE(doc.undo().ok);
+  EXPECT_EQ(doc.text(), before);
+  EXPECT_FALSE(doc.canUndo());
+}
+
+TEST(EditorCommands, StretchedKeysScaleAboutTheEarliestAndStopAtUnselectedKeys) {
+  // The radius keys are at 0, 2 and 4 s; a fourth goes to 6 s first.
+  struct Case {
+    const char* name;
+    std::vector<size_t> keys;
+    float factor;
+    std::vector<float> times;
+  };
+  const Case cases[] = {
+      {"all keys twice as far apart", {0, 1, 2, 3}, 2, {0, 4, 8, 12}},
+      {"squeezed about the earliest selected", {1, 2, 3}, 0.5f, {0, 2, 3, 4}},
+      {"grown until the next unselected key", {0, 1}, 3, {0, 4, 4, 6}},
+      {"shrunk until an unselected key between", {0, 3}, 0.25f, {0, 2, 4, 4}},
+      {"the order of the selection does not matter", {3, 1}, 1.5f, {0, 2, 4, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorDocument doc = openShow();
+    ASSERT_TRUE(doc.addKey(kSun, "radius", 0, 6, 5).ok);
+    const std::string before = doc.text();
+    const std::vector<float> values = {radiusKeys(doc)[0].value, radiusKeys(doc)[1].value, radiusKeys(doc)[2].value,
+                                       radiusKeys(doc)[3].value};
+    ASSERT_TRUE(doc.stretchKeys(kSun, "radius", 0, c.keys, c.factor).ok);
+    const auto keys = radiusKeys(doc);
+    ASSERT_EQ(keys.size(), c.times.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+      EXPECT_FLOAT_EQ(keys[k].time, c.times[k]) << "key " << k;
+      EXPECT_EQ(keys[k].value, values[k]) << "key " << k;
+    }
+    ASSERT_TRUE(doc.undo().ok);
+    EXPECT_EQ(doc.text(), before);
+  }
+}
+
+TEST(EditorCommands, AStretchDragIsOneUndoStep) {
+  EditorDocument doc = openShow();
+  const std::string before = doc.text();
+  // A drag stretches a little each frame: 2 x 1.5 x 0.5 = 1.5 in all.
+  for (float f : {2.0f, 1.5f, 0.5f}) ASSERT_TRUE(doc.stretchKeys(kSun, "radius", 0, {0, 1, 2}, f, true).ok);
+  EXPECT_FLOAT_EQ(radiusKeys(doc)[2].time, 6);
   ASSERT_TRUE(doc.undo().ok);
   EXPECT_EQ(doc.text(), before);
   EXPECT_FALSE(doc.canUndo());
@@ -298,6 +352,48 @@ TEST(EditorCommands, SavedSourcesBuildTheSameDataBinAsTheFilesOpened) {
     ASSERT_TRUE(saved.show) << (saved.errors.empty() ? "" : saved.errors[0].text());
     EXPECT_EQ(encodeShow(*saved.show), encodeShow(*original.show));
   }
+}
+
+TEST(EditorCommands, SavingElsewhereTakesTheAssetsAlongAndBuildsTheSameDataBin) {
+  for (const char* name : {"demo/show.json", "demo/examples/assets.json"}) {
+    SCOPED_TRACE(name);
+    const std::string original = std::string(PELMAR_SOURCE_DIR) + "/" + name;
+    ScratchDir dir;
+    EditorDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.open(original, error)) << error;
+    ASSERT_FALSE(doc.assetPaths().empty());
+    const std::string copy = dir.file("elsewhere/copy.json");
+    ASSERT_TRUE(doc.saveAs(copy, error)) << error;
+    EXPECT_EQ(doc.path(), copy);
+    EXPECT_FALSE(doc.dirty());
+    for (const std::string& rel : doc.assetPaths())
+      EXPECT_TRUE(std::filesystem::exists(dir.file("elsewhere/" + rel))) << rel;
+    CompileResult built = compileFile(copy), wanted = compileFile(original);
+    ASSERT_TRUE(built.show) << (built.errors.empty() ? "" : built.errors[0].text());
+    ASSERT_TRUE(wanted.show);
+    EXPECT_EQ(encodeShow(*built.show), encodeShow(*wanted.show));
+    // Edits after the move compile against the new folder's assets.
+    ASSERT_TRUE(doc.addOperator({}, 0, "Cube").ok);
+  }
+}
+
+TEST(EditorCommands, SavingElsewhereOverwritesNoOtherAsset) {
+  const std::string original = std::string(PELMAR_SOURCE_DIR) + "/demo/examples/assets.json";
+  ScratchDir dir;
+  EditorDocument doc;
+  std::string error;
+  ASSERT_TRUE(doc.open(original, error)) << error;
+  // The same bytes already there are fine; other bytes are the author's own file.
+  const std::string same = testing::readText(std::string(PELMAR_SOURCE_DIR) + "/demo/examples/assets/prism.obj");
+  dir.write("assets/prism.obj", same);
+  dir.write("assets/badge.png", "not this show's badge");
+  EXPECT_FALSE(doc.saveAs(dir.file("copy.json"), error));
+  EXPECT_NE(error.find("badge.png"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("copy.json")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("assets/quad.mesh.json")));
+  EXPECT_EQ(testing::readText(dir.file("assets/badge.png")), "not this show's badge");
+  EXPECT_EQ(doc.path(), original);
 }
 
 TEST(EditorCommands, AClipMovedByTheCommandsIsWhereTheBuiltDataBinPutsIt) {
