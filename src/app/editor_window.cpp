@@ -411,10 +411,10 @@ void renderOrbit(Ui& ui, Operator* op, int32_t number, int w, int h) {
     ui.orbitRender = std::make_unique<SceneToRender>();
     ui.orbitLight = withDefaults<PointLight>(kParams_PointLight);
     // Some ambient light, so the faces turned away still show.
-    ui.orbitLight->param<ColorOperator>(PointLight::kAmbient)->setColor(0xFF505050u);
+    ui.orbitLight->param(PointLight::kAmbient)->setColor(0xFF505050u);
     ui.orbitCamera = withDefaults<Camera>(kParams_Camera);
     ui.orbitMesh = withDefaults<MeshToScene>(kParams_MeshToScene);
-    ui.orbitCamera->param<ColorOperator>(Camera::kClearColor)->setColor(0xFF302824u);  // bytes R, G, B, A
+    ui.orbitCamera->param(Camera::kClearColor)->setColor(0xFF302824u);  // bytes R, G, B, A
   }
   Operator* scene = op;
   if (auto* cam = dynamic_cast<Camera*>(op)) scene = cam->inputs.empty() ? nullptr : cam->inputs[0];
@@ -449,11 +449,11 @@ void renderOrbit(Ui& ui, Operator* op, int32_t number, int w, int h) {
   const Vec3 eye{ui.orbitCentre.x + ui.orbitDistance * cp * std::sin(ui.orbitYaw),
                  ui.orbitCentre.y + ui.orbitDistance * sp,
                  ui.orbitCentre.z + ui.orbitDistance * cp * std::cos(ui.orbitYaw)};
-  camera.param<Vector3FloatOperator>(Camera::kPosition)->set(eye);
-  camera.param<Vector3FloatOperator>(Camera::kTarget)->set(ui.orbitCentre);
-  camera.param<FloatOperator>(Camera::kAspect)->setValue(float(w) / float(h));
-  camera.param<FloatOperator>(Camera::kNear)->setValue(std::max(0.001f, ui.orbitDistance * 0.01f));
-  camera.param<FloatOperator>(Camera::kFar)->setValue(ui.orbitDistance * 100 + 100);
+  camera.param(Camera::kPosition)->set(eye);
+  camera.param(Camera::kTarget)->set(ui.orbitCentre);
+  camera.param(Camera::kAspect)->setValue(float(w) / float(h));
+  camera.param(Camera::kNear)->setValue(std::max(0.001f, ui.orbitDistance * 0.01f));
+  camera.param(Camera::kFar)->setValue(ui.orbitDistance * 100 + 100);
   camera.inputs.assign(scene ? 1 : 0, scene);
   ui.orbitLight->inputs.assign(1, &camera);
   ui.orbitRender->inputs.assign(1, ui.orbitLight.get());

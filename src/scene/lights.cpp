@@ -91,7 +91,7 @@ void LightOperator::drawPass(SceneRenderContext& context) {
 
 GLenum LightOperator::setUpLight() {
   // Parameters 0 to 4 are the same in both light classes.
-  static_assert(PointLight::kAttenuation == SceneSpotLight::kAttenuation);
+  static_assert(PointLight::kAttenuation.index == SceneSpotLight::kAttenuation.index);
   const GLenum light = findFreeLight();
   if (light == 0) return 0;
   // At the origin of the current model-view frame; GL keeps it in eye space.

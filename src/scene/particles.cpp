@@ -184,12 +184,15 @@ void SceneDustParticles::drawPass(SceneRenderContext& context) {
   int32_t cells[2];
   param(kTextureCells)->get(cells);
   g.glUniform2i(program.uniform(kDustTextureCells), cells[0], cells[1]);
-  const int vectors[][2] = {{kDustWaveOffset, kWaveOffset},
-                            {kDustWaveFrequency, kWaveFrequency},
-                            {kDustWaveAmplitude, kWaveAmplitude},
-                            {kDustWaveCenter, kWaveCenter}};
-  for (const auto& [uniform, index] : vectors) {
-    v = vec3Param(*this, index);
+  const struct {
+    int uniform;
+    ParamKey<ParamKind::Vector3Float> key;
+  } vectors[] = {{kDustWaveOffset, kWaveOffset},
+                 {kDustWaveFrequency, kWaveFrequency},
+                 {kDustWaveAmplitude, kWaveAmplitude},
+                 {kDustWaveCenter, kWaveCenter}};
+  for (const auto& [uniform, key] : vectors) {
+    v = vec3Param(*this, key);
     g.glUniform3f(program.uniform(uniform), v.x, v.y, v.z);
   }
   g.glUniform1f(program.uniform(kDustWaveCenterDist), param(kWaveCenterDist)->getValue());
