@@ -55,8 +55,8 @@ std::unique_ptr<RenderOperator> effect(std::initializer_list<RenderOperator*> in
   return op;
 }
 
-void setVec4(Operator& op, int i, float x, float y, float z, float w) {
-  op.paramAs<Vector4FloatOperator>(i)->set(x, y, z, w);
+void setVec4(Operator& op, ParamKey<ParamKind::Vector4Float> k, float x, float y, float z, float w) {
+  op.param(k)->set(x, y, z, w);
 }
 
 // Two colours side by side: x < w/2 and the rest.

@@ -230,9 +230,9 @@ inline void plainValues(RenderDepthToColor& d) {
 }
 
 inline void plainValues(ChannelMixer& m) {
-  const int rows[4] = {ChannelMixer::kMulR, ChannelMixer::kMulG, ChannelMixer::kMulB, ChannelMixer::kMulA};
-  for (int i = 0; i < 4; ++i)
-    m.paramAs<Vector4FloatOperator>(rows[i])->set(i == 0, i == 1, i == 2, i == 3);
+  const ParamKey<ParamKind::Vector4Float> rows[4] = {ChannelMixer::kMulR, ChannelMixer::kMulG, ChannelMixer::kMulB,
+                                                     ChannelMixer::kMulA};
+  for (int i = 0; i < 4; ++i) m.param(rows[i])->set(i == 0, i == 1, i == 2, i == 3);
   m.param(ChannelMixer::kAdd)->set(0, 0, 0, 0);
 }
 

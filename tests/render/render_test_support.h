@@ -39,6 +39,16 @@ inline void setColor(Operator& op, int i, uint8_t r, uint8_t g, uint8_t b, uint8
   op.paramAs<ColorOperator>(i)->setColor(uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 |
                                        uint32_t(a) << 24);
 }
+// The same through a class's typed keys (e.g. RenderTarget::kWidth).
+inline void setInt(Operator& op, ParamKey<ParamKind::Int> k, int32_t v) { op.param(k)->setValue(v); }
+inline void setFloat(Operator& op, ParamKey<ParamKind::Float> k, float v) { op.param(k)->setValue(v); }
+inline void setVec2(Operator& op, ParamKey<ParamKind::Vector2Float> k, float x, float y) { op.param(k)->set(x, y); }
+inline void setVec3(Operator& op, ParamKey<ParamKind::Vector3Float> k, float x, float y, float z) {
+  op.param(k)->set(Vec3{x, y, z});
+}
+inline void setColor(Operator& op, ParamKey<ParamKind::Color> k, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+  op.param(k)->setColor(uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24);
+}
 
 // ---- sources ----------------------------------------------------------------
 

@@ -57,12 +57,13 @@ class StraightSpline : public SplineOperator {
 
 // Twisted lines with every wave and scatter off, white, small points.
 void setQuietLines(SceneTwistedLines& lines) {
-  for (int i : {SceneTwistedLines::kOffsetA, SceneTwistedLines::kScaleA, SceneTwistedLines::kPhaseA,
-                SceneTwistedLines::kOffsetB, SceneTwistedLines::kScaleB, SceneTwistedLines::kPhaseB})
-    lines.paramAs<Vector4FloatOperator>(i)->set(0, 0, 0, 0);
-  for (int i : {SceneTwistedLines::kFrequencyA, SceneTwistedLines::kFrequencyB,
-                SceneTwistedLines::kScatterFrequency})
-    lines.paramAs<Vector4FloatOperator>(i)->set(1, 1, 1, 1);
+  for (ParamKey<ParamKind::Vector4Float> k :
+       {SceneTwistedLines::kOffsetA, SceneTwistedLines::kScaleA, SceneTwistedLines::kPhaseA,
+        SceneTwistedLines::kOffsetB, SceneTwistedLines::kScaleB, SceneTwistedLines::kPhaseB})
+    lines.param(k)->set(0, 0, 0, 0);
+  for (ParamKey<ParamKind::Vector4Float> k :
+       {SceneTwistedLines::kFrequencyA, SceneTwistedLines::kFrequencyB, SceneTwistedLines::kScatterFrequency})
+    lines.param(k)->set(1, 1, 1, 1);
   setColor(lines, SceneTwistedLines::kLineColor, 255, 255, 255, 255);
   setFloat(lines, SceneTwistedLines::kScatterStrength, 0);
   setFloat(lines, SceneTwistedLines::kPointSizeScale, 0.05f);
