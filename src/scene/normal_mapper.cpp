@@ -7,6 +7,7 @@
 #include "gpu/gl_state.h"
 #include "gpu/program.h"
 #include "gpu/texture_source.h"
+#include "gpu/uniforms.h"
 #include "graph/params.h"
 #include "shaders/scene_normal_mapper_frag.h"
 #include "shaders/scene_normal_mapper_vert.h"
@@ -15,31 +16,33 @@ namespace pelmar {
 
 namespace {
 
-enum {
-  kUniformBase,
-  kUniformNormalMap,
-  kUniformParallaxScale,
-  kUniformVertexColorIntensity,
-  kUniformNumLights,
-  kUniformScale,
-  kUniformLightProjTCamera,
-  kUniformShadowEnabled,
-  kUniformShadowMap0,  // then 1 and 2
-  kUniformFogEnabled = kUniformShadowMap0 + 3,
-};
-enum { kAttributeTangent, kAttributeBinormal };
+}  // namespace
 
-const gpu::ProgramSource kNormalMapperProgram = {
-    "SceneNormalMapper",
-    scene_normal_mapper_vert,
-    scene_normal_mapper_frag,
-    {"base", "normalMap", "parallaxScale", "vertexColorIntensity", "numLights", "scale",
-     "lightProjTCamera", "shadowEnabled", "ShadowMap0", "ShadowMap1", "ShadowMap2", "fogEnabled"},
-    {"tangent", "binormal"}};
+namespace normal_mapper {
+#define PELMAR_LIST(S, U)                                                                   \
+  S(base, 0) S(normalMap, 1) U(parallaxScale) U(vertexColorIntensity) U(numLights) U(scale) \
+  U(lightProjTCamera) U(shadowEnabled) S(ShadowMap0, 2) S(ShadowMap1, 3) S(ShadowMap2, 4)   \
+  U(fogEnabled)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+#define PELMAR_LIST(A) A(tangent) A(binormal)
+PELMAR_ATTRIBUTES(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"SceneNormalMapper", scene_normal_mapper_vert,
+                                      scene_normal_mapper_frag, kUniforms, kAttributes};
+}  // namespace normal_mapper
+
+namespace {
 
 // Lights whose shadow maps the program reads.
 constexpr int kShadowedLights = 3;
 constexpr int kFirstShadowUnit = 2;
+// Samplers of different types may not share a unit: each shadow map has its
+// own, used or not.
+static_assert(normal_mapper::ShadowMap1 == normal_mapper::ShadowMap0 + 1 &&
+              normal_mapper::ShadowMap2 == normal_mapper::ShadowMap0 + 2 &&
+              normal_mapper::kUniforms[normal_mapper::ShadowMap0].samplerUnit == kFirstShadowUnit &&
+              normal_mapper::kUniforms[normal_mapper::ShadowMap2].samplerUnit == kFirstShadowUnit + 2);
 
 // Textures bound on units for a while: each unit's previous 2D binding, and
 // the compare settings of the depth textures, come back at the end. The
@@ -110,13 +113,12 @@ void SceneNormalMapper::drawPass(SceneRenderContext& context) {
     return;
   }
   update();
-  const gpu::GpuProgram& program = gpu::sharedProgram(kNormalMapperProgram);
+  const gpu::GpuProgram& program = gpu::sharedProgram(normal_mapper::kProgram);
   if (!program.ok()) return;
   auto* baseSource = inputAs<TextureSource>(this, 1);
   auto* normalSource = inputAs<TextureSource>(this, 2);
   const GLuint baseTexture = baseSource ? baseSource->colorTexture() : 0;
   const GLuint normalTexture = normalSource ? normalSource->colorTexture() : 0;
-  const GLEntryPoints& g = gl();
 
   gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
   gpu::ProgramScope useProgram(program.id());
@@ -126,24 +128,21 @@ void SceneNormalMapper::drawPass(SceneRenderContext& context) {
   units.bind(0, baseTexture);
   units.bind(1, normalTexture);
 
-  g.glUniform1i(program.uniform(kUniformBase), 0);
-  g.glUniform1i(program.uniform(kUniformNormalMap), 1);
   // Parallax in texture units, with the normal map's aspect.
   GLint w = 0, h = 0;
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
   const float parallax = param<FloatOperator>(kParallax)->getValue();
-  g.glUniform2f(program.uniform(kUniformParallaxScale), parallax,
-                h > 0 ? parallax * float(w) / float(h) : parallax);
-  g.glUniform1f(program.uniform(kUniformVertexColorIntensity),
-                param<FloatOperator>(kVertexColorIntensity)->getValue());
-  g.glUniform1i(program.uniform(kUniformNumLights), context.lightCount);
-  g.glUniform1i(program.uniform(kUniformFogEnabled), glIsEnabled(GL_FOG) ? 1 : 0);
+  gpu::setUniform(program.uniform(normal_mapper::parallaxScale),
+             gpu::Vec2f{parallax, h > 0 ? parallax * float(w) / float(h) : parallax});
+  gpu::setUniform(program.uniform(normal_mapper::vertexColorIntensity), param<FloatOperator>(kVertexColorIntensity)->getValue());
+  gpu::setUniform(program.uniform(normal_mapper::numLights), GLint(context.lightCount));
+  gpu::setUniform(program.uniform(normal_mapper::fogEnabled), GLint(glIsEnabled(GL_FOG) ? 1 : 0));
   ProgramFieldsScope programFields(context);
-  context.fogLocation = program.uniform(kUniformFogEnabled);
-  context.scaleLocation = program.uniform(kUniformScale);
-  context.tangentLocation = program.attribute(kAttributeTangent);
-  context.binormalLocation = program.attribute(kAttributeBinormal);
+  context.fogLocation = program.uniform(normal_mapper::fogEnabled);
+  context.scaleLocation = program.uniform(normal_mapper::scale);
+  context.tangentLocation = program.attribute(normal_mapper::tangent);
+  context.binormalLocation = program.attribute(normal_mapper::binormal);
 
   // Shadow maps of the first three lights. Not in the shadow pass: the map
   // being drawn would be read while it is written.
@@ -158,17 +157,11 @@ void SceneNormalMapper::drawPass(SceneRenderContext& context) {
       if (depth == 0) continue;
       flags[i] = 1;
       units.bindDepth(kFirstShadowUnit + i, depth);
-      g.glUniform1i(program.uniform(kUniformShadowMap0 + i), kFirstShadowUnit + i);
       matrices[i] = bias * slot.shadowMatrix * context.cameraToWorld;
     }
   }
-  // Samplers of different types may not share a unit: unused shadow
-  // samplers get units of their own.
-  for (int i = 0; i < kShadowedLights; ++i)
-    if (!flags[i]) g.glUniform1i(program.uniform(kUniformShadowMap0 + i), kFirstShadowUnit + i);
-  g.glUniformMatrix4fv(program.uniform(kUniformLightProjTCamera), kMaxSceneLights, GL_FALSE,
-                       matrices[0].m);
-  g.glUniform1iv(program.uniform(kUniformShadowEnabled), kMaxSceneLights, flags);
+  gpu::setUniformArray(program.uniform(normal_mapper::lightProjTCamera), matrices, kMaxSceneLights);
+  gpu::setUniformArray(program.uniform(normal_mapper::shadowEnabled), flags, kMaxSceneLights);
 
   // The mesh drawing feeds tangent, binormal and scale, and unit 0's uv0.
   const TextureUnitState savedUnits[2] = {context.textureUnits[0], context.textureUnits[1]};

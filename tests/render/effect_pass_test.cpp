@@ -3,7 +3,7 @@
 // it, the previous output bound again; textures borrowed for one update and
 // a ping-pong pair.
 #include "plain_operators.h"
-#include "render/effect_pass.h"
+#include "gpu/fullscreen_pass.h"
 #include "render/render_target.h"
 #include "render_test_support.h"
 #include "support/gl_state_capture.h"
@@ -14,6 +14,7 @@ namespace {
 using EffectPassGLTest = RenderGLTest;
 
 // Red = the colour source's red, green = the depth source's depth.
+constexpr gpu::UniformSpec kTwoSourceUniforms[] = {{"colorTexture", 0}, {"depthTexture", 1}};
 const gpu::ProgramSource kTwoSources = {"TwoSourceCheck", nullptr, R"(#version 110
 #include "effect_common.glsl"
 uniform sampler2D colorTexture;
@@ -22,7 +23,7 @@ void main() {
   float d = decodeDepth(texture2D(depthTexture, gl_TexCoord[0].xy));
   gl_FragColor = vec4(texture2D(colorTexture, gl_TexCoord[0].xy).r, d, 0.0, 1.0);
 }
-)", {"colorTexture", "depthTexture"}, {}};
+)", kTwoSourceUniforms};
 
 TEST_F(EffectPassGLTest, PassReadsColourAndDepthSourcesAndPutsTheirParametersBack) {
   // A texture target cleared to red with depth 0.5 gives both sources.
@@ -49,18 +50,14 @@ TEST_F(EffectPassGLTest, PassReadsColourAndDepthSourcesAndPutsTheirParametersBac
   const GLStateRecord colorParams = captureTextureParams(color, "color");
   const GLStateRecord depthParams = captureTextureParams(depth, "depth");
 
-  EffectPass pass;
+  FullScreenPass pass;
   pass.program = &gpu::sharedProgram(kTwoSources);
   ASSERT_TRUE(pass.program->ok());
   pass.sources[0] = {color, 0, GL_NEAREST};
   pass.sources[1] = {depth, GL_CLAMP_TO_EDGE, kKeep};
   pass.unitCount = 2;
-  pass.setup = [](const gpu::GpuProgram& p) {
-    setUniform(p.uniform(0), 0);
-    setUniform(p.uniform(1), 1);
-  };
   RenderTexture* output = nullptr;
-  runEffectPass(output, {16, 16}, pass);
+  gpu::runFullScreenPass(output, {16, 16}, pass);
   checkGLErrors();
 
   ASSERT_NE(output, nullptr);
