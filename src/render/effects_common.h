@@ -58,15 +58,16 @@ class EffectOperator : public RenderOperator {
   gpu::PassMemo memo_;
 };
 
-// The colour (or depth) texture of `input` as a pass source; the revision is
-// read after the texture, which may draw it.
+// The colour (or depth) texture of `input` as a pass source, with the
+// revision of that texture; the revision is read after the texture, which
+// may draw it.
 inline PassSource colorSource(RenderOperator& input, GLint wrap, GLint filter) {
   const GLuint texture = input.colorTexture();
   return {texture, wrap, filter, input.contentRevision()};
 }
 inline PassSource depthSource(RenderOperator& input, GLint wrap, GLint filter) {
   const GLuint texture = input.depthTexture();
-  return {texture, wrap, filter, input.contentRevision()};
+  return {texture, wrap, filter, input.depthRevision()};
 }
 
 // The tap step of a blur: a divisor of 0 would make it infinite, so it gives

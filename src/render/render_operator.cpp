@@ -29,6 +29,11 @@ GLuint RenderOperator::depthTexture() {
   return texture_ ? texture_->depthTexture : 0;
 }
 
+uint64_t RenderOperator::depthRevision() {
+  if (RenderOperator* in = renderInput(0)) return in->depthRevision();
+  return contentRevision();
+}
+
 RenderSize RenderOperator::outputSize() {
   if (RenderOperator* in = renderInput(0)) return in->outputSize();
   return size_;

@@ -50,6 +50,10 @@ class RenderOperator : public Operator, public gpu::TextureSource {
   // unknown: a reader must take the pixels as new at every read. Classes
   // whose texture changes only where they say so override it.
   virtual uint64_t contentRevision() { return 0; }
+  // The same for depthTexture(): that of input 0 when there is one (its
+  // depth is what this one hands on), otherwise contentRevision(). Classes
+  // with a depth of their own override it with contentRevision().
+  virtual uint64_t depthRevision();
 
  protected:
   // What draw does for the class. Base: its colour texture as a full-screen

@@ -48,6 +48,7 @@ class RenderTarget : public RenderOperator, public gpu::OutputTarget {
   // New at every begin and finish; unknown while it is the active output
   // (what is drawn into it then is not counted) and in screen mode.
   uint64_t contentRevision() override;
+  uint64_t depthRevision() override { return contentRevision(); }
 
   // Screen mode: framebuffer 0 with the window's viewport; texture mode: the
   // held texture, or, without one, the discarding output.
@@ -80,6 +81,7 @@ class RenderMerge : public RenderOperator {
   // New at every draw; unknown when the target (or the second input whose
   // depth the merge gives) has changed since without the merge.
   uint64_t contentRevision() override;
+  uint64_t depthRevision() override { return contentRevision(); }
 
  private:
   uint64_t content_ = 0, targetAtDraw_ = 0, secondAtDraw_ = 0;

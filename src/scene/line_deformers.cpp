@@ -7,10 +7,10 @@
 
 #include "base/gl_entry.h"
 #include "gpu/gl_state.h"
+#include "gpu/texture_units.h"
 #include "gpu/uniforms.h"
 #include "gpu/program.h"
 #include "graph/params.h"
-#include "scene/texture_units.h"
 #include "shaders/scene_twisted_lines_frag.h"
 #include "shaders/scene_twisted_lines_vert.h"
 #include "shaders/scene_wire_deform_frag.h"
@@ -46,18 +46,13 @@ void SceneTwistedLines::update() {
 void SceneTwistedLines::drawPass(SceneRenderContext& context) {
   SceneOperator* scene = singleSceneInput();
   if (!scene) return;
-  if (context.pass == PassLights) {
-    updateIfDirty(scene);
-    scene->render(context);
-    return;
-  }
+  if (passLightsThrough(scene, context)) return;
   update();
   const gpu::GpuProgram& program = gpu::sharedProgram(twisted_lines::kProgram);
   if (!program.ok()) return;
   using namespace twisted_lines;
 
-  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
-  gpu::ProgramScope useProgram(program.id());
+  ProgramDrawScope scope(program);
   const int vectors[] = {kOffsetA, kScaleA, kFrequencyA, kPhaseA,
                          kOffsetB, kScaleB, kFrequencyB, kPhaseB};
   float v[4];
@@ -224,11 +219,7 @@ void SceneWireDeform::drawPass(SceneRenderContext& context) {
   if (inputs.size() != 2 && inputs.size() != 3) return;
   SceneOperator* scene = sceneInput(0);
   if (!scene) return;
-  if (context.pass == PassLights) {
-    updateIfDirty(scene);
-    scene->render(context);
-    return;
-  }
+  if (passLightsThrough(scene, context)) return;
   update();
   if (splineTexture_ == 0) return;
   const bool gloss = param<IntOperator>(kGlossMap)->getValue() != 0;
@@ -237,10 +228,8 @@ void SceneWireDeform::drawPass(SceneRenderContext& context) {
   if (!program.ok()) return;
   const GLEntryPoints& g = gl();
 
-  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
-  gpu::ProgramScope useProgram(program.id());
-  gpu::ActiveUnitScope activeUnit(0);
-  UnitTextures units;
+  ProgramDrawScope scope(program);
+  gpu::UnitTextures units;
   units.bind(kSplineUnit, splineTexture_);
 
   gpu::setUniform(program.uniform(wire_deform::mapAxisTObject), mapAxisTObject_);

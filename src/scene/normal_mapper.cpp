@@ -6,6 +6,7 @@
 #include "base/gl_entry.h"
 #include "gpu/gl_state.h"
 #include "gpu/program.h"
+#include "gpu/texture_units.h"
 #include "gpu/texture_source.h"
 #include "gpu/uniforms.h"
 #include "graph/params.h"
@@ -44,49 +45,6 @@ static_assert(normal_mapper::ShadowMap1 == normal_mapper::ShadowMap0 + 1 &&
               normal_mapper::kUniforms[normal_mapper::ShadowMap0].samplerUnit == kFirstShadowUnit &&
               normal_mapper::kUniforms[normal_mapper::ShadowMap2].samplerUnit == kFirstShadowUnit + 2);
 
-// Textures bound on units for a while: each unit's previous 2D binding, and
-// the compare settings of the depth textures, come back at the end. The
-// active unit is left to the caller's scope.
-class UnitBindings {
- public:
-  ~UnitBindings() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      gl().glActiveTexture(GL_TEXTURE0 + GLenum(it->unit));
-      if (it->compared) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, it->compareMode);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, it->compareFunc);
-      }
-      glBindTexture(GL_TEXTURE_2D, GLuint(it->previous));
-    }
-  }
-  void bind(int unit, GLuint texture) {
-    gl().glActiveTexture(GL_TEXTURE0 + GLenum(unit));
-    Saved s{unit};
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.previous);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    saved_.push_back(s);
-  }
-  // A depth texture read through a shadow sampler: r compared with LEQUAL.
-  void bindDepth(int unit, GLuint texture) {
-    bind(unit, texture);
-    Saved& s = saved_.back();
-    s.compared = true;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &s.compareMode);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, &s.compareFunc);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
-  }
-
- private:
-  struct Saved {
-    int unit;
-    GLint previous = 0;
-    bool compared = false;
-    GLint compareMode = GL_NONE, compareFunc = GL_LEQUAL;
-  };
-  std::vector<Saved> saved_;
-};
-
 // Maps clip coordinates -1..1 to texture coordinates 0..1.
 Matrix4 biasMatrix() {
   Matrix4 b = kIdentity;
@@ -107,11 +65,7 @@ void SceneNormalMapper::drawPass(SceneRenderContext& context) {
   if (inputs.size() != 3) return;
   SceneOperator* scene = sceneInput(0);
   if (!scene) return;
-  if (context.pass == PassLights) {
-    updateIfDirty(scene);
-    scene->render(context);
-    return;
-  }
+  if (passLightsThrough(scene, context)) return;
   update();
   const gpu::GpuProgram& program = gpu::sharedProgram(normal_mapper::kProgram);
   if (!program.ok()) return;
@@ -120,10 +74,8 @@ void SceneNormalMapper::drawPass(SceneRenderContext& context) {
   const GLuint baseTexture = baseSource ? baseSource->colorTexture() : 0;
   const GLuint normalTexture = normalSource ? normalSource->colorTexture() : 0;
 
-  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
-  gpu::ProgramScope useProgram(program.id());
-  gpu::ActiveUnitScope activeUnit(0);
-  UnitBindings units;
+  ProgramDrawScope scope(program);
+  gpu::UnitTextures units;
   glEnable(GL_TEXTURE_2D);
   units.bind(0, baseTexture);
   units.bind(1, normalTexture);

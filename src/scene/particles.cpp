@@ -12,9 +12,9 @@
 #include "gpu/gl_state.h"
 #include "gpu/program.h"
 #include "gpu/texture_source.h"
+#include "gpu/texture_units.h"
 #include "gpu/uniforms.h"
 #include "graph/params.h"
-#include "scene/texture_units.h"
 #include "shaders/scene_dust_particles_vert.h"
 #include "shaders/scene_particle_sphere_vert.h"
 
@@ -147,17 +147,15 @@ void SceneDustParticles::update() {
 }
 
 void SceneDustParticles::drawPass(SceneRenderContext& context) {
-  if (inputs.size() != 1 || context.pass == PassLights) return;
+  if (inputs.size() != 1 || passLightsThrough(nullptr, context)) return;
   pullUpdate(this);
   auto* atlas = inputAs<TextureSource>(this, 0);
   updateIfDirty(inputs[0]);
   const gpu::GpuProgram& program = gpu::sharedProgram(dust::kProgram);
   if (!program.ok()) return;
 
-  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
-  gpu::ProgramScope useProgram(program.id());
-  gpu::ActiveUnitScope activeUnit(0);
-  UnitTextures units;
+  ProgramDrawScope scope(program);
+  gpu::UnitTextures units;
   units.bind(0, atlas ? atlas->colorTexture() : 0);
   glEnable(GL_TEXTURE_2D);
 
@@ -315,7 +313,7 @@ void SceneParticleSphere::step() {
 // [sphere: drawing]
 
 void SceneParticleSphere::drawPass(SceneRenderContext& context) {
-  if (inputs.size() != 4 || context.pass == PassLights) return;
+  if (inputs.size() != 4 || passLightsThrough(nullptr, context)) return;
   pullUpdate(this);
   if (!countsInBounds_) return;
   updateIfDirty(inputs[0]);
@@ -328,14 +326,12 @@ void SceneParticleSphere::drawPass(SceneRenderContext& context) {
     textures[i] = source ? source->colorTexture() : 0;
   }
 
-  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
-  gpu::ProgramScope useProgram(program.id());
-  gpu::ActiveUnitScope activeUnit(0);
+  ProgramDrawScope scope(program);
   // The distortion repeats; its own wrap comes back after the draw.
   gpu::TextureParamScope distortionWrap;
   distortionWrap.change(textures[1], GL_REPEAT, GL_REPEAT, 0);
   // The two tables are 1D textures (a BitmapToRender of one row, not 2D).
-  UnitTextures units;
+  gpu::UnitTextures units;
   for (int i = 3; i >= 0; --i) units.bind(i, textures[i], i >= 2 ? GL_TEXTURE_1D : GL_TEXTURE_2D);
   glEnable(GL_TEXTURE_2D);
 
