@@ -178,10 +178,13 @@ BareDraw bareFor(const std::string& name) {
   std::string error;
   Operator* op = ctx.scenes[name]->camera->inputs[0];
   if (auto* dust = dynamic_cast<SceneDustParticles*>(op)) {
-    static const gpu::ProgramSource source = {"bare dust", scene_dust_particles_vert, nullptr,
-        {"gridSize", "offset", "focusDistance", "focusRange", "textureCells", "waveOffset", "waveFrequency",
-         "waveAmplitude", "waveCenter", "waveCenterDist", "waveThickness", "waveIntensity"},
-        {"vertexAdd", "row"}};
+    static constexpr gpu::UniformSpec kUniforms[] = {
+        {"gridSize", -1},      {"offset", -1},         {"focusDistance", -1}, {"focusRange", -1},
+        {"textureCells", -1},  {"waveOffset", -1},     {"waveFrequency", -1}, {"waveAmplitude", -1},
+        {"waveCenter", -1},    {"waveCenterDist", -1}, {"waveThickness", -1}, {"waveIntensity", -1}};
+    static constexpr const char* kAttributes[] = {"vertexAdd", "row"};
+    static const gpu::ProgramSource source = {"bare dust", scene_dust_particles_vert, nullptr, kUniforms,
+                                              kAttributes};
     bare.program.build(source, error);
     bare.quads.assign(dust->quads().vertices().begin(), dust->quads().vertices().end());
     bare.textures = {{0, static_cast<RenderOperator*>(dust->inputs[0])->colorTexture()}};
@@ -202,10 +205,13 @@ BareDraw bareFor(const std::string& name) {
       g.glUniform1f(p->uniform(11), 0.4f);
     };
   } else if (auto* sphere = dynamic_cast<SceneParticleSphere*>(op)) {
-    static const gpu::ProgramSource source = {"bare sphere", scene_particle_sphere_vert, nullptr,
-        {"distortionTexture", "lifetimeColorTexture", "radiusTexture", "distortOffset", "distortScale",
-         "distortSaturation"},
-        {"vertexAdd", "lifetime"}};
+    // The samplers are set by the bare draw itself, as before.
+    static constexpr gpu::UniformSpec kUniforms[] = {
+        {"distortionTexture", -1}, {"lifetimeColorTexture", -1}, {"radiusTexture", -1},
+        {"distortOffset", -1},     {"distortScale", -1},         {"distortSaturation", -1}};
+    static constexpr const char* kAttributes[] = {"vertexAdd", "lifetime"};
+    static const gpu::ProgramSource source = {"bare sphere", scene_particle_sphere_vert, nullptr, kUniforms,
+                                              kAttributes};
     bare.program.build(source, error);
     bare.quads.assign(sphere->quads().vertices().begin(), sphere->quads().vertices().end());
     for (int unit = 0; unit < 4; ++unit)

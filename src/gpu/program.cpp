@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <memory>
 
 #include "base/gl_entry.h"
 #include "gpu/output.h"
@@ -88,6 +87,11 @@ GLuint link(const char* vertex, const char* fragment, std::string& log) {
   return program;
 }
 
+std::vector<const ProgramSource*>& registry() {
+  static std::vector<const ProgramSource*> programs;
+  return programs;
+}
+
 std::map<const ProgramSource*, GpuProgram>& cache() {
   static std::map<const ProgramSource*, GpuProgram> programs;
   return programs;
@@ -126,14 +130,41 @@ std::string expandIncludes(const char* text, std::string& error) {
 
 void GpuProgram::build(const ProgramSource& source, std::string& error) {
   for (int i = 0; i < kMaxProgramNames; ++i) uniforms_[i] = attributes_[i] = -1;
+  if (source.uniforms.size() > size_t(kMaxProgramNames) ||
+      source.attributes.size() > size_t(kMaxProgramNames)) {
+    error = "more than " + std::to_string(kMaxProgramNames) + " uniforms or attributes";
+    return;
+  }
   program_ = link(source.vertex, source.fragment, error);
   if (!program_) return;
-  const GLEntryPoints& g = gl();
-  for (int i = 0; i < kMaxProgramNames; ++i) {
-    if (source.uniforms[i]) uniforms_[i] = g.glGetUniformLocation(program_, source.uniforms[i]);
-    if (source.attributes[i]) attributes_[i] = g.glGetAttribLocation(program_, source.attributes[i]);
+  vertexStage_ = source.vertex != nullptr;
+  if (source.fragment) {
+    std::string ignored;
+    mayDiscard_ = expandIncludes(source.fragment, ignored).find("discard") != std::string::npos;
   }
+  const GLEntryPoints& g = gl();
+  for (size_t i = 0; i < source.uniforms.size(); ++i)
+    uniforms_[i] = g.glGetUniformLocation(program_, source.uniforms[i].name);
+  for (size_t i = 0; i < source.attributes.size(); ++i)
+    attributes_[i] = g.glGetAttribLocation(program_, source.attributes[i]);
+  // The samplers read fixed units: set once, here, not at every use.
+  GLint previous = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+  g.glUseProgram(program_);
+  for (size_t i = 0; i < source.uniforms.size(); ++i)
+    if (source.uniforms[i].samplerUnit >= 0 && uniforms_[i] >= 0)
+      g.glUniform1i(uniforms_[i], source.uniforms[i].samplerUnit);
+  g.glUseProgram(GLuint(previous));
 }
+
+RegisteredProgram::RegisteredProgram(const char* className, const char* vertex, const char* fragment,
+                                     std::span<const UniformSpec> uniforms,
+                                     std::span<const char* const> attributes)
+    : ProgramSource{className, vertex, fragment, uniforms, attributes} {
+  registry().push_back(this);
+}
+
+const std::vector<const ProgramSource*>& registeredPrograms() { return registry(); }
 
 void GpuProgram::release() {
   if (program_) gl().glDeleteProgram(program_);
@@ -150,38 +181,6 @@ const GpuProgram& sharedProgram(const ProgramSource& source) {
                    error.c_str());
   }
   return it->second;
-}
-
-bool checkProgram(const char* vertex, const char* fragment, std::string& log) {
-  const GLuint program = link(vertex, fragment, log);
-  if (program) gl().glDeleteProgram(program);
-  return program != 0;
-}
-
-const std::vector<ShaderFile>& allShaderFiles() {
-  static const std::vector<ShaderFile> files = [] {
-    std::vector<ShaderFile> out;
-    for (const EmbeddedShader& e : kEmbeddedShaders) {
-      const std::string file = e.path;
-      const size_t dot = file.rfind('.');
-      const std::string ext = file.substr(dot + 1);
-      if (ext != "vert" && ext != "frag") continue;
-      ShaderFile* entry = nullptr;
-      for (ShaderFile& f : out)
-        if (file.compare(0, dot, f.name) == 0 && std::strlen(f.name) == dot) entry = &f;
-      if (!entry) {
-        // The name is the file's path without its extension, kept alive in a
-        // static list of strings.
-        static std::vector<std::unique_ptr<std::string>> names;
-        names.push_back(std::make_unique<std::string>(file.substr(0, dot)));
-        out.push_back({names.back()->c_str(), nullptr, nullptr});
-        entry = &out.back();
-      }
-      (ext == "vert" ? entry->vertex : entry->fragment) = e.text;
-    }
-    return out;
-  }();
-  return files;
 }
 
 bool isProgram(GLuint name) { return ::glIsProgram(name) == GL_TRUE; }

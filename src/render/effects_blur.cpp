@@ -17,16 +17,14 @@ namespace pelmar {
 
 namespace {
 
-// Two passes through a borrowed texture: `first` from the input into it,
-// `second` from it into `output`.
-void runTwoPasses(RenderTexture*& output, RenderSize size, EffectPass& first, EffectPass& second) {
-  if (!size.positive()) return;
-  gpu::FramebufferScope saved;  // making a texture binds its framebuffer
-  BorrowedTexture between(size);
-  if (!between.get()) return;
-  runEffectPassInto(*between.get(), first);
+// The first of two passes, from the input into `between`, which is then the
+// second pass's source. False when there is nothing to draw into.
+bool runFirstOfTwo(RenderSize size, const FullScreenPass& first, BorrowedTexture& between,
+                   FullScreenPass& second) {
+  if (!between.get()) return false;
+  gpu::runFullScreenPassInto(*between.get(), first);
   second.sources[0].texture = between.get()->colorTexture;
-  runEffectPass(output, size, second);
+  return size.positive();
 }
 
 }  // namespace
@@ -34,15 +32,22 @@ void runTwoPasses(RenderTexture*& output, RenderSize size, EffectPass& first, Ef
 // ---------------------------------------------------------------------------
 // [glow blur]
 
-namespace {
-enum { kGInput, kGGlow, kGStep, kGOffset };
-const gpu::ProgramSource kGlowH = {
-    "fxPS2Blur", nullptr, render_fx_ps2_blur_h_frag,
-    {"inputTexture", "glowFactor", "stepH", "offset"}, {}};
-const gpu::ProgramSource kGlowV = {
-    "fxPS2Blur", nullptr, render_fx_ps2_blur_v_frag,
-    {"inputTexture", "glowFactor", "stepV", "offset"}, {}};
-}  // namespace
+// The horizontal and the vertical pass; the step uniform is named after its
+// axis, at the same index in both lists.
+namespace glow_h {
+#define PELMAR_LIST(S, U) S(inputTexture, 0) U(glowFactor) U(stepH) U(offset)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"fxPS2Blur", nullptr, render_fx_ps2_blur_h_frag, kUniforms};
+}  // namespace glow_h
+namespace glow_v {
+#define PELMAR_LIST(S, U) S(inputTexture, 0) U(glowFactor) U(stepV) U(offset)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+static_assert(int(glowFactor) == glow_h::glowFactor && int(stepV) == glow_h::stepH &&
+              int(offset) == glow_h::offset);
+const gpu::RegisteredProgram kProgram{"fxPS2Blur", nullptr, render_fx_ps2_blur_v_frag, kUniforms};
+}  // namespace glow_v
 
 void fxPS2Blur::update() {
   markClean();
@@ -51,32 +56,43 @@ void fxPS2Blur::update() {
 
   const float step = safeStep(param(kStepDivisor)->getValue());
   auto setup = [this, step](const gpu::GpuProgram& p) {
-    setUniform(p.uniform(kGInput), 0);
-    setUniform(p.uniform(kGGlow), param(kGlowFactor));
-    gl().glUniform1f(p.uniform(kGStep), step);
-    setUniform(p.uniform(kGOffset), param(kOffset));
+    setUniform(p.uniform(glow_h::glowFactor), param(kGlowFactor));
+    setUniform(p.uniform(glow_h::stepH), step);
+    setUniform(p.uniform(glow_h::offset), param(kOffset));
   };
-  EffectPass first, second;
-  first.program = &gpu::sharedProgram(kGlowH);
-  first.sources[0] = {in[0]->colorTexture(), 0, 0};
+  FullScreenPass first = gpu::standardPass(&gpu::sharedProgram(glow_h::kProgram));
+  first.sources[0] = colorSource(*in[0], 0, 0);
   first.setup = setup;
-  second.program = &gpu::sharedProgram(kGlowV);
+  FullScreenPass second = gpu::standardPass(&gpu::sharedProgram(glow_v::kProgram));
   second.setup = setup;
-  runTwoPasses(texture_, in[0]->outputSize(), first, second);
+  const RenderSize size = in[0]->outputSize();
+  if (!size.positive()) return;
+  gpu::FramebufferScope saved;  // making a texture binds its framebuffer
+  BorrowedTexture between(size);
+  // The pass in between is drawn every time: the second is not remembered.
+  if (runFirstOfTwo(size, first, between, second)) drawPass(size, second, false);
 }
 
 // ---------------------------------------------------------------------------
 // [directional blur]
 
-namespace {
-enum { kDInput, kDDirection, kDScale, kDOffset };
-const gpu::ProgramSource kDirectionalA = {
-    "RenderDirectionalBlur", nullptr, render_render_directional_blur_a_frag,
-    {"inputTexture", "directionA", "scale", "offset"}, {}};
-const gpu::ProgramSource kDirectionalB = {
-    "RenderDirectionalBlur", nullptr, render_render_directional_blur_b_frag,
-    {"inputTexture", "directionB", "scale", "offset"}, {}};
-}  // namespace
+// The two passes, each with the direction named after it, at the same index.
+namespace directional_a {
+#define PELMAR_LIST(S, U) S(inputTexture, 0) U(directionA) U(scale) U(offset)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"RenderDirectionalBlur", nullptr,
+                                      render_render_directional_blur_a_frag, kUniforms};
+}  // namespace directional_a
+namespace directional_b {
+#define PELMAR_LIST(S, U) S(inputTexture, 0) U(directionB) U(scale) U(offset)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+static_assert(int(directionB) == directional_a::directionA && int(scale) == directional_a::scale &&
+              int(offset) == directional_a::offset);
+const gpu::RegisteredProgram kProgram{"RenderDirectionalBlur", nullptr,
+                                      render_render_directional_blur_b_frag, kUniforms};
+}  // namespace directional_b
 
 void RenderDirectionalBlur::update() {
   markClean();
@@ -97,34 +113,41 @@ void RenderDirectionalBlur::update() {
 
   auto setupWith = [this](const float* d) {
     return [this, dx = d[0], dy = d[1]](const gpu::GpuProgram& p) {
-      setUniform(p.uniform(kDInput), 0);
-      gl().glUniform2f(p.uniform(kDDirection), dx, dy);
-      setUniform(p.uniform(kDScale), param(kScale));
-      setUniform(p.uniform(kDOffset), param(kOffset));
+      setUniform(p.uniform(directional_a::directionA), gpu::Vec2f{dx, dy});
+      setUniform(p.uniform(directional_a::scale), param(kScale));
+      setUniform(p.uniform(directional_a::offset), param(kOffset));
     };
   };
-  EffectPass first, second;
-  first.program = &gpu::sharedProgram(kDirectionalA);
-  first.sources[0] = {in[0]->colorTexture(), GL_CLAMP_TO_EDGE, 0};
+  FullScreenPass first = gpu::standardPass(&gpu::sharedProgram(directional_a::kProgram));
+  first.sources[0] = colorSource(*in[0], GL_CLAMP_TO_EDGE, 0);
   first.setup = setupWith(d1);
-  second.program = &gpu::sharedProgram(kDirectionalB);
+  FullScreenPass second = gpu::standardPass(&gpu::sharedProgram(directional_b::kProgram));
   second.sources[0].wrap = GL_CLAMP_TO_EDGE;
   second.setup = setupWith(d2);
-  runTwoPasses(texture_, in[0]->outputSize(), first, second);
+  const RenderSize size = in[0]->outputSize();
+  if (!size.positive()) return;
+  gpu::FramebufferScope saved;  // making a texture binds its framebuffer
+  BorrowedTexture between(size);
+  // The pass in between is drawn every time: the second is not remembered.
+  if (runFirstOfTwo(size, first, between, second)) drawPass(size, second, false);
 }
 
 // ---------------------------------------------------------------------------
 // [radial blurs]
 
+// Both blurs read the same uniforms. The half blur's shader declares the
+// reference direction and does not read it: it is not set.
+namespace radial {
+#define PELMAR_LIST(S, U) S(inputTexture, 0) U(glowFactor) U(offset) U(stepV) U(center) U(scale) U(bias)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"RenderRadialBlur", nullptr, render_render_radial_blur_frag,
+                                      kUniforms};
+const gpu::RegisteredProgram kHalfProgram{"RenderHalfRadialBlur", nullptr,
+                                          render_render_half_radial_blur_frag, kUniforms};
+}  // namespace radial
+
 namespace {
-enum { kRInput, kRGlow, kROffset, kRStep, kRCenter, kRScale, kRBias, kRReference };
-const gpu::ProgramSource kRadial = {
-    "RenderRadialBlur", nullptr, render_render_radial_blur_frag,
-    {"inputTexture", "glowFactor", "offset", "stepV", "center", "scale", "bias"}, {}};
-const gpu::ProgramSource kHalfRadial = {
-    "RenderHalfRadialBlur", nullptr, render_render_half_radial_blur_frag,
-    {"inputTexture", "glowFactor", "offset", "stepV", "center", "scale", "bias", "referenceDir"},
-    {}};
 
 // The one pass of both radial blurs; the input is read with GL_CLAMP, so taps
 // beyond the edge blend towards the border colour.
@@ -135,25 +158,20 @@ struct RadialParams {
   Vector2FloatOperator* center;
   FloatOperator* scale;
   FloatOperator* bias;
-  Vector2FloatOperator* reference;  // null for the full blur
 };
 
-void runRadialPass(RenderTexture*& output, RenderOperator& input, const gpu::ProgramSource& source,
-                   const RadialParams& r) {
-  EffectPass pass;
-  pass.program = &gpu::sharedProgram(source);
-  pass.sources[0] = {input.colorTexture(), GL_CLAMP, 0};
+FullScreenPass radialPass(RenderOperator& input, const gpu::ProgramSource& source, const RadialParams& r) {
+  FullScreenPass pass = gpu::standardPass(&gpu::sharedProgram(source));
+  pass.sources[0] = colorSource(input, GL_CLAMP, 0);
   pass.setup = [r](const gpu::GpuProgram& p) {
-    setUniform(p.uniform(kRInput), 0);
-    setUniform(p.uniform(kRGlow), r.glow);
-    setUniform(p.uniform(kROffset), r.offset);
-    gl().glUniform1f(p.uniform(kRStep), safeStep(r.stepDivisor->getValue()));
-    setUniform(p.uniform(kRCenter), r.center);
-    setUniform(p.uniform(kRScale), r.scale);
-    setUniform(p.uniform(kRBias), r.bias);
-    if (r.reference) setUniform(p.uniform(kRReference), r.reference);
+    setUniform(p.uniform(radial::glowFactor), r.glow);
+    setUniform(p.uniform(radial::offset), r.offset);
+    setUniform(p.uniform(radial::stepV), safeStep(r.stepDivisor->getValue()));
+    setUniform(p.uniform(radial::center), r.center);
+    setUniform(p.uniform(radial::scale), r.scale);
+    setUniform(p.uniform(radial::bias), r.bias);
   };
-  runEffectPass(output, input.outputSize(), pass);
+  return pass;
 }
 
 }  // namespace
@@ -162,21 +180,20 @@ void RenderRadialBlur::update() {
   markClean();
   RenderOperator* in[1];
   if (!updateInputs(1, in)) return;
-  runRadialPass(texture_, *in[0], kRadial,
+  drawPass(in[0]->outputSize(), radialPass(*in[0], radial::kProgram,
                 {param(kGlowFactor), param(kOffset),
                  param(kStepDivisor), param(kCenter),
-                 param(kScale), param(kBias), nullptr});
+                 param(kScale), param(kBias)}));
 }
 
 void RenderHalfRadialBlur::update() {
   markClean();
   RenderOperator* in[1];
   if (!updateInputs(1, in)) return;
-  runRadialPass(texture_, *in[0], kHalfRadial,
+  drawPass(in[0]->outputSize(), radialPass(*in[0], radial::kHalfProgram,
                 {param(kGlowFactor), param(kOffset),
                  param(kStepDivisor), param(kCenter),
-                 param(kScale), param(kBias),
-                 param(kReferenceDir)});
+                 param(kScale), param(kBias)}));
 }
 
 // ---------------------------------------------------------------------------
@@ -199,38 +216,42 @@ void fxResize::update() {
 void fxResize::apply() {
   RenderOperator* in[1];
   if (!renderInputs(1, in) || !size_.positive()) return;
+  // The input drawn through its mip chain (minification averages through
+  // it), with the pass's attribute groups and the viewport saved, blending
+  // and the current colour as found, and no program.
+  FullScreenPass pass = gpu::standardPass(nullptr);
+  pass.attribBits |= GL_VIEWPORT_BIT;
+  pass.disableBlend = false;
   const GLuint source = in[0]->colorTexture();
-
-  gpu::FramebufferScope saved;
-  refreshTexture(texture_, size_, false, this);
-  gpu::TextureOutputScope target(*texture_);
-  gpu::AttribScope attributes(kEffectAttribBits | GL_VIEWPORT_BIT);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_LIGHTING);
-  gpu::MatrixScope projection(GL_PROJECTION, true);
-  gluOrtho2D(-1, 1, -1, 1);
-  gpu::MatrixScope textureMatrix(GL_TEXTURE, true);
-  gpu::MatrixScope modelview(GL_MODELVIEW, true);
-
-  glEnable(GL_TEXTURE_2D);
-  GLint previousBinding = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousBinding);
-  glBindTexture(GL_TEXTURE_2D, source);
+  const uint64_t revision = in[0]->contentRevision();
+  pass.sources[0] = {source, kKeep, kKeep, revision};
   // The chain is charged as a third of the input's texture; refused, the
-  // input is drawn without it.
+  // pass only clears.
   const RenderSize from = in[0]->outputSize();
   const uint64_t chain = from.positive() ? uint64_t(from.width) * uint64_t(from.height) * 4 / 3 : 0;
-  if (source != 0 && mipmaps_.set(chain, "mipmaps", this)) {
-    gl().glGenerateMipmap(GL_TEXTURE_2D);
-    // Minification averages through the mipmaps; the input keeps its own
-    // filter afterwards.
-    GLint minFilter = GL_LINEAR;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+  pass.drawQuad = source != 0 && mipmaps_.set(chain, "mipmaps", this);
+  pass.state = [this, source, revision] {
+    // The chain is built again only when the input may have new pixels.
+    if (revision == 0 || source != chainSource_ || revision != chainRevision_)
+      gl().glGenerateMipmap(GL_TEXTURE_2D);
+    chainSource_ = source;
+    chainRevision_ = revision;
+    // The input keeps its own filter afterwards (the attribute bracket puts
+    // back unit 0's binding, not the parameters of the texture bound).
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    drawTexturedQuad();
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+  };
+  gpu::FramebufferScope saved;  // making a texture binds its framebuffer
+  refreshTexture(texture_, size_, false, this);
+  gpu::runFullScreenPassInto(*texture_, pass);
+  if (pass.drawQuad) {
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter_);
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
   }
-  glBindTexture(GL_TEXTURE_2D, GLuint(previousBinding));
+  content_ = gpu::nextContentRevision();
 }
 
 }  // namespace pelmar

@@ -89,6 +89,10 @@ class fxResize : public EffectOperator {
  private:
   // The mip chain it builds on its input's texture (a third of that texture).
   MemoryCharge mipmaps_;
+  // The texture and content the chain was last built for.
+  GLuint chainSource_ = 0;
+  uint64_t chainRevision_ = 0;
+  GLint minFilter_ = GL_LINEAR;  // the input's own, put back after the pass
 };
 
 }  // namespace pelmar

@@ -14,12 +14,12 @@ namespace pelmar {
 // ---------------------------------------------------------------------------
 // [channel mixer]
 
-namespace {
-enum { kUInput, kUMulR, kUMulG, kUMulB, kUMulA, kUAdd };
-const gpu::ProgramSource kChannelMixerProgram = {
-    "ChannelMixer", nullptr, render_channel_mixer_frag,
-    {"inputTexture", "mulR", "mulG", "mulB", "mulA", "add"}, {}};
-}  // namespace
+namespace channel_mixer {
+#define PELMAR_LIST(S, U) S(inputTexture, 0) U(mulR) U(mulG) U(mulB) U(mulA) U(add)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"ChannelMixer", nullptr, render_channel_mixer_frag, kUniforms};
+}  // namespace channel_mixer
 
 void ChannelMixer::update() {
   if (!beginUpdate()) return;
@@ -31,28 +31,27 @@ void ChannelMixer::update() {
 void ChannelMixer::apply() {
   RenderOperator* in[1];
   if (!renderInputs(1, in)) return;
-  EffectPass pass;
-  pass.program = &gpu::sharedProgram(kChannelMixerProgram);
-  pass.sources[0] = {in[0]->colorTexture(), kKeep, kKeep};
+  FullScreenPass pass = gpu::standardPass(&gpu::sharedProgram(channel_mixer::kProgram));
+  pass.sources[0] = colorSource(*in[0], kKeep, kKeep);
   pass.setup = [this](const gpu::GpuProgram& p) {
-    setUniform(p.uniform(kUInput), 0);
-    setUniform(p.uniform(kUMulR), param(kMulR));
-    setUniform(p.uniform(kUMulG), param(kMulG));
-    setUniform(p.uniform(kUMulB), param(kMulB));
-    setUniform(p.uniform(kUMulA), param(kMulA));
-    setUniform(p.uniform(kUAdd), param(kAdd));
+    setUniform(p.uniform(channel_mixer::mulR), param(kMulR));
+    setUniform(p.uniform(channel_mixer::mulG), param(kMulG));
+    setUniform(p.uniform(channel_mixer::mulB), param(kMulB));
+    setUniform(p.uniform(channel_mixer::mulA), param(kMulA));
+    setUniform(p.uniform(channel_mixer::add), param(kAdd));
   };
-  runEffectPass(texture_, in[0]->outputSize(), pass);
+  drawPass(in[0]->outputSize(), pass);
 }
 
 // ---------------------------------------------------------------------------
 // [contrast]
 
-namespace {
-enum { kCInput, kCFactor, kCOffset };
-const gpu::ProgramSource kContrastProgram = {
-    "fxContrast", nullptr, render_fx_contrast_frag, {"inputTexture", "factor", "offset"}, {}};
-}  // namespace
+namespace contrast {
+#define PELMAR_LIST(S, U) S(inputTexture, 0) U(factor) U(offset)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"fxContrast", nullptr, render_fx_contrast_frag, kUniforms};
+}  // namespace contrast
 
 void fxContrast::update() {
   markClean();
@@ -64,26 +63,24 @@ void fxContrast::update() {
 void fxContrast::apply() {
   RenderOperator* in[1];
   if (!renderInputs(1, in)) return;
-  EffectPass pass;
-  pass.program = &gpu::sharedProgram(kContrastProgram);
-  pass.sources[0] = {in[0]->colorTexture(), kKeep, kKeep};
+  FullScreenPass pass = gpu::standardPass(&gpu::sharedProgram(contrast::kProgram));
+  pass.sources[0] = colorSource(*in[0], kKeep, kKeep);
   pass.setup = [this](const gpu::GpuProgram& p) {
-    setUniform(p.uniform(kCInput), 0);
-    setUniform(p.uniform(kCFactor), param(kFactor));
-    setUniform(p.uniform(kCOffset), param(kOffset));
+    setUniform(p.uniform(contrast::factor), param(kFactor));
+    setUniform(p.uniform(contrast::offset), param(kOffset));
   };
-  runEffectPass(texture_, in[0]->outputSize(), pass);
+  drawPass(in[0]->outputSize(), pass);
 }
 
 // ---------------------------------------------------------------------------
 // [displace 2d]
 
-namespace {
-enum { kDImage, kDMap, kDParams };
-const gpu::ProgramSource kDisplace2DProgram = {
-    "fxDisplace2D", nullptr, render_fx_displace2d_frag,
-    {"inputTexture1", "inputTexture2", "params1"}, {}};
-}  // namespace
+namespace displace_2d {
+#define PELMAR_LIST(S, U) S(inputTexture1, 0) S(inputTexture2, 1) U(params1)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"fxDisplace2D", nullptr, render_fx_displace2d_frag, kUniforms};
+}  // namespace displace_2d
 
 void fxDisplace2D::update() {
   markClean();
@@ -103,32 +100,30 @@ void fxDisplace2D::apply() {
   RenderOperator* in[2];
   if (!renderInputs(2, in)) return;
   const GLint wrap = param(kClampEdges)->getValue() != 0 ? GL_CLAMP : GL_REPEAT;
-  EffectPass pass;
-  pass.program = &gpu::sharedProgram(kDisplace2DProgram);
+  FullScreenPass pass = gpu::standardPass(&gpu::sharedProgram(displace_2d::kProgram));
   pass.unitCount = 2;
-  pass.sources[0] = {in[0]->colorTexture(), wrap, kKeep};
-  pass.sources[1] = {in[1]->colorTexture(), wrap, kKeep};
+  pass.sources[0] = colorSource(*in[0], wrap, kKeep);
+  pass.sources[1] = colorSource(*in[1], wrap, kKeep);
   pass.setup = [this](const gpu::GpuProgram& p) {
     float distance[2], angle[2];
     param(kDistance)->get(distance);
     param(kAngle)->get(angle);
-    setUniform(p.uniform(kDImage), 0);
-    setUniform(p.uniform(kDMap), 1);
-    const float params1[4] = {distance[0] / 100, angle[0], distance[1] / 100, angle[1]};
-    gl().glUniform4fv(p.uniform(kDParams), 1, params1);
+    setUniform(p.uniform(displace_2d::params1), Vec4{distance[0] / 100, angle[0], distance[1] / 100, angle[1]});
   };
-  runEffectPass(texture_, textureSize(), pass);
+  drawPass(textureSize(), pass);
 }
 
 // ---------------------------------------------------------------------------
 // [displace by height]
 
-namespace {
-enum { kHImage, kHMap, kHStrength, kHRadius, kHMapSize };
-const gpu::ProgramSource kDisplaceHeightProgram = {
-    "RenderDisplace2DHeight", nullptr, render_render_displace2d_height_frag,
-    {"inputTexture", "displaceTexture", "strength", "radius", "displaceTextureSize"}, {}};
-}  // namespace
+namespace displace_height {
+#define PELMAR_LIST(S, U) \
+  S(inputTexture, 0) S(displaceTexture, 1) U(strength) U(radius) U(displaceTextureSize)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"RenderDisplace2DHeight", nullptr,
+                                      render_render_displace2d_height_frag, kUniforms};
+}  // namespace displace_height
 
 void RenderDisplace2DHeight::update() {
   if (!beginUpdate()) return;
@@ -141,21 +136,18 @@ void RenderDisplace2DHeight::apply() {
   RenderOperator* in[2];
   if (!renderInputs(2, in)) return;
   const RenderSize mapSize = in[1]->outputSize();
-  EffectPass pass;
-  pass.program = &gpu::sharedProgram(kDisplaceHeightProgram);
+  FullScreenPass pass = gpu::standardPass(&gpu::sharedProgram(displace_height::kProgram));
   pass.unitCount = 2;
-  pass.sources[0] = {in[0]->colorTexture(), 0, 0};
-  pass.sources[1] = {in[1]->colorTexture(), GL_CLAMP, GL_LINEAR};
+  pass.sources[0] = colorSource(*in[0], 0, 0);
+  pass.sources[1] = colorSource(*in[1], GL_CLAMP, GL_LINEAR);
   pass.setup = [this, mapSize](const gpu::GpuProgram& p) {
-    setUniform(p.uniform(kHImage), 0);
-    setUniform(p.uniform(kHMap), 1);
-    setUniform(p.uniform(kHStrength), param(kStrength));
-    setUniform(p.uniform(kHRadius), param(kRadius));
+    setUniform(p.uniform(displace_height::strength), param(kStrength));
+    setUniform(p.uniform(displace_height::radius), param(kRadius));
     // A map of size 0 would divide by zero in the shader.
-    gl().glUniform2f(p.uniform(kHMapSize), float(std::max(mapSize.width, 1)),
-                     float(std::max(mapSize.height, 1)));
+    setUniform(p.uniform(displace_height::displaceTextureSize),
+               gpu::Vec2f{float(std::max(mapSize.width, 1)), float(std::max(mapSize.height, 1))});
   };
-  runEffectPass(texture_, in[0]->outputSize(), pass);
+  drawPass(in[0]->outputSize(), pass);
 }
 
 }  // namespace pelmar

@@ -1,7 +1,11 @@
 // What the post-processing operators share.
 //
 //   EffectOperator  - a render operator whose output texture goes back to the
-//                     pool when it is destroyed
+//                     pool when it is destroyed; its passes are drawn through
+//                     drawPass, which leaves out a pass that would draw what
+//                     the texture already holds
+//   colorSource, depthSource - an input's texture as a pass source, with its
+//                     content revision
 //   renderInputs    - all inputs as render operators, when there are exactly n
 //   updateInputs    - the same, with each input brought up to date
 //   safeStep        - 1 / divisor, or 0 for a divisor of 0
@@ -10,7 +14,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "render/effect_pass.h"
+#include "gpu/fullscreen_pass.h"
 #include "render/render_operator.h"
 #include "render/render_params.h"
 
@@ -19,8 +23,19 @@ namespace pelmar {
 class EffectOperator : public RenderOperator {
  public:
   ~EffectOperator() override { RenderTexturePool::giveBack(texture_); }
+  // New whenever drawPass draws; 0 for a class that writes its texture
+  // otherwise (its reader then always draws).
+  uint64_t contentRevision() override { return content_; }
 
  protected:
+  // Draws `pass` into the output texture at `size`. With `remember`, a pass
+  // whose program, uniforms, sources and source contents are those of the
+  // last draw into the same texture is not drawn again: only for a class
+  // whose pass reads nothing else (no clock, no state of its own).
+  void drawPass(RenderSize size, const FullScreenPass& pass, bool remember = true) {
+    if (gpu::runFullScreenPass(texture_, size, pass, remember ? &memo_ : nullptr))
+      content_ = gpu::nextContentRevision();
+  }
   // Fills out[0..n-1] when the operator has exactly n inputs and each is a
   // render operator; otherwise false (the effect then keeps its last output).
   bool renderInputs(size_t n, RenderOperator** out) const {
@@ -36,7 +51,24 @@ class EffectOperator : public RenderOperator {
     for (size_t i = 0; i < n; ++i) pullUpdate(out[i]);
     return true;
   }
+
+  uint64_t content_ = 0;
+
+ private:
+  gpu::PassMemo memo_;
 };
+
+// The colour (or depth) texture of `input` as a pass source, with the
+// revision of that texture; the revision is read after the texture, which
+// may draw it.
+inline PassSource colorSource(RenderOperator& input, GLint wrap, GLint filter) {
+  const GLuint texture = input.colorTexture();
+  return {texture, wrap, filter, input.contentRevision()};
+}
+inline PassSource depthSource(RenderOperator& input, GLint wrap, GLint filter) {
+  const GLuint texture = input.depthTexture();
+  return {texture, wrap, filter, input.depthRevision()};
+}
 
 // The tap step of a blur: a divisor of 0 would make it infinite, so it gives
 // no step at all (every tap reads the centre).

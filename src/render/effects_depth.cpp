@@ -15,16 +15,11 @@ namespace pelmar {
 
 namespace {
 
-// The set-up the depth passes share: every attribute saved, a clear colour,
-// no depth test.
-EffectPass depthPass(const gpu::ProgramSource& source, float alpha, GLbitfield clearMask) {
-  EffectPass pass;
-  pass.program = &gpu::sharedProgram(source);
-  pass.attribBits = GL_ALL_ATTRIB_BITS;
-  pass.setClearColor = true;
-  pass.clearColor[3] = alpha;
+// The set-up the depth passes share: opaque, every attribute saved, a clear
+// colour, no depth test.
+FullScreenPass depthPass(const gpu::ProgramSource& source, float alpha, GLbitfield clearMask) {
+  FullScreenPass pass = gpu::opaqueNoDepthPass(&gpu::sharedProgram(source), alpha);
   pass.clearMask = clearMask;
-  pass.disableDepthTest = true;
   return pass;
 }
 
@@ -33,12 +28,12 @@ EffectPass depthPass(const gpu::ProgramSource& source, float alpha, GLbitfield c
 // ---------------------------------------------------------------------------
 // [depth of field]
 
-namespace {
-enum { kFSharp, kFDepth, kFBlur, kFParams };
-const gpu::ProgramSource kDepthOfFieldProgram = {
-    "DepthOfField", nullptr, render_depth_of_field_frag,
-    {"inputTexture", "depthTexture", "blurTexture", "params"}, {}};
-}  // namespace
+namespace depth_of_field {
+#define PELMAR_LIST(S, U) S(inputTexture, 0) S(depthTexture, 1) S(blurTexture, 2) U(params)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"DepthOfField", nullptr, render_depth_of_field_frag, kUniforms};
+}  // namespace depth_of_field
 
 void DepthOfField::update() {
   markClean();
@@ -50,34 +45,31 @@ void DepthOfField::update() {
 void DepthOfField::apply() {
   RenderOperator* in[2];
   if (!renderInputs(2, in)) return;
-  EffectPass pass = depthPass(kDepthOfFieldProgram, 1, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  FullScreenPass pass = depthPass(depth_of_field::kProgram, 1, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   pass.unitCount = 3;
-  pass.sources[0] = {in[0]->colorTexture(), kKeep, kKeep};
-  pass.sources[1] = {in[0]->depthTexture(), kKeep, kKeep};
-  pass.sources[2] = {in[1]->colorTexture(), kKeep, kKeep};
+  pass.sources[0] = colorSource(*in[0], kKeep, kKeep);
+  pass.sources[1] = depthSource(*in[0], kKeep, kKeep);
+  pass.sources[2] = colorSource(*in[1], kKeep, kKeep);
   pass.setup = [this](const gpu::GpuProgram& p) {
     float clip[2];
     param(kClipRange)->get(clip);
-    setUniform(p.uniform(kFSharp), 0);
-    setUniform(p.uniform(kFDepth), 1);
-    setUniform(p.uniform(kFBlur), 2);
-    gl().glUniform4f(p.uniform(kFParams), param(kFocusDistance)->getValue(),
-                     param(kFocusRange)->getValue(), clip[0],
-                     safeClipW(clip[0], clip[1]));
+    setUniform(p.uniform(depth_of_field::params),
+               Vec4{param(kFocusDistance)->getValue(),
+                    param(kFocusRange)->getValue(), clip[0], safeClipW(clip[0], clip[1])});
   };
-  runEffectPass(texture_, in[0]->outputSize(), pass);
+  drawPass(in[0]->outputSize(), pass);
 }
 
 // ---------------------------------------------------------------------------
 // [ambient occlusion]
 
-namespace {
-enum { kSDepth, kSSize, kSOffsets, kSParams, kSPasses, kSKernel, kSInit };
-const gpu::ProgramSource kSSAOProgram = {
-    "RenderSSAO", nullptr, render_render_ssao_frag,
-    {"depthTexture", "textureSize", "offsetTexture", "params", "passes", "kernelScale", "initSum"},
-    {}};
-}  // namespace
+namespace ssao {
+#define PELMAR_LIST(S, U) \
+  S(depthTexture, 0) U(textureSize) S(offsetTexture, 1) U(params) U(passes) U(kernelScale) U(initSum)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"RenderSSAO", nullptr, render_render_ssao_frag, kUniforms};
+}  // namespace ssao
 
 void RenderSSAO::update() {
   markClean();
@@ -90,87 +82,85 @@ void RenderSSAO::apply() {
   RenderOperator* in[2];
   if (!renderInputs(2, in)) return;
   const RenderSize size = in[0]->outputSize();
-  EffectPass pass = depthPass(kSSAOProgram, 1, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  FullScreenPass pass = depthPass(ssao::kProgram, 1, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   pass.unitCount = 2;
-  pass.sources[0] = {in[0]->depthTexture(), kKeep, kKeep};
-  pass.sources[1] = {in[1]->colorTexture(), kKeep, kKeep};
+  pass.sources[0] = depthSource(*in[0], kKeep, kKeep);
+  pass.sources[1] = colorSource(*in[1], kKeep, kKeep);
   pass.setup = [this, size](const gpu::GpuProgram& p) {
     float clip[2];
     param(kClipRange)->get(clip);
-    setUniform(p.uniform(kSDepth), 0);
-    gl().glUniform2f(p.uniform(kSSize), float(size.width), float(size.height));
-    setUniform(p.uniform(kSOffsets), 1);
-    gl().glUniform4f(p.uniform(kSParams), 0, 0, clip[0], safeClipW(clip[0], clip[1]));
-    setUniform(p.uniform(kSPasses),
-               std::clamp(param(kPasses)->getValue(), 0, kMaxPasses));
-    setUniform(p.uniform(kSKernel), param(kKernelScale));
-    setUniform(p.uniform(kSInit), param(kInitSum));
+    setUniform(p.uniform(ssao::textureSize), gpu::Vec2f{float(size.width), float(size.height)});
+    setUniform(p.uniform(ssao::params), Vec4{0, 0, clip[0], safeClipW(clip[0], clip[1])});
+    setUniform(p.uniform(ssao::passes),
+               GLint(std::clamp(param(kPasses)->getValue(), 0, kMaxPasses)));
+    setUniform(p.uniform(ssao::kernelScale), param(kKernelScale));
+    setUniform(p.uniform(ssao::initSum), param(kInitSum));
   };
-  runEffectPass(texture_, size, pass);
+  drawPass(size, pass);
 }
 
 // ---------------------------------------------------------------------------
 // [motion blur]
 
-namespace {
-enum { kMColor, kMDepth, kMStrength, kMMaximal, kMSize, kMInverse, kMPrevious };
-const gpu::ProgramSource kMotionBlurProgram = {
-    "RenderMotionBlur", nullptr, render_render_motion_blur_frag,
-    {"colorTexture", "depthTexture", "strength", "maximalColor", "textureSize",
-     "matWorldTProjection", "matPreviousProjectionTWorld"},
-    {}};
-}  // namespace
+namespace motion_blur {
+#define PELMAR_LIST(S, U)                                                                       \
+  S(colorTexture, 0) S(depthTexture, 1) U(strength) U(maximalColor) U(textureSize) \
+  U(matWorldTProjection) U(matPreviousProjectionTWorld)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"RenderMotionBlur", nullptr, render_render_motion_blur_frag,
+                                      kUniforms};
+}  // namespace motion_blur
 
 void RenderMotionBlur::update() {
   markClean();
   RenderOperator* in[1];
   if (!updateInputs(1, in)) return;
   const RenderSize size = in[0]->outputSize();
-  EffectPass pass = depthPass(kMotionBlurProgram, 0, GL_COLOR_BUFFER_BIT);
+  FullScreenPass pass = depthPass(motion_blur::kProgram, 0, GL_COLOR_BUFFER_BIT);
   pass.unitCount = 2;
-  pass.sources[0] = {in[0]->colorTexture(), GL_CLAMP_TO_EDGE, GL_LINEAR};
-  pass.sources[1] = {in[0]->depthTexture(), GL_CLAMP_TO_EDGE, GL_LINEAR};
+  pass.sources[0] = colorSource(*in[0], GL_CLAMP_TO_EDGE, GL_LINEAR);
+  pass.sources[1] = depthSource(*in[0], GL_CLAMP_TO_EDGE, GL_LINEAR);
   pass.setup = [this, size](const gpu::GpuProgram& p) {
     const DemoContext& context = DemoContext::instance();
     const int32_t id = context.currentCameraId();
     Matrix4 viewProjection, inverse, previous, unused;
     context.cameraMatrices(id, viewProjection, inverse);
     context.previousCameraMatrices(id, previous, unused);
-    setUniform(p.uniform(kMColor), 0);
-    setUniform(p.uniform(kMDepth), 1);
-    setUniform(p.uniform(kMStrength), param(kStrength));
-    setUniform(p.uniform(kMMaximal), param(kMaximalColor));
-    gl().glUniform2f(p.uniform(kMSize), float(size.width), float(size.height));
-    gl().glUniformMatrix4fv(p.uniform(kMInverse), 1, GL_FALSE, inverse.m);
-    gl().glUniformMatrix4fv(p.uniform(kMPrevious), 1, GL_FALSE, previous.m);
+    setUniform(p.uniform(motion_blur::strength), param(kStrength));
+    setUniform(p.uniform(motion_blur::maximalColor), param(kMaximalColor));
+    setUniform(p.uniform(motion_blur::textureSize), gpu::Vec2f{float(size.width), float(size.height)});
+    // The camera's matrices are read here, so a memo compares them too.
+    setUniform(p.uniform(motion_blur::matWorldTProjection), inverse);
+    setUniform(p.uniform(motion_blur::matPreviousProjectionTWorld), previous);
   };
-  runEffectPass(texture_, size, pass);
+  drawPass(size, pass);
 }
 
 // ---------------------------------------------------------------------------
 // [depth to colour]
 
-namespace {
-enum { kCDepth, kCNear, kCFar, kCBegin, kCEnd };
-const gpu::ProgramSource kDepthToColorProgram = {
-    "RenderDepthToColor", nullptr, render_render_depth_to_color_frag,
-    {"depthTexture", "nearClip", "farClip", "begin", "end"}, {}};
-}  // namespace
+namespace depth_to_color {
+#define PELMAR_LIST(S, U) S(depthTexture, 0) U(nearClip) U(farClip) U(begin) U(end)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"RenderDepthToColor", nullptr, render_render_depth_to_color_frag,
+                                      kUniforms};
+}  // namespace depth_to_color
 
 void RenderDepthToColor::update() {
   markClean();
   RenderOperator* in[1];
   if (!updateInputs(1, in)) return;
-  EffectPass pass = depthPass(kDepthToColorProgram, 0, GL_COLOR_BUFFER_BIT);
-  pass.sources[0] = {in[0]->depthTexture(), kKeep, kKeep};
+  FullScreenPass pass = depthPass(depth_to_color::kProgram, 0, GL_COLOR_BUFFER_BIT);
+  pass.sources[0] = depthSource(*in[0], kKeep, kKeep);
   pass.setup = [this](const gpu::GpuProgram& p) {
-    setUniform(p.uniform(kCDepth), 0);
-    setUniform(p.uniform(kCNear), param(kNearClip));
-    setUniform(p.uniform(kCFar), param(kFarClip));
-    setUniform(p.uniform(kCBegin), param(kBegin));
-    setUniform(p.uniform(kCEnd), param(kEnd));
+    setUniform(p.uniform(depth_to_color::nearClip), param(kNearClip));
+    setUniform(p.uniform(depth_to_color::farClip), param(kFarClip));
+    setUniform(p.uniform(depth_to_color::begin), param(kBegin));
+    setUniform(p.uniform(depth_to_color::end), param(kEnd));
   };
-  runEffectPass(texture_, in[0]->outputSize(), pass);
+  drawPass(in[0]->outputSize(), pass);
 }
 
 }  // namespace pelmar

@@ -63,85 +63,59 @@ void RenderFloodFill::update() {
 // [insertion pass]
 
 void RenderFloodFill::insert(RenderOperator& insertion, bool clear) {
-  RenderTexture& state = *states_.newest();
-  const GLuint source = insertion.colorTexture();
-  gpu::TextureOutputScope output(state);
-  gpu::TextureParamScope sourceParams;
-  sourceParams.change(source, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_NEAREST);
-  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
-  if (clear) {
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
-  // rgb = src.rgb + dst.rgb * (1 - src.a); alpha = src.a * insertAlpha + dst.a.
-  glEnable(GL_BLEND);
-  gl().glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_CONSTANT_COLOR, GL_ONE);
-  gl().glBlendColor(0, 0, 0, param(kInsertAlpha)->getValue());
-  glDisable(GL_LIGHTING);
-  glDisable(GL_DEPTH_TEST);
-  gpu::ActiveUnitScope unit(0);
-  gpu::MatrixScope projection(GL_PROJECTION, true);
-  gluOrtho2D(-1, 1, -1, 1);
-  gpu::MatrixScope textureMatrix(GL_TEXTURE, true);
-  gpu::MatrixScope modelview(GL_MODELVIEW, true);
-  glBindTexture(GL_TEXTURE_2D, source);
-  glEnable(GL_TEXTURE_2D);
-  glColor4f(1, 1, 1, 1);
-  drawTexturedQuad();
-  glBindTexture(GL_TEXTURE_2D, 0);
+  FullScreenPass pass = gpu::opaqueNoDepthPass(nullptr, 0);
+  pass.clearMask = clear ? GL_COLOR_BUFFER_BIT : 0;
+  pass.sources[0] = {insertion.colorTexture(), GL_CLAMP_TO_EDGE, GL_NEAREST};
+  pass.state = [this] {
+    // rgb = src.rgb + dst.rgb * (1 - src.a); alpha = src.a * insertAlpha + dst.a.
+    glEnable(GL_BLEND);
+    gl().glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_CONSTANT_COLOR, GL_ONE);
+    gl().glBlendColor(0, 0, 0, param(kInsertAlpha)->getValue());
+    glColor4f(1, 1, 1, 1);
+  };
+  gpu::runFullScreenPassInto(*states_.newest(), pass);
 }
 
 // ---------------------------------------------------------------------------
 // [simulation pass]
 
-namespace {
-enum {
-  kUPrevious, kUTarget, kUProperty, kUSpeed, kUStrengthFlood, kUStrengthConcentration,
-  kURadiusForGradient, kUSampleRadius, kUTextureSize, kUPersistency, kUExpansion,
-  kUTargetTextureFactor, kUInsertThreshold, kUTargetInsertFactor, kUColorFlow
-};
-const gpu::ProgramSource kFloodFillProgram = {
-    "RenderFloodFill", nullptr, render_render_flood_fill_frag,
-    {"previousStateTexture", "targetTexture", "propertyTexture", "speed", "strengthFlood",
-     "strengthConcentration", "radiusForGradient", "sampleRadius", "textureSize", "persistency",
-     "expansion", "targetTextureFactor", "insertThreshold", "targetInsertFactor", "colorFlow"},
-    {}};
-}  // namespace
+namespace flood_fill {
+#define PELMAR_LIST(S, U)                                                                       \
+  S(previousStateTexture, 0) S(targetTexture, 1) S(propertyTexture, 2) U(speed) U(strengthFlood) \
+  U(strengthConcentration) U(radiusForGradient) U(sampleRadius) U(textureSize) U(persistency)    \
+  U(expansion) U(targetTextureFactor) U(insertThreshold) U(targetInsertFactor) U(colorFlow)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"RenderFloodFill", nullptr, render_render_flood_fill_frag,
+                                      kUniforms};
+}  // namespace flood_fill
 
 void RenderFloodFill::step(RenderOperator& target, RenderOperator& insertion,
                            RenderOperator& property) {
   const RenderSize insertionSize = insertion.outputSize();
-  EffectPass pass;
-  pass.program = &gpu::sharedProgram(kFloodFillProgram);
-  pass.attribBits = GL_ALL_ATTRIB_BITS;
-  pass.setClearColor = true;
-  pass.clearMask = GL_COLOR_BUFFER_BIT;
-  pass.disableDepthTest = true;
+  FullScreenPass pass = gpu::opaqueNoDepthPass(&gpu::sharedProgram(flood_fill::kProgram), 0);
   pass.unitCount = 3;
   pass.sources[0] = {states_.newest()->colorTexture, GL_CLAMP_TO_EDGE, GL_LINEAR};
   pass.sources[1] = {target.colorTexture(), GL_CLAMP_TO_EDGE, GL_LINEAR};
   pass.sources[2] = {property.colorTexture(), GL_CLAMP_TO_EDGE, GL_LINEAR};
   pass.setup = [this, insertionSize](const gpu::GpuProgram& p) {
-    setUniform(p.uniform(kUPrevious), 0);
-    setUniform(p.uniform(kUTarget), 1);
-    setUniform(p.uniform(kUProperty), 2);
-    setUniform(p.uniform(kUSpeed), param(kSpeed));
-    setUniform(p.uniform(kUStrengthFlood), param(kStrengthFlood));
-    setUniform(p.uniform(kUStrengthConcentration),
+    setUniform(p.uniform(flood_fill::speed), param(kSpeed));
+    setUniform(p.uniform(flood_fill::strengthFlood), param(kStrengthFlood));
+    setUniform(p.uniform(flood_fill::strengthConcentration),
                param(kStrengthConcentration));
-    setUniform(p.uniform(kURadiusForGradient), param(kRadiusForGradient));
-    setUniform(p.uniform(kUSampleRadius), param(kSampleRadius));
+    setUniform(p.uniform(flood_fill::radiusForGradient), param(kRadiusForGradient));
+    setUniform(p.uniform(flood_fill::sampleRadius), param(kSampleRadius));
     // An insertion image of size 0 would divide by zero in the shader.
-    gl().glUniform2f(p.uniform(kUTextureSize), float(std::max(insertionSize.width, 1)),
-                     float(std::max(insertionSize.height, 1)));
-    setUniform(p.uniform(kUPersistency), param(kPersistency));
-    setUniform(p.uniform(kUExpansion), param(kExpansion));
-    setUniform(p.uniform(kUTargetTextureFactor), param(kTargetTextureFactor));
-    setUniform(p.uniform(kUInsertThreshold), param(kInsertThreshold));
-    setUniform(p.uniform(kUTargetInsertFactor), param(kTargetInsertFactor));
-    setUniform(p.uniform(kUColorFlow), param(kColorFlow));
+    setUniform(p.uniform(flood_fill::textureSize), gpu::Vec2f{float(std::max(insertionSize.width, 1)),
+                                                    float(std::max(insertionSize.height, 1))});
+    setUniform(p.uniform(flood_fill::persistency), param(kPersistency));
+    setUniform(p.uniform(flood_fill::expansion), param(kExpansion));
+    setUniform(p.uniform(flood_fill::targetTextureFactor), param(kTargetTextureFactor));
+    setUniform(p.uniform(flood_fill::insertThreshold), param(kInsertThreshold));
+    setUniform(p.uniform(flood_fill::targetInsertFactor), param(kTargetInsertFactor));
+    setUniform(p.uniform(flood_fill::colorFlow), param(kColorFlow));
   };
-  runEffectPassInto(*states_.next(), pass);
+  gpu::runFullScreenPassInto(*states_.next(), pass);
 }
 
 }  // namespace pelmar

@@ -107,11 +107,13 @@ void Layer2D::onDraw() {
 // ---------------------------------------------------------------------------
 // [render transform]
 
-namespace {
-enum { kUniformColorTexture, kUniformTranslation };
-const gpu::ProgramSource kRenderTransformProgram = {
-    "RenderTransform", nullptr, render_render_transform_frag, {"colorTexture", "translation"}, {}};
-}  // namespace
+namespace render_transform {
+#define PELMAR_LIST(S, U) S(colorTexture, 0) U(translation)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"RenderTransform", nullptr, render_render_transform_frag,
+                                      kUniforms};
+}  // namespace render_transform
 
 void RenderTransform::update() {
   markClean();
@@ -119,18 +121,12 @@ void RenderTransform::update() {
   if (!input) return;
   pullUpdate(input);
 
-  EffectPass pass;
-  pass.program = &gpu::sharedProgram(kRenderTransformProgram);
+  FullScreenPass pass = gpu::opaqueNoDepthPass(&gpu::sharedProgram(render_transform::kProgram), 0);
   pass.sources[0] = {input->colorTexture(), GL_CLAMP_TO_EDGE, GL_LINEAR};
-  pass.attribBits = GL_ALL_ATTRIB_BITS;
-  pass.setClearColor = true;
-  pass.clearMask = GL_COLOR_BUFFER_BIT;
-  pass.disableDepthTest = true;
   pass.setup = [this](const gpu::GpuProgram& program) {
-    setUniform(program.uniform(kUniformColorTexture), 0);
-    setUniform(program.uniform(kUniformTranslation), param(kTranslation));
+    setUniform(program.uniform(render_transform::translation), param(kTranslation));
   };
-  runEffectPass(texture_, input->outputSize(), pass);
+  gpu::runFullScreenPass(texture_, input->outputSize(), pass);
 }
 
 }  // namespace pelmar

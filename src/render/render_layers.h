@@ -4,7 +4,7 @@
 //                      tinted and blended rectangle in the active output
 //   RenderTransform  - the input's image shifted by a texture-space offset
 #pragma once
-#include "render/effect_pass.h"
+#include "gpu/fullscreen_pass.h"
 #include "render/render_operator.h"
 #include "render/render_params.h"
 

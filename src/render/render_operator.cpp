@@ -29,29 +29,30 @@ GLuint RenderOperator::depthTexture() {
   return texture_ ? texture_->depthTexture : 0;
 }
 
+uint64_t RenderOperator::depthRevision() {
+  if (RenderOperator* in = renderInput(0)) return in->depthRevision();
+  return contentRevision();
+}
+
 RenderSize RenderOperator::outputSize() {
   if (RenderOperator* in = renderInput(0)) return in->outputSize();
   return size_;
 }
 
-void setUniform(GLint location, GLint value) { gl().glUniform1i(location, value); }
+void setUniform(GLint location, IntOperator* param) { setUniform(location, GLint(param->getValue())); }
 
-void setUniform(GLint location, IntOperator* param) { gl().glUniform1i(location, param->getValue()); }
-
-void setUniform(GLint location, FloatOperator* param) {
-  gl().glUniform1f(location, param->getValue());
-}
+void setUniform(GLint location, FloatOperator* param) { setUniform(location, param->getValue()); }
 
 void setUniform(GLint location, Vector2FloatOperator* param) {
   float v[2];
   param->get(v);
-  gl().glUniform2f(location, v[0], v[1]);
+  setUniform(location, gpu::Vec2f{v[0], v[1]});
 }
 
 void setUniform(GLint location, Vector4FloatOperator* param) {
   float v[4];
   param->get(v);
-  gl().glUniform4fv(location, 1, v);
+  setUniform(location, Vec4{v[0], v[1], v[2], v[3]});
 }
 
 }  // namespace pelmar

@@ -6,7 +6,7 @@
 //   setUniform...    - uniform setters by location (the locations come from
 //                      the class's gpu::GpuProgram, looked up once)
 //
-// The effect pass is in render/effect_pass.h; render textures, the pool, the
+// The effect pass is in gpu/fullscreen_pass.h; render textures, the pool, the
 // output stack, programs and the GL state scopes are in src/gpu.
 #pragma once
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "gpu/quad.h"
 #include "gpu/render_texture.h"
 #include "gpu/texture_source.h"
+#include "gpu/uniforms.h"
 #include "graph/operator.h"
 #include "graph/profiler.h"
 
@@ -44,6 +45,15 @@ class RenderOperator : public Operator, public gpu::TextureSource {
   virtual RenderTexture* renderTexture() { return texture_; }
   // Input 0's output size when there is an input, otherwise the own size.
   virtual RenderSize outputSize();
+  // A number that changes whenever colorTexture() or depthTexture() may give
+  // new pixels (read it after them: reading a texture may draw it). 0 means
+  // unknown: a reader must take the pixels as new at every read. Classes
+  // whose texture changes only where they say so override it.
+  virtual uint64_t contentRevision() { return 0; }
+  // The same for depthTexture(): that of input 0 when there is one (its
+  // depth is what this one hands on), otherwise contentRevision(). Classes
+  // with a depth of their own override it with contentRevision().
+  virtual uint64_t depthRevision();
 
  protected:
   // What draw does for the class. Base: its colour texture as a full-screen
@@ -56,8 +66,10 @@ class RenderOperator : public Operator, public gpu::TextureSource {
   RenderSize size_{};
 };
 
-// Each sets the uniform at `location` in the program in use; -1 is ignored by GL.
-void setUniform(GLint location, GLint value);
+// The value-typed setters (gpu/uniforms.h), and the same for a parameter's
+// value: each sets the uniform at `location` in the program in use; -1 is
+// ignored by GL.
+using gpu::setUniform;
 void setUniform(GLint location, IntOperator* param);
 void setUniform(GLint location, FloatOperator* param);
 void setUniform(GLint location, Vector2FloatOperator* param);

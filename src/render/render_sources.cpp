@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/gl_entry.h"
+#include "gpu/fullscreen_pass.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_values.h"
 #include "bitmap/bitmap_operator.h"
@@ -109,6 +110,7 @@ void BitmapToRender::update() {
   GLint previous = 0;
   glGetIntegerv(target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_1D, &previous);
   glBindTexture(target, bitmapTexture_);
+  content_ = gpu::nextContentRevision();
   if (target == GL_TEXTURE_2D)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   else  // the bottom row of the bitmap

@@ -43,12 +43,15 @@ class BitmapToRender : public RenderOperator {
   // exactly one input it does nothing.
   void update() override;
   GLuint colorTexture() override { return bitmapTexture_; }
+  // New at every upload.
+  uint64_t contentRevision() override { return bitmapTexture_ ? content_ : 0; }
   GLuint depthTexture() override { return 0; }
   RenderSize outputSize() override { return size_; }
   uint64_t heldBytes() const override { return uploadCharge_.bytes(); }
 
  private:
   GLuint bitmapTexture_ = 0;
+  uint64_t content_ = 0;
   MemoryCharge uploadCharge_;  // the uploaded texture, with its mip chain
 };
 

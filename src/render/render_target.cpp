@@ -4,6 +4,7 @@
 #include "render/render_target.h"
 
 #include "base/gl_entry.h"
+#include "gpu/fullscreen_pass.h"
 #include "gpu/gl_state.h"
 #include "graph/demo_context.h"
 #include "graph/params.h"
@@ -43,6 +44,7 @@ void RenderTarget::update() {
                            maxRenderTextureSide());
   if (texture_)
     texture_->setSamples(clampedSamples(), param(kLinearFilter)->getValue() != 0);
+  content_ = gpu::nextContentRevision();
 }
 
 void RenderTarget::onDraw() {
@@ -52,6 +54,7 @@ void RenderTarget::onDraw() {
 }
 
 void RenderTarget::begin() {
+  content_ = gpu::nextContentRevision();
   if (param(kMode)->getValue() == 1) {
     if (texture_ && (texture_->width != size_.width || texture_->height != size_.height))
       RenderTexturePool::giveBack(texture_);
@@ -70,6 +73,7 @@ void RenderTarget::begin() {
 }
 
 void RenderTarget::finish() {
+  content_ = gpu::nextContentRevision();
   invalidate();
   if (!screenMode() && texture_) texture_->resolve();
 }
@@ -82,6 +86,11 @@ GLuint RenderTarget::colorTexture() {
 }
 
 GLuint RenderTarget::depthTexture() { return texture_ ? texture_->depthTexture : 0; }
+
+uint64_t RenderTarget::contentRevision() {
+  if (!texture_ || screenMode() || ActiveTarget::instance().current() == this) return 0;
+  return content_;
+}
 
 void RenderTarget::bind() {
   if (screenMode()) {
@@ -137,6 +146,22 @@ void RenderMerge::onDraw() {
   // The window has no target to set its viewport: the one found is kept.
   if (!previous) glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   markClean();
+  content_ = gpu::nextContentRevision();
+  targetAtDraw_ = target->contentRevision();
+  RenderOperator* second = renderInput(1);
+  secondAtDraw_ = second ? second->contentRevision() : 0;
+}
+
+uint64_t RenderMerge::contentRevision() {
+  RenderTarget* target = inputAs<RenderTarget>(this, 0);
+  if (inputs.size() < 2 || !target || isDirty() || targetAtDraw_ == 0) return 0;
+  if (target->contentRevision() != targetAtDraw_) return 0;
+  // The depth comes from the second input when it has its own.
+  RenderOperator* second = renderInput(1);
+  if (second && second->depthTexture() != 0 &&
+      (secondAtDraw_ == 0 || second->contentRevision() != secondAtDraw_))
+    return 0;
+  return content_;
 }
 
 GLuint RenderMerge::colorTexture() {

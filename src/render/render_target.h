@@ -45,6 +45,10 @@ class RenderTarget : public RenderOperator, public gpu::OutputTarget {
   GLuint colorTexture() override;
   GLuint depthTexture() override;
   RenderSize outputSize() override { return size_; }
+  // New at every begin and finish; unknown while it is the active output
+  // (what is drawn into it then is not counted) and in screen mode.
+  uint64_t contentRevision() override;
+  uint64_t depthRevision() override { return contentRevision(); }
 
   // Screen mode: framebuffer 0 with the window's viewport; texture mode: the
   // held texture, or, without one, the discarding output.
@@ -57,6 +61,8 @@ class RenderTarget : public RenderOperator, public gpu::OutputTarget {
  private:
   // The samples parameter within 0 and the context's limit.
   int32_t clampedSamples();
+
+  uint64_t content_ = 0;
 };
 
 class RenderMerge : public RenderOperator {
@@ -72,6 +78,13 @@ class RenderMerge : public RenderOperator {
   // The second input's depth when it has one; otherwise (a scene drawn into
   // the target has none of its own) the depth of the merge's target.
   GLuint depthTexture() override;
+  // New at every draw; unknown when the target (or the second input whose
+  // depth the merge gives) has changed since without the merge.
+  uint64_t contentRevision() override;
+  uint64_t depthRevision() override { return contentRevision(); }
+
+ private:
+  uint64_t content_ = 0, targetAtDraw_ = 0, secondAtDraw_ = 0;
 };
 
 }  // namespace pelmar

@@ -7,9 +7,10 @@
 
 #include "base/gl_entry.h"
 #include "gpu/gl_state.h"
+#include "gpu/texture_units.h"
+#include "gpu/uniforms.h"
 #include "gpu/program.h"
 #include "graph/params.h"
-#include "scene/texture_units.h"
 #include "shaders/scene_twisted_lines_frag.h"
 #include "shaders/scene_twisted_lines_vert.h"
 #include "shaders/scene_wire_deform_frag.h"
@@ -19,31 +20,23 @@
 
 namespace pelmar {
 
-namespace {
-
 // ---------------------------------------------------------------------------
 // [twisted lines]
 
-enum {
-  kTwistFirstVector,  // offsetA .. phaseB: the eight vectors of the table
-  kTwistLineColor = kTwistFirstVector + 8,
-  kTwistScatterFrequency,
-  kTwistScatterStrength,  // then the seven floats in table order
-  kTwistMatCameraTObject = kTwistScatterStrength + 8,
-  kTwistColorMap,
-  kTwistFogEnabled,
-};
-
-const gpu::ProgramSource kTwistedLinesProgram = {
-    "SceneTwistedLines",
-    scene_twisted_lines_vert,
-    scene_twisted_lines_frag,
-    {"offsetA", "scaleA", "frequencyA", "phaseA", "offsetB", "scaleB", "frequencyB", "phaseB",
-     "lineColor", "scatterFrequency", "scatterStrength", "pointSizeScale", "pointSizeRangeMin",
-     "pointSizeRangeMax", "pathShift", "pathDelta", "variationOffset", "variationScale",
-     "matCameraTObject", "colorMap", "fogEnabled"}};
-
-}  // namespace
+// The eight vectors and the eight floats are set in loops: each group stands
+// in the list in the order of its parameters.
+namespace twisted_lines {
+#define PELMAR_LIST(S, U)                                                                        \
+  U(offsetA) U(scaleA) U(frequencyA) U(phaseA) U(offsetB) U(scaleB) U(frequencyB) U(phaseB)       \
+  U(lineColor) U(scatterFrequency) U(scatterStrength) U(pointSizeScale) U(pointSizeRangeMin)      \
+  U(pointSizeRangeMax) U(pathShift) U(pathDelta) U(variationOffset) U(variationScale)             \
+  U(matCameraTObject) S(colorMap, 0) U(fogEnabled)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+static_assert(phaseB == offsetA + 7 && variationScale == scatterStrength + 7);
+const gpu::RegisteredProgram kProgram{"SceneTwistedLines", scene_twisted_lines_vert,
+                                      scene_twisted_lines_frag, kUniforms};
+}  // namespace twisted_lines
 
 void SceneTwistedLines::update() {
   if (!beginUpdate()) return;
@@ -53,38 +46,31 @@ void SceneTwistedLines::update() {
 void SceneTwistedLines::drawPass(SceneRenderContext& context) {
   SceneOperator* scene = singleSceneInput();
   if (!scene) return;
-  if (context.pass == PassLights) {
-    updateIfDirty(scene);
-    scene->render(context);
-    return;
-  }
+  if (passLightsThrough(scene, context)) return;
   update();
-  const gpu::GpuProgram& program = gpu::sharedProgram(kTwistedLinesProgram);
+  const gpu::GpuProgram& program = gpu::sharedProgram(twisted_lines::kProgram);
   if (!program.ok()) return;
-  const GLEntryPoints& g = gl();
+  using namespace twisted_lines;
 
-  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
-  gpu::ProgramScope useProgram(program.id());
+  ProgramDrawScope scope(program);
   const ParamKey<ParamKind::Vector4Float> vectors[] = {kOffsetA, kScaleA, kFrequencyA, kPhaseA,
                          kOffsetB, kScaleB, kFrequencyB, kPhaseB};
   float v[4];
   for (int i = 0; i < 8; ++i) {
     param(vectors[i])->get(v);
-    g.glUniform4f(program.uniform(kTwistFirstVector + i), v[0], v[1], v[2], v[3]);
+    gpu::setUniform(program.uniform(offsetA + i), Vec4{v[0], v[1], v[2], v[3]});
   }
   uint8_t color[4];
   param(kLineColor)->getColor(color);
-  g.glUniform4f(program.uniform(kTwistLineColor), color[0], color[1], color[2], color[3]);
+  gpu::setUniform(program.uniform(lineColor), Vec4{float(color[0]), float(color[1]), float(color[2]), float(color[3])});
   param(kScatterFrequency)->get(v);
-  g.glUniform4f(program.uniform(kTwistScatterFrequency), v[0], v[1], v[2], v[3]);
+  gpu::setUniform(program.uniform(scatterFrequency), Vec4{v[0], v[1], v[2], v[3]});
   const ParamKey<ParamKind::Float> floats[] = {kScatterStrength, kPointSizeScale, kPointSizeRangeMin, kPointSizeRangeMax,
                         kPathShift,       kPathDelta,      kVariationOffset,   kVariationScale};
   for (int i = 0; i < 8; ++i)
-    g.glUniform1f(program.uniform(kTwistScatterStrength + i), param(floats[i])->getValue());
-  const Matrix4 modelview = readMatrix(GL_MODELVIEW_MATRIX);
-  g.glUniformMatrix4fv(program.uniform(kTwistMatCameraTObject), 1, GL_FALSE, modelview.m);
-  g.glUniform1i(program.uniform(kTwistColorMap), 0);
-  g.glUniform1i(program.uniform(kTwistFogEnabled), glIsEnabled(GL_FOG) ? 1 : 0);
+    gpu::setUniform(program.uniform(scatterStrength + i), param(floats[i])->getValue());
+  gpu::setUniform(program.uniform(matCameraTObject), readMatrix(GL_MODELVIEW_MATRIX));
+  gpu::setUniform(program.uniform(fogEnabled), GLint(glIsEnabled(GL_FOG) ? 1 : 0));
   glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
 
   // The subtree is drawn with this program: no tangent attributes or scale
@@ -92,7 +78,7 @@ void SceneTwistedLines::drawPass(SceneRenderContext& context) {
   // decided per draw.
   ProgramFieldsScope programFields(context);
   context.tangentAttributes = false;
-  context.fogLocation = program.uniform(kTwistFogEnabled);
+  context.fogLocation = program.uniform(fogEnabled);
   updateIfDirty(scene);
   scene->render(context);
 }
@@ -102,41 +88,35 @@ void SceneTwistedLines::drawPass(SceneRenderContext& context) {
 
 namespace {
 
-enum {
-  kWireSplineData,
-  kWireMapAxisTObject,
-  kWireUpAxis,
-  kWireUStart,
-  kWireULength,
-  kWireResolution,
-  kWireSplineValueRange,
-  kWireScale,
-  kWireDeltaScale,
-  kWireRotation,
-  kWireDeltaRotation,
-  kWireDeltaOrigin,
-  kWireMatCameraTObject,
-  kWireMatObjectTCamera,
-  kWireColorMap,
-  kWireGlossMap,
-  kWireFogEnabled,
-};
-
-#define PELMAR_WIRE_UNIFORMS                                                                    \
-  {"splineDataTexture2", "mapAxisTObject", "upAxis", "uStart", "uLength", "resolution",         \
-   "splineValueRange", "scale", "deltaScale", "rotation", "deltaRotation", "deltaOrigin",        \
-   "matCameraTObject", "matObjectTCamera", "colorMap", "glossMap", "fogEnabled"}
+}  // namespace
 
 // One program per gloss setting: each deformer uses the one its own setting
 // names, so a change of that setting shows at once and deformers with
 // different settings never rebuild each other's program.
-const gpu::ProgramSource kWireProgram = {"SceneWireDeform", scene_wire_deform_vert,
-                                         scene_wire_deform_frag, PELMAR_WIRE_UNIFORMS};
-const gpu::ProgramSource kWireGlossProgram = {"SceneWireDeform (gloss map)", scene_wire_deform_vert,
-                                              scene_wire_deform_gloss_frag, PELMAR_WIRE_UNIFORMS};
-#undef PELMAR_WIRE_UNIFORMS
+// The gloss program reads one sampler more, listed last so that the names
+// both have share their indices.
+namespace wire_deform {
+#define PELMAR_WIRE_LIST(S, U)                                                                    \
+  S(splineDataTexture2, 2) U(mapAxisTObject) U(upAxis) U(uStart) U(uLength) U(resolution)         \
+  U(splineValueRange) U(scale) U(deltaScale) U(rotation) U(deltaRotation) U(deltaOrigin)          \
+  U(matCameraTObject) U(matObjectTCamera) S(colorMap, 0) U(fogEnabled)
+PELMAR_UNIFORMS(PELMAR_WIRE_LIST)
+const gpu::RegisteredProgram kProgram{"SceneWireDeform", scene_wire_deform_vert,
+                                      scene_wire_deform_frag, kUniforms};
+}  // namespace wire_deform
+namespace wire_deform_gloss {
+#define PELMAR_LIST(S, U) PELMAR_WIRE_LIST(S, U) S(glossMap, 1)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+#undef PELMAR_WIRE_LIST
+const gpu::RegisteredProgram kProgram{"SceneWireDeform (gloss map)", scene_wire_deform_vert,
+                                      scene_wire_deform_gloss_frag, kUniforms};
+}  // namespace wire_deform_gloss
+
+namespace {
 
 constexpr int kSplineUnit = 2;
+static_assert(wire_deform::kUniforms[wire_deform::splineDataTexture2].samplerUnit == kSplineUnit);
 
 // Normalised the way the rest of the engine normalises (a product with the
 // reciprocal length, which rounds differently from a division), except that
@@ -239,57 +219,46 @@ void SceneWireDeform::drawPass(SceneRenderContext& context) {
   if (inputs.size() != 2 && inputs.size() != 3) return;
   SceneOperator* scene = sceneInput(0);
   if (!scene) return;
-  if (context.pass == PassLights) {
-    updateIfDirty(scene);
-    scene->render(context);
-    return;
-  }
+  if (passLightsThrough(scene, context)) return;
   update();
   if (splineTexture_ == 0) return;
   const bool gloss = param(kGlossMap)->getValue() != 0;
-  const gpu::GpuProgram& program = gpu::sharedProgram(gloss ? kWireGlossProgram : kWireProgram);
+  const gpu::GpuProgram& program = gpu::sharedProgram(gloss ? wire_deform_gloss::kProgram : wire_deform::kProgram);
   programInUse_ = program.id();
   if (!program.ok()) return;
   const GLEntryPoints& g = gl();
 
-  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
-  gpu::ProgramScope useProgram(program.id());
-  gpu::ActiveUnitScope activeUnit(0);
-  UnitTextures units;
+  ProgramDrawScope scope(program);
+  gpu::UnitTextures units;
   units.bind(kSplineUnit, splineTexture_);
 
-  g.glUniform1i(program.uniform(kWireSplineData), kSplineUnit);
-  g.glUniformMatrix4fv(program.uniform(kWireMapAxisTObject), 1, GL_FALSE, mapAxisTObject_.m);
-  const Vec3 up = param(kUpAxis)->get();
-  g.glUniform3f(program.uniform(kWireUpAxis), up.x, up.y, up.z);
-  g.glUniform1f(program.uniform(kWireUStart), param(kUStart)->getValue());
-  g.glUniform1f(program.uniform(kWireULength), param(kULength)->getValue());
-  g.glUniform1i(program.uniform(kWireResolution), param(kResolution)->getValue());
+  gpu::setUniform(program.uniform(wire_deform::mapAxisTObject), mapAxisTObject_);
+  gpu::setUniform(program.uniform(wire_deform::upAxis), param(kUpAxis)->get());
+  gpu::setUniform(program.uniform(wire_deform::uStart), param(kUStart)->getValue());
+  gpu::setUniform(program.uniform(wire_deform::uLength), param(kULength)->getValue());
+  gpu::setUniform(program.uniform(wire_deform::resolution), GLint(param(kResolution)->getValue()));
   float range[2];
   param(kSplineValueRange)->get(range);
-  g.glUniform2f(program.uniform(kWireSplineValueRange), range[0], range[1]);
-  g.glUniform1f(program.uniform(kWireScale), param(kScale)->getValue());
-  g.glUniform1f(program.uniform(kWireDeltaScale), param(kDeltaScale)->getValue());
+  gpu::setUniform(program.uniform(wire_deform::splineValueRange), gpu::Vec2f{range[0], range[1]});
+  gpu::setUniform(program.uniform(wire_deform::scale), param(kScale)->getValue());
+  gpu::setUniform(program.uniform(wire_deform::deltaScale), param(kDeltaScale)->getValue());
   // Twists are given in degrees.
   const float toRadians = PI / 180.0f;
-  g.glUniform1f(program.uniform(kWireRotation), param(kRotation)->getValue() * toRadians);
-  g.glUniform1f(program.uniform(kWireDeltaRotation),
-                param(kDeltaRotation)->getValue() * toRadians);
-  g.glUniform1f(program.uniform(kWireDeltaOrigin), param(kDeltaOrigin)->getValue());
+  gpu::setUniform(program.uniform(wire_deform::rotation), param(kRotation)->getValue() * toRadians);
+  gpu::setUniform(program.uniform(wire_deform::deltaRotation), param(kDeltaRotation)->getValue() * toRadians);
+  gpu::setUniform(program.uniform(wire_deform::deltaOrigin), param(kDeltaOrigin)->getValue());
   const Matrix4 modelview = readMatrix(GL_MODELVIEW_MATRIX);
   Matrix4 inverse = modelview;
   invertRigid(inverse);
-  g.glUniformMatrix4fv(program.uniform(kWireMatCameraTObject), 1, GL_FALSE, modelview.m);
-  g.glUniformMatrix4fv(program.uniform(kWireMatObjectTCamera), 1, GL_FALSE, inverse.m);
-  g.glUniform1i(program.uniform(kWireColorMap), 0);
-  g.glUniform1i(program.uniform(kWireGlossMap), 1);
-  g.glUniform1i(program.uniform(kWireFogEnabled), glIsEnabled(GL_FOG) ? 1 : 0);
+  gpu::setUniform(program.uniform(wire_deform::matCameraTObject), modelview);
+  gpu::setUniform(program.uniform(wire_deform::matObjectTCamera), inverse);
+  gpu::setUniform(program.uniform(wire_deform::fogEnabled), GLint(glIsEnabled(GL_FOG) ? 1 : 0));
   g.glActiveTexture(GL_TEXTURE0);
 
   // As for the twisted lines: this program's fog, no tangent attributes.
   ProgramFieldsScope programFields(context);
   context.tangentAttributes = false;
-  context.fogLocation = program.uniform(kWireFogEnabled);
+  context.fogLocation = program.uniform(wire_deform::fogEnabled);
   updateIfDirty(scene);
   scene->render(context);
 }

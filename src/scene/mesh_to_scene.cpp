@@ -5,6 +5,7 @@
 
 #include "base/gl_entry.h"
 #include "gpu/gl_state.h"
+#include "gpu/uniforms.h"
 #include "graph/params.h"
 #include "mesh/mesh_operator.h"
 
@@ -33,14 +34,13 @@ void drawVertexRun(const SceneRenderContext& context, const MeshVertex* first, i
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     const size_t uv = state.uvSet >= 1 ? offsetof(MeshVertex, uv1) : offsetof(MeshVertex, uv0);
     glTexCoordPointer(2, GL_FLOAT, kStride, at(first, uv));
-    if (state.samplerLocation >= 0) g.glUniform1i(state.samplerLocation, unit);
+    if (state.samplerLocation >= 0) gpu::setUniform(state.samplerLocation, GLint(unit));
   }
   // Fog is decided per draw: a Fog between the wrapper and this mesh has
   // switched it on (or a state bracket off) since the wrapper began.
-  if (context.fogLocation >= 0) g.glUniform1i(context.fogLocation, glIsEnabled(GL_FOG) ? 1 : 0);
+  if (context.fogLocation >= 0) gpu::setUniform(context.fogLocation, GLint(glIsEnabled(GL_FOG) ? 1 : 0));
   if (context.tangentAttributes) {
-    const Vec3& s = context.accumulatedScale;
-    g.glUniform3f(context.scaleLocation, s.x, s.y, s.z);
+    gpu::setUniform(context.scaleLocation, context.accumulatedScale);
     g.glVertexAttribPointer(GLuint(context.tangentLocation), 3, GL_FLOAT, GL_FALSE, kStride,
                             at(first, offsetof(MeshVertex, tangent)));
     g.glVertexAttribPointer(GLuint(context.binormalLocation), 3, GL_FLOAT, GL_FALSE, kStride,

@@ -6,7 +6,9 @@
 #include "base/gl_entry.h"
 #include "gpu/gl_state.h"
 #include "gpu/program.h"
+#include "gpu/texture_units.h"
 #include "gpu/texture_source.h"
+#include "gpu/uniforms.h"
 #include "graph/params.h"
 #include "shaders/scene_normal_mapper_frag.h"
 #include "shaders/scene_normal_mapper_vert.h"
@@ -15,74 +17,33 @@ namespace pelmar {
 
 namespace {
 
-enum {
-  kUniformBase,
-  kUniformNormalMap,
-  kUniformParallaxScale,
-  kUniformVertexColorIntensity,
-  kUniformNumLights,
-  kUniformScale,
-  kUniformLightProjTCamera,
-  kUniformShadowEnabled,
-  kUniformShadowMap0,  // then 1 and 2
-  kUniformFogEnabled = kUniformShadowMap0 + 3,
-};
-enum { kAttributeTangent, kAttributeBinormal };
+}  // namespace
 
-const gpu::ProgramSource kNormalMapperProgram = {
-    "SceneNormalMapper",
-    scene_normal_mapper_vert,
-    scene_normal_mapper_frag,
-    {"base", "normalMap", "parallaxScale", "vertexColorIntensity", "numLights", "scale",
-     "lightProjTCamera", "shadowEnabled", "ShadowMap0", "ShadowMap1", "ShadowMap2", "fogEnabled"},
-    {"tangent", "binormal"}};
+namespace normal_mapper {
+#define PELMAR_LIST(S, U)                                                                   \
+  S(base, 0) S(normalMap, 1) U(parallaxScale) U(vertexColorIntensity) U(numLights) U(scale) \
+  U(lightProjTCamera) U(shadowEnabled) S(ShadowMap0, 2) S(ShadowMap1, 3) S(ShadowMap2, 4)   \
+  U(fogEnabled)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+#define PELMAR_LIST(A) A(tangent) A(binormal)
+PELMAR_ATTRIBUTES(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"SceneNormalMapper", scene_normal_mapper_vert,
+                                      scene_normal_mapper_frag, kUniforms, kAttributes};
+}  // namespace normal_mapper
+
+namespace {
 
 // Lights whose shadow maps the program reads.
 constexpr int kShadowedLights = 3;
 constexpr int kFirstShadowUnit = 2;
-
-// Textures bound on units for a while: each unit's previous 2D binding, and
-// the compare settings of the depth textures, come back at the end. The
-// active unit is left to the caller's scope.
-class UnitBindings {
- public:
-  ~UnitBindings() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      gl().glActiveTexture(GL_TEXTURE0 + GLenum(it->unit));
-      if (it->compared) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, it->compareMode);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, it->compareFunc);
-      }
-      glBindTexture(GL_TEXTURE_2D, GLuint(it->previous));
-    }
-  }
-  void bind(int unit, GLuint texture) {
-    gl().glActiveTexture(GL_TEXTURE0 + GLenum(unit));
-    Saved s{unit};
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.previous);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    saved_.push_back(s);
-  }
-  // A depth texture read through a shadow sampler: r compared with LEQUAL.
-  void bindDepth(int unit, GLuint texture) {
-    bind(unit, texture);
-    Saved& s = saved_.back();
-    s.compared = true;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &s.compareMode);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, &s.compareFunc);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
-  }
-
- private:
-  struct Saved {
-    int unit;
-    GLint previous = 0;
-    bool compared = false;
-    GLint compareMode = GL_NONE, compareFunc = GL_LEQUAL;
-  };
-  std::vector<Saved> saved_;
-};
+// Samplers of different types may not share a unit: each shadow map has its
+// own, used or not.
+static_assert(normal_mapper::ShadowMap1 == normal_mapper::ShadowMap0 + 1 &&
+              normal_mapper::ShadowMap2 == normal_mapper::ShadowMap0 + 2 &&
+              normal_mapper::kUniforms[normal_mapper::ShadowMap0].samplerUnit == kFirstShadowUnit &&
+              normal_mapper::kUniforms[normal_mapper::ShadowMap2].samplerUnit == kFirstShadowUnit + 2);
 
 // Maps clip coordinates -1..1 to texture coordinates 0..1.
 Matrix4 biasMatrix() {
@@ -104,46 +65,36 @@ void SceneNormalMapper::drawPass(SceneRenderContext& context) {
   if (inputs.size() != 3) return;
   SceneOperator* scene = sceneInput(0);
   if (!scene) return;
-  if (context.pass == PassLights) {
-    updateIfDirty(scene);
-    scene->render(context);
-    return;
-  }
+  if (passLightsThrough(scene, context)) return;
   update();
-  const gpu::GpuProgram& program = gpu::sharedProgram(kNormalMapperProgram);
+  const gpu::GpuProgram& program = gpu::sharedProgram(normal_mapper::kProgram);
   if (!program.ok()) return;
   auto* baseSource = inputAs<TextureSource>(this, 1);
   auto* normalSource = inputAs<TextureSource>(this, 2);
   const GLuint baseTexture = baseSource ? baseSource->colorTexture() : 0;
   const GLuint normalTexture = normalSource ? normalSource->colorTexture() : 0;
-  const GLEntryPoints& g = gl();
 
-  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
-  gpu::ProgramScope useProgram(program.id());
-  gpu::ActiveUnitScope activeUnit(0);
-  UnitBindings units;
+  ProgramDrawScope scope(program);
+  gpu::UnitTextures units;
   glEnable(GL_TEXTURE_2D);
   units.bind(0, baseTexture);
   units.bind(1, normalTexture);
 
-  g.glUniform1i(program.uniform(kUniformBase), 0);
-  g.glUniform1i(program.uniform(kUniformNormalMap), 1);
   // Parallax in texture units, with the normal map's aspect.
   GLint w = 0, h = 0;
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
   const float parallax = param(kParallax)->getValue();
-  g.glUniform2f(program.uniform(kUniformParallaxScale), parallax,
-                h > 0 ? parallax * float(w) / float(h) : parallax);
-  g.glUniform1f(program.uniform(kUniformVertexColorIntensity),
-                param(kVertexColorIntensity)->getValue());
-  g.glUniform1i(program.uniform(kUniformNumLights), context.lightCount);
-  g.glUniform1i(program.uniform(kUniformFogEnabled), glIsEnabled(GL_FOG) ? 1 : 0);
+  gpu::setUniform(program.uniform(normal_mapper::parallaxScale),
+             gpu::Vec2f{parallax, h > 0 ? parallax * float(w) / float(h) : parallax});
+  gpu::setUniform(program.uniform(normal_mapper::vertexColorIntensity), param(kVertexColorIntensity)->getValue());
+  gpu::setUniform(program.uniform(normal_mapper::numLights), GLint(context.lightCount));
+  gpu::setUniform(program.uniform(normal_mapper::fogEnabled), GLint(glIsEnabled(GL_FOG) ? 1 : 0));
   ProgramFieldsScope programFields(context);
-  context.fogLocation = program.uniform(kUniformFogEnabled);
-  context.scaleLocation = program.uniform(kUniformScale);
-  context.tangentLocation = program.attribute(kAttributeTangent);
-  context.binormalLocation = program.attribute(kAttributeBinormal);
+  context.fogLocation = program.uniform(normal_mapper::fogEnabled);
+  context.scaleLocation = program.uniform(normal_mapper::scale);
+  context.tangentLocation = program.attribute(normal_mapper::tangent);
+  context.binormalLocation = program.attribute(normal_mapper::binormal);
 
   // Shadow maps of the first three lights. Not in the shadow pass: the map
   // being drawn would be read while it is written.
@@ -158,17 +109,11 @@ void SceneNormalMapper::drawPass(SceneRenderContext& context) {
       if (depth == 0) continue;
       flags[i] = 1;
       units.bindDepth(kFirstShadowUnit + i, depth);
-      g.glUniform1i(program.uniform(kUniformShadowMap0 + i), kFirstShadowUnit + i);
       matrices[i] = bias * slot.shadowMatrix * context.cameraToWorld;
     }
   }
-  // Samplers of different types may not share a unit: unused shadow
-  // samplers get units of their own.
-  for (int i = 0; i < kShadowedLights; ++i)
-    if (!flags[i]) g.glUniform1i(program.uniform(kUniformShadowMap0 + i), kFirstShadowUnit + i);
-  g.glUniformMatrix4fv(program.uniform(kUniformLightProjTCamera), kMaxSceneLights, GL_FALSE,
-                       matrices[0].m);
-  g.glUniform1iv(program.uniform(kUniformShadowEnabled), kMaxSceneLights, flags);
+  gpu::setUniformArray(program.uniform(normal_mapper::lightProjTCamera), matrices, kMaxSceneLights);
+  gpu::setUniformArray(program.uniform(normal_mapper::shadowEnabled), flags, kMaxSceneLights);
 
   // The mesh drawing feeds tangent, binormal and scale, and unit 0's uv0.
   const TextureUnitState savedUnits[2] = {context.textureUnits[0], context.textureUnits[1]};

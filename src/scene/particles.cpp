@@ -12,8 +12,9 @@
 #include "gpu/gl_state.h"
 #include "gpu/program.h"
 #include "gpu/texture_source.h"
+#include "gpu/texture_units.h"
+#include "gpu/uniforms.h"
 #include "graph/params.h"
-#include "scene/texture_units.h"
 #include "shaders/scene_dust_particles_vert.h"
 #include "shaders/scene_particle_sphere_vert.h"
 
@@ -21,48 +22,35 @@ namespace pelmar {
 
 namespace {
 
-enum { kAttributeAdd, kAttributeValue };
+}  // namespace
 
-enum {
-  kDustGridSize,
-  kDustOffset,
-  kDustFocusDistance,
-  kDustFocusRange,
-  kDustTextureCells,
-  kDustWaveOffset,
-  kDustWaveFrequency,
-  kDustWaveAmplitude,
-  kDustWaveCenter,
-  kDustWaveCenterDist,
-  kDustWaveThickness,
-  kDustWaveIntensity,
-};
+namespace dust {
+#define PELMAR_LIST(S, U)                                                                         \
+  U(gridSize) U(offset) U(focusDistance) U(focusRange) U(textureCells) U(waveOffset)              \
+  U(waveFrequency) U(waveAmplitude) U(waveCenter) U(waveCenterDist) U(waveThickness) U(waveIntensity)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+#define PELMAR_LIST(A) A(vertexAdd) A(row)
+PELMAR_ATTRIBUTES(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"SceneDustParticles", scene_dust_particles_vert, nullptr,
+                                      kUniforms, kAttributes};
+}  // namespace dust
 
-const gpu::ProgramSource kDustProgram = {
-    "SceneDustParticles",
-    scene_dust_particles_vert,
-    nullptr,
-    {"gridSize", "offset", "focusDistance", "focusRange", "textureCells", "waveOffset",
-     "waveFrequency", "waveAmplitude", "waveCenter", "waveCenterDist", "waveThickness",
-     "waveIntensity"},
-    {"vertexAdd", "row"}};
+namespace particle_sphere {
+#define PELMAR_LIST(S, U)                                                                    \
+  S(distortionTexture, 1) S(lifetimeColorTexture, 2) S(radiusTexture, 3) U(distortOffset)    \
+  U(distortScale) U(distortSaturation)
+PELMAR_UNIFORMS(PELMAR_LIST)
+#undef PELMAR_LIST
+#define PELMAR_LIST(A) A(vertexAdd) A(lifetime)
+PELMAR_ATTRIBUTES(PELMAR_LIST)
+#undef PELMAR_LIST
+const gpu::RegisteredProgram kProgram{"SceneParticleSphere", scene_particle_sphere_vert, nullptr,
+                                      kUniforms, kAttributes};
+}  // namespace particle_sphere
 
-enum {
-  kSphereDistortionTexture,
-  kSphereLifetimeColorTexture,
-  kSphereRadiusTexture,
-  kSphereDistortOffset,
-  kSphereDistortScale,
-  kSphereDistortSaturation,
-};
-
-const gpu::ProgramSource kSphereProgram = {
-    "SceneParticleSphere",
-    scene_particle_sphere_vert,
-    nullptr,
-    {"distortionTexture", "lifetimeColorTexture", "radiusTexture", "distortOffset", "distortScale",
-     "distortSaturation"},
-    {"vertexAdd", "lifetime"}};
+namespace {
 
 // Normalised the way the rest of the engine normalises (a product with the
 // reciprocal length, which rounds differently from a division), except that
@@ -159,47 +147,38 @@ void SceneDustParticles::update() {
 }
 
 void SceneDustParticles::drawPass(SceneRenderContext& context) {
-  if (inputs.size() != 1 || context.pass == PassLights) return;
+  if (inputs.size() != 1 || passLightsThrough(nullptr, context)) return;
   pullUpdate(this);
   auto* atlas = inputAs<TextureSource>(this, 0);
   updateIfDirty(inputs[0]);
-  const gpu::GpuProgram& program = gpu::sharedProgram(kDustProgram);
+  const gpu::GpuProgram& program = gpu::sharedProgram(dust::kProgram);
   if (!program.ok()) return;
-  const GLEntryPoints& g = gl();
 
-  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
-  gpu::ProgramScope useProgram(program.id());
-  gpu::ActiveUnitScope activeUnit(0);
-  UnitTextures units;
+  ProgramDrawScope scope(program);
+  gpu::UnitTextures units;
   units.bind(0, atlas ? atlas->colorTexture() : 0);
   glEnable(GL_TEXTURE_2D);
 
-  Vec3 v;
-  g.glUniform1f(program.uniform(kDustGridSize),
-                float(truncToInt32(param(kGridSize)->getValue())));
-  v = vec3Param(*this, kOffset);
-  g.glUniform3f(program.uniform(kDustOffset), v.x, v.y, v.z);
-  g.glUniform1f(program.uniform(kDustFocusDistance), param(kFocusDistance)->getValue());
-  g.glUniform1f(program.uniform(kDustFocusRange), param(kFocusRange)->getValue());
+  gpu::setUniform(program.uniform(dust::gridSize), float(truncToInt32(param(kGridSize)->getValue())));
+  gpu::setUniform(program.uniform(dust::offset), vec3Param(*this, kOffset));
+  gpu::setUniform(program.uniform(dust::focusDistance), param(kFocusDistance)->getValue());
+  gpu::setUniform(program.uniform(dust::focusRange), param(kFocusRange)->getValue());
   int32_t cells[2];
   param(kTextureCells)->get(cells);
-  g.glUniform2i(program.uniform(kDustTextureCells), cells[0], cells[1]);
+  gpu::setUniform(program.uniform(dust::textureCells), gpu::Vec2i{cells[0], cells[1]});
   const struct {
     int uniform;
     ParamKey<ParamKind::Vector3Float> key;
-  } vectors[] = {{kDustWaveOffset, kWaveOffset},
-                 {kDustWaveFrequency, kWaveFrequency},
-                 {kDustWaveAmplitude, kWaveAmplitude},
-                 {kDustWaveCenter, kWaveCenter}};
-  for (const auto& [uniform, key] : vectors) {
-    v = vec3Param(*this, key);
-    g.glUniform3f(program.uniform(uniform), v.x, v.y, v.z);
-  }
-  g.glUniform1f(program.uniform(kDustWaveCenterDist), param(kWaveCenterDist)->getValue());
-  g.glUniform1f(program.uniform(kDustWaveThickness), param(kWaveThickness)->getValue());
-  g.glUniform1f(program.uniform(kDustWaveIntensity), param(kWaveIntensity)->getValue());
+  } vectors[] = {{dust::waveOffset, kWaveOffset},
+                 {dust::waveFrequency, kWaveFrequency},
+                 {dust::waveAmplitude, kWaveAmplitude},
+                 {dust::waveCenter, kWaveCenter}};
+  for (const auto& [uniform, key] : vectors) gpu::setUniform(program.uniform(uniform), vec3Param(*this, key));
+  gpu::setUniform(program.uniform(dust::waveCenterDist), param(kWaveCenterDist)->getValue());
+  gpu::setUniform(program.uniform(dust::waveThickness), param(kWaveThickness)->getValue());
+  gpu::setUniform(program.uniform(dust::waveIntensity), param(kWaveIntensity)->getValue());
 
-  quads_.draw(program.attribute(kAttributeAdd), program.attribute(kAttributeValue));
+  quads_.draw(program.attribute(dust::vertexAdd), program.attribute(dust::row));
 }
 
 // ---------------------------------------------------------------------------
@@ -337,50 +316,44 @@ void SceneParticleSphere::step() {
 // [sphere: drawing]
 
 void SceneParticleSphere::drawPass(SceneRenderContext& context) {
-  if (inputs.size() != 4 || context.pass == PassLights) return;
+  if (inputs.size() != 4 || passLightsThrough(nullptr, context)) return;
   pullUpdate(this);
   if (!countsInBounds_) return;
   updateIfDirty(inputs[0]);
   updateIfDirty(inputs[1]);
-  const gpu::GpuProgram& program = gpu::sharedProgram(kSphereProgram);
+  const gpu::GpuProgram& program = gpu::sharedProgram(particle_sphere::kProgram);
   if (!program.ok()) return;
-  const GLEntryPoints& g = gl();
   GLuint textures[4];
   for (size_t i = 0; i < 4; ++i) {
     auto* source = inputAs<TextureSource>(this, i);
     textures[i] = source ? source->colorTexture() : 0;
   }
 
-  gpu::AttribScope attributes(GL_ALL_ATTRIB_BITS);
-  gpu::ProgramScope useProgram(program.id());
-  gpu::ActiveUnitScope activeUnit(0);
+  ProgramDrawScope scope(program);
   // The distortion repeats; its own wrap comes back after the draw.
   gpu::TextureParamScope distortionWrap;
   distortionWrap.change(textures[1], GL_REPEAT, GL_REPEAT, 0);
   // The two tables are 1D textures (a BitmapToRender of one row, not 2D).
-  UnitTextures units;
+  gpu::UnitTextures units;
   for (int i = 3; i >= 0; --i) units.bind(i, textures[i], i >= 2 ? GL_TEXTURE_1D : GL_TEXTURE_2D);
   glEnable(GL_TEXTURE_2D);
-  g.glUniform1i(program.uniform(kSphereDistortionTexture), 1);
-  g.glUniform1i(program.uniform(kSphereLifetimeColorTexture), 2);
-  g.glUniform1i(program.uniform(kSphereRadiusTexture), 3);
 
   step();
 
   float v2[2];
   vec2Param(*this, kDistortOffset, v2);
-  g.glUniform2f(program.uniform(kSphereDistortOffset), v2[0], v2[1]);
+  gpu::setUniform(program.uniform(particle_sphere::distortOffset), gpu::Vec2f{v2[0], v2[1]});
   vec2Param(*this, kDistortScale, v2);
-  g.glUniform2f(program.uniform(kSphereDistortScale), v2[0], v2[1]);
+  gpu::setUniform(program.uniform(particle_sphere::distortScale), gpu::Vec2f{v2[0], v2[1]});
   float v4[4];
   param(kDistortSaturation)->get(v4);
-  g.glUniform4f(program.uniform(kSphereDistortSaturation), v4[0], v4[1], v4[2], v4[3]);
+  gpu::setUniform(program.uniform(particle_sphere::distortSaturation), Vec4{v4[0], v4[1], v4[2], v4[3]});
 
   const int32_t lifetime = param(kLifetime)->getValue();
   quads_.clear();
   if (!quads_.reserve(particles_.size())) return;
   for (const Particle& p : particles_) quads_.add(p.position, p.halfSize, remainingLife(p, lifetime));
-  quads_.draw(program.attribute(kAttributeAdd), program.attribute(kAttributeValue));
+  quads_.draw(program.attribute(particle_sphere::vertexAdd), program.attribute(particle_sphere::lifetime));
 }
 
 }  // namespace pelmar

@@ -19,6 +19,15 @@ void SceneOperator::updateDirtyInputs() {
   for (Operator* in : inputs) updateIfDirty(in);
 }
 
+bool SceneOperator::passLightsThrough(SceneOperator* scene, SceneRenderContext& context) {
+  if (context.pass != PassLights) return false;
+  if (scene) {
+    updateIfDirty(scene);
+    scene->render(context);
+  }
+  return true;
+}
+
 void StateOperator::update() {
   if (!beginUpdate()) return;
   updateDirtyInputs();

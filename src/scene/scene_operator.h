@@ -8,6 +8,7 @@
 //   StateOperator       - base of the operators that set GL state for their
 //                         subtree: the pass rule and the bracket written once
 //   updateIfDirty       - the update convention for inputs
+//   ProgramDrawScope    - the start of a draw with a class's own program
 //
 // The scene family draws with the GL state helpers of src/gpu and reads
 // render operators only as gpu::TextureSource and gpu::OutputTarget.
@@ -16,7 +17,9 @@
 
 #include "base/gl.h"
 #include "base/math.h"
+#include "gpu/gl_state.h"
 #include "gpu/output.h"
+#include "gpu/program.h"
 #include "graph/operator.h"
 #include "graph/profiler.h"
 
@@ -114,6 +117,23 @@ class SceneOperator : public Operator {
   }
   // Updates every dirty input, in order.
   void updateDirtyInputs();
+  // A class that draws with its own program draws nothing of its own in the
+  // lights pass: `scene` (null: none) is drawn as it is there, so that its
+  // lights are gathered. True when this is the lights pass.
+  bool passLightsThrough(SceneOperator* scene, SceneRenderContext& context);
+};
+
+// The start of a draw with a class's own program (the normal mapper, the
+// line deformers, the particle systems): every attribute group saved, the
+// program in use, texture unit 0 active; all put back at the end.
+class ProgramDrawScope {
+ public:
+  explicit ProgramDrawScope(const gpu::GpuProgram& program) : useProgram_(program.id()) {}
+
+ private:
+  gpu::AttribScope attributes_{GL_ALL_ATTRIB_BITS};
+  gpu::ProgramScope useProgram_;
+  gpu::ActiveUnitScope activeUnit_{0};
 };
 
 // The operators that set GL state for their subtree (Material, DrawStyle,

@@ -1,24 +1,67 @@
-// Every shader of the project compiles and links; the shared include works;
-// a program that does not build reports once and gives no program.
+// Every program the engine builds links, each name it declares resolves and
+// each sampler reads its declared unit; every shader file belongs to one of
+// them; the shared include works; a program that does not build reports once
+// and gives no program.
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 #include "base/gl_entry.h"
 #include "gpu/program.h"
 #include "gpu/quad.h"
 #include "gpu/render_texture.h"
+#include "graph/catalogue.h"
+#include "graph/factory.h"
+#include "shaders/all_shaders.h"
 #include "support/gl_fixture.h"
+
+extern "C" GLAPI void APIENTRY glGetUniformiv(GLuint program, GLint location, GLint* params);
 
 namespace pelmar::testing {
 namespace {
 
 using ShaderGLTest = GLTestBase;
 
-TEST_F(ShaderGLTest, EveryShaderFileCompilesAndLinks) {
-  const std::vector<gpu::ShaderFile>& files = gpu::allShaderFiles();
-  ASSERT_FALSE(files.empty());
-  for (const gpu::ShaderFile& f : files) {
-    std::string log;
-    EXPECT_TRUE(gpu::checkProgram(f.vertex, f.fragment, log)) << f.name << ": " << log;
+// The classes' programs register as their files are linked: making one
+// operator of every class links them all, as in the player.
+void linkEveryClass() {
+  for (int i = 0; i < catalogueSize(); ++i)
+    if (isBuilt(catalogue()[i].id)) (void)create(catalogue()[i].id);
+}
+
+TEST_F(ShaderGLTest, EveryRegisteredProgramLinksAndResolvesItsNames) {
+  linkEveryClass();
+  const std::vector<const gpu::ProgramSource*>& programs = gpu::registeredPrograms();
+  ASSERT_FALSE(programs.empty());
+  for (const gpu::ProgramSource* source : programs) {
+    SCOPED_TRACE(source->className);
+    ::testing::internal::CaptureStderr();
+    const gpu::GpuProgram& program = gpu::sharedProgram(*source);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(program.ok());
+    for (size_t i = 0; i < source->uniforms.size(); ++i) {
+      const gpu::UniformSpec& u = source->uniforms[i];
+      const GLint location = program.uniform(int(i));
+      EXPECT_GE(location, 0) << "uniform " << u.name << " is not in the program";
+      if (u.samplerUnit >= 0 && location >= 0) {
+        GLint unit = -1;
+        ::glGetUniformiv(program.id(), location, &unit);
+        EXPECT_EQ(unit, u.samplerUnit) << "sampler " << u.name;
+      }
+    }
+    for (size_t i = 0; i < source->attributes.size(); ++i)
+      EXPECT_GE(program.attribute(int(i)), 0) << "attribute " << source->attributes[i];
+  }
+  // No shader file is left out of the programs (a stage nobody builds would
+  // go unchecked).
+  std::set<const char*> stages;
+  for (const gpu::ProgramSource* source : programs) stages.insert({source->vertex, source->fragment});
+  for (const gpu::EmbeddedShader& e : gpu::kEmbeddedShaders) {
+    const std::string path = e.path;
+    if (path.ends_with(".vert") || path.ends_with(".frag")) {
+      EXPECT_TRUE(stages.count(e.text)) << path << " is in no registered program";
+    }
   }
   expectNoGLError();
 }
@@ -55,9 +98,9 @@ void main() {
 }
 
 TEST_F(ShaderGLTest, AProgramThatDoesNotBuildReportsOnceWithItsClassName) {
+  static constexpr gpu::UniformSpec kInput[] = {{"inputTexture", 0}};
   static const gpu::ProgramSource kBroken = {
-      "BrokenEffect", nullptr, "#version 110\nvoid main() { gl_FragColor = undefinedThing; }\n",
-      {"inputTexture"}, {}};
+      "BrokenEffect", nullptr, "#version 110\nvoid main() { gl_FragColor = undefinedThing; }\n", kInput};
   static const gpu::ProgramSource kMissingInclude = {
       "NoSuchInclude", nullptr, "#version 110\n#include \"absent.glsl\"\nvoid main() {}\n", {}, {}};
   for (const gpu::ProgramSource* source : {&kBroken, &kMissingInclude}) {
