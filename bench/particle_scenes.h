@@ -181,7 +181,9 @@ inline SceneOperator& twistedScene(Scene& s) {
   auto& leaf = s.make<MeshToScene>();
   leaf.addInput(&mesh);
   auto& lines = s.make<SceneTwistedLines>();
-  auto vec4 = [&](int i, float x, float y, float z, float w) { lines.paramAs<Vector4FloatOperator>(i)->set(x, y, z, w); };
+  auto vec4 = [&](ParamKey<ParamKind::Vector4Float> k, float x, float y, float z, float w) {
+    lines.param(k)->set(x, y, z, w);
+  };
   vec4(SceneTwistedLines::kOffsetA, 0, 0, 0, 0);
   vec4(SceneTwistedLines::kScaleA, 1, 0.5f, 0.5f, 0);
   vec4(SceneTwistedLines::kFrequencyA, 1, 2, 2, 0);

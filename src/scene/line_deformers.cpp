@@ -118,15 +118,6 @@ namespace {
 constexpr int kSplineUnit = 2;
 static_assert(wire_deform::kUniforms[wire_deform::splineDataTexture2].samplerUnit == kSplineUnit);
 
-// Normalised the way the rest of the engine normalises (a product with the
-// reciprocal length, which rounds differently from a division), except that
-// a zero vector stays zero instead of turning into NaN.
-Vec3 unitOrZero(Vec3 v) {
-  if (!(lengthSquared(v) > 0)) return kZeroVec3;
-  normalize(v);
-  return v;
-}
-
 }  // namespace
 
 SceneWireDeform::~SceneWireDeform() {
@@ -141,7 +132,7 @@ void SceneWireDeform::update() {
   // Object coordinates to the axis frame, in which lengthAxis is y.
   const Vec3 lengthAxis = param(kLengthAxis)->get();
   const Vec3 upAxis = param(kUpAxis)->get();
-  const Vec3 x = unitOrZero(cross(lengthAxis, upAxis));
+  const Vec3 x = normalizedOrZero(cross(lengthAxis, upAxis));
   const Vec3 z = cross(x, lengthAxis);
   Matrix4 m = kIdentity;
   const Vec3 columns[3] = {x, lengthAxis, z};
@@ -189,7 +180,7 @@ void SceneWireDeform::sampleSpline() {
     path->evaluate(row[0], t);
     Vec3 ahead;
     path->evaluate(ahead, t + delta);
-    row[1] = unitOrZero(sub(ahead, row[0]));
+    row[1] = normalizedOrZero(sub(ahead, row[0]));
     if (modulation) modulation->evaluate(row[2], t);
   }
 

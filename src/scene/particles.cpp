@@ -52,15 +52,6 @@ const gpu::RegisteredProgram kProgram{"SceneParticleSphere", scene_particle_sphe
 
 namespace {
 
-// Normalised the way the rest of the engine normalises (a product with the
-// reciprocal length, which rounds differently from a division), except that
-// a zero vector stays zero instead of turning into NaN.
-Vec3 unit(Vec3 v) {
-  if (!(lengthSquared(v) > 0)) return kZeroVec3;
-  normalize(v);
-  return v;
-}
-
 Vec3 vec3Param(const Operator& op, ParamKey<ParamKind::Vector3Float> key) { return op.param(key)->get(); }
 
 void vec2Param(const Operator& op, ParamKey<ParamKind::Vector2Float> key, float out[2]) {
@@ -204,7 +195,7 @@ void SceneParticleSphere::respawn(Particle& p, float radius, int32_t lifetime) {
   s = nextSeed(s);
   const float h2 = hashNoise(s, 0);
   s = nextSeed(s);
-  p.position = unit({h0, h1, h2});
+  p.position = normalizedOrZero({h0, h1, h2});
   p.position *= radius;
   float sizeRange[2];
   vec2Param(*this, kSizeRange, sizeRange);
@@ -266,7 +257,7 @@ void SceneParticleSphere::update() {
     a = nextSeed(a);
     const float z = hashNoise(a, 0);
     a = nextSeed(a);
-    Vec3 point = unit({x, y, z});
+    Vec3 point = normalizedOrZero({x, y, z});
     point *= radius;
     attractors_.push_back(point);
   }
@@ -300,13 +291,13 @@ void SceneParticleSphere::step() {
     const Vec3 j = sub(attractors_[nearest], p.position);
     if (lengthSquared(j) > radius / 3000.0f && !p.sinking) {
       // Crawl along the sphere.
-      p.position = unit(add(p.position, scale(unit(j), stepLength)));
+      p.position = normalizedOrZero(add(p.position, scale(normalizedOrZero(j), stepLength)));
       p.position *= radius;
     } else {
       const Vec3 k = scale(p.position, -1.0f);
       if (lengthSquared(k) >= radius / 1000.0f) {
         p.sinking = true;
-        p.position += scale(unit(k), stepLength);
+        p.position += scale(normalizedOrZero(k), stepLength);
       }
     }
   }

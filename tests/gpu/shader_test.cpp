@@ -26,8 +26,7 @@ using ShaderGLTest = GLTestBase;
 // The classes' programs register as their files are linked: making one
 // operator of every class links them all, as in the player.
 void linkEveryClass() {
-  for (int i = 0; i < catalogueSize(); ++i)
-    if (isBuilt(catalogue()[i].id)) (void)create(catalogue()[i].id);
+  for (int i = 0; i < catalogueSize(); ++i) (void)create(catalogue()[i].id);
 }
 
 TEST_F(ShaderGLTest, EveryRegisteredProgramLinksAndResolvesItsNames) {
