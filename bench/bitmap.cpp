@@ -42,7 +42,8 @@ class Pattern : public BitmapOperator {
   explicit Pattern(int32_t size = kSize, uint32_t salt = 0) : BitmapOperator(size, size) {
     for (int32_t y = 0; y < size; ++y)
       for (int32_t x = 0; x < size; ++x)
-        buffer_.at(x, y) = packRGBA(uint32_t(x ^ y) + salt, uint32_t(x * 3 + y), uint32_t(y * 5 - x), uint32_t(x + 2 * y) | 64);
+        buffer_.at(x, y) =
+            packRGBA(uint32_t(x ^ y) + salt, uint32_t(x * 3 + y), uint32_t(y * 5 - x), uint32_t(x + 2 * y) | 64);
   }
   TypeId typeId() const override { return 0; }
   void adaptSize() override {}
@@ -50,17 +51,29 @@ class Pattern : public BitmapOperator {
 };
 
 template <class T>
-int at(const char* name) { return paramIndex(T::kParams, name); }
+int at(const char* name) {
+  return paramIndex(T::kParams, name);
+}
 template <class T>
-void setI(T& op, const char* n, int32_t v) { op.template paramAs<IntOperator>(at<T>(n))->setValue(v); }
+void setI(T& op, const char* n, int32_t v) {
+  op.template paramAs<IntOperator>(at<T>(n))->setValue(v);
+}
 template <class T>
-void setF(T& op, const char* n, float v) { op.template paramAs<FloatOperator>(at<T>(n))->setValue(v); }
+void setF(T& op, const char* n, float v) {
+  op.template paramAs<FloatOperator>(at<T>(n))->setValue(v);
+}
 template <class T>
-void setC(T& op, const char* n, uint32_t rgba) { op.template paramAs<ColorOperator>(at<T>(n))->setColor(rgba); }
+void setC(T& op, const char* n, uint32_t rgba) {
+  op.template paramAs<ColorOperator>(at<T>(n))->setColor(rgba);
+}
 template <class T>
-void setV(T& op, const char* n, int32_t x, int32_t y) { op.template paramAs<Vector2IntOperator>(at<T>(n))->set(x, y); }
+void setV(T& op, const char* n, int32_t x, int32_t y) {
+  op.template paramAs<Vector2IntOperator>(at<T>(n))->set(x, y);
+}
 template <class T>
-void setS(T& op, const char* n, const char* s) { op.template paramAs<StringOperator>(at<T>(n))->setText(SimpleString(s)); }
+void setS(T& op, const char* n, const char* s) {
+  op.template paramAs<StringOperator>(at<T>(n))->setText(SimpleString(s));
+}
 
 // The timed loop: invalidate + update, the work an animated parameter causes.
 void timeUpdates(benchmark::State& state, BitmapOperator& op) {
@@ -117,26 +130,50 @@ void registerAll() {
   });
 
   // Generators
-  RegisterBenchmark("Canvas", [](benchmark::State& s) {
-    benchOperator<Canvas>(s, [](Canvas& c) { setC(c, "fill", 0xFF336699u); });
-  });
+  RegisterBenchmark(
+      "Canvas", [](benchmark::State& s) { benchOperator<Canvas>(s, [](Canvas& c) { setC(c, "fill", 0xFF336699u); }); });
   RegisterBenchmark("Rect over input", [](benchmark::State& s) {
-    benchOperator<Rect>(s, [](Rect& r) { setC(r, "color", 0x80FF8040u); }, 1);
+    benchOperator<Rect>(
+        s, [](Rect& r) { setC(r, "color", 0x80FF8040u); }, 1);
   });
   RegisterBenchmark("Radial", [](benchmark::State& s) {
-    benchOperator<Radial>(s, [](Radial& r) { setI(r, "radius", 200); setI(r, "mode", 3); });
+    benchOperator<Radial>(s, [](Radial& r) {
+      setI(r, "radius", 200);
+      setI(r, "mode", 3);
+    });
   });
   RegisterBenchmark("Radial over input", [](benchmark::State& s) {
-    benchOperator<Radial>(s, [](Radial& r) { setI(r, "radius", 200); setC(r, "innerColor", 0xC0FFFFFFu); }, 1);
+    benchOperator<Radial>(
+        s,
+        [](Radial& r) {
+          setI(r, "radius", 200);
+          setC(r, "innerColor", 0xC0FFFFFFu);
+        },
+        1);
   });
   RegisterBenchmark("Gradient", [](benchmark::State& s) {
-    benchOperator<Gradient>(s, [](Gradient& g) { setV(g, "start", 20, 30); setV(g, "end", 200, 220); });
+    benchOperator<Gradient>(s, [](Gradient& g) {
+      setV(g, "start", 20, 30);
+      setV(g, "end", 200, 220);
+    });
   });
   RegisterBenchmark("Gradient over input", [](benchmark::State& s) {
-    benchOperator<Gradient>(s, [](Gradient& g) { setV(g, "start", 20, 30); setC(g, "endColor", 0x80FFFFFFu); }, 1);
+    benchOperator<Gradient>(
+        s,
+        [](Gradient& g) {
+          setV(g, "start", 20, 30);
+          setC(g, "endColor", 0x80FFFFFFu);
+        },
+        1);
   });
   RegisterBenchmark("PerlinNoise 8 octaves seamless", [](benchmark::State& s) {
-    benchOperator<PerlinNoise>(s, [](PerlinNoise& p) { setI(p, "octaves", 8); setI(p, "tiling", 1); }, 1);
+    benchOperator<PerlinNoise>(
+        s,
+        [](PerlinNoise& p) {
+          setI(p, "octaves", 8);
+          setI(p, "tiling", 1);
+        },
+        1);
   });
   RegisterBenchmark("PerlinNoise samples (fast)", [](benchmark::State& state) {
     NoiseSettings ns{0.5f, 8, 1, true};
@@ -157,7 +194,14 @@ void registerAll() {
 
   // Filters
   RegisterBenchmark("Blur Gaussian r16 both", [](benchmark::State& s) {
-    benchOperator<Blur>(s, [](Blur& b) { setI(b, "type", 2); setI(b, "direction", 2); setI(b, "radius", 16); }, 1);
+    benchOperator<Blur>(
+        s,
+        [](Blur& b) {
+          setI(b, "type", 2);
+          setI(b, "direction", 2);
+          setI(b, "radius", 16);
+        },
+        1);
   });
   RegisterBenchmark("Blur Gaussian r16 both (reference)", [](benchmark::State& state) {
     Pattern src;
@@ -176,17 +220,34 @@ void registerAll() {
     }
   })->Iterations(3);
   RegisterBenchmark("Blur box r4 both", [](benchmark::State& s) {
-    benchOperator<Blur>(s, [](Blur& b) { setI(b, "type", 0); setI(b, "radius", 4); }, 1);
+    benchOperator<Blur>(
+        s,
+        [](Blur& b) {
+          setI(b, "type", 0);
+          setI(b, "radius", 4);
+        },
+        1);
   });
   RegisterBenchmark("AdjustLevel2D", [](benchmark::State& s) {
-    benchOperator<AdjustLevel2D>(s, [](AdjustLevel2D& a) { setC(a, "gamma", 0x80A06080u); setC(a, "inputLow", 0x10101010u); }, 1);
+    benchOperator<AdjustLevel2D>(
+        s,
+        [](AdjustLevel2D& a) {
+          setC(a, "gamma", 0x80A06080u);
+          setC(a, "inputLow", 0x10101010u);
+        },
+        1);
   });
   RegisterBenchmark("DetectEdges", [](benchmark::State& s) {
-    benchOperator<DetectEdges>(s, [](DetectEdges& d) { setI(d, "mode", 2); }, 1);
+    benchOperator<DetectEdges>(
+        s, [](DetectEdges& d) { setI(d, "mode", 2); }, 1);
   });
-  RegisterBenchmark("HSB2RGB", [](benchmark::State& s) { benchOperator<HSB2RGB>(s, [](HSB2RGB&) {}, 1); });
+  RegisterBenchmark("HSB2RGB", [](benchmark::State& s) {
+    benchOperator<HSB2RGB>(
+        s, [](HSB2RGB&) {}, 1);
+  });
   RegisterBenchmark("NormalMap", [](benchmark::State& s) {
-    benchOperator<NormalMap>(s, [](NormalMap& n) { setF(n, "strength", 2.0f); }, 1);
+    benchOperator<NormalMap>(
+        s, [](NormalMap& n) { setF(n, "strength", 2.0f); }, 1);
   });
 
   // Transforms
@@ -208,20 +269,37 @@ void registerAll() {
   };
   RegisterBenchmark("Displace offset map (noise map)", [=](benchmark::State& s) { displace(s, 0); });
   RegisterBenchmark("Displace slope map (noise map)", [=](benchmark::State& s) { displace(s, 1); });
-  RegisterBenchmark("PolarCoords", [](benchmark::State& s) { benchOperator<PolarCoords>(s, [](PolarCoords&) {}, 1); });
+  RegisterBenchmark("PolarCoords", [](benchmark::State& s) {
+    benchOperator<PolarCoords>(
+        s, [](PolarCoords&) {}, 1);
+  });
   RegisterBenchmark("Transform2D rotate+zoom", [](benchmark::State& s) {
-    benchOperator<Transform2D>(s, [](Transform2D& t) { setI(t, "angle", 20); setV(t, "zoom", 300, 280); }, 1);
+    benchOperator<Transform2D>(
+        s,
+        [](Transform2D& t) {
+          setI(t, "angle", 20);
+          setV(t, "zoom", 300, 280);
+        },
+        1);
   });
   RegisterBenchmark("CanvasSize pad", [](benchmark::State& s) { benchResized<CanvasSize>(s, [](CanvasSize&) {}); });
   RegisterBenchmark("CanvasSize tile", [](benchmark::State& s) {
     benchResized<CanvasSize>(s, [](CanvasSize& c) { setI(c, "tile", 1); });
   });
-  RegisterBenchmark("ImageSize bilinear 256->512", [](benchmark::State& s) {
-    benchResized<ImageSize>(s, [](ImageSize&) {});
+  RegisterBenchmark("ImageSize bilinear 256->512",
+                    [](benchmark::State& s) { benchResized<ImageSize>(s, [](ImageSize&) {}); });
+  RegisterBenchmark("Merge blend 0 composite 0", [](benchmark::State& s) {
+    benchOperator<Merge>(
+        s, [](Merge&) {}, 2);
   });
-  RegisterBenchmark("Merge blend 0 composite 0", [](benchmark::State& s) { benchOperator<Merge>(s, [](Merge&) {}, 2); });
   RegisterBenchmark("Merge multiply composite 2", [](benchmark::State& s) {
-    benchOperator<Merge>(s, [](Merge& m) { setI(m, "blend", 1); setI(m, "composite", 2); }, 2);
+    benchOperator<Merge>(
+        s,
+        [](Merge& m) {
+          setI(m, "blend", 1);
+          setI(m, "composite", 2);
+        },
+        2);
   });
 
   // External images and text

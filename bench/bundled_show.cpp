@@ -93,7 +93,12 @@ void BM_LoadAndPrecalculate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadAndPrecalculate)
-    ->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 // The CPU part of precalculation alone: the bitmap and mesh subtrees of a
@@ -123,7 +128,12 @@ void BM_PrecalculateSubtrees(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrecalculateSubtrees)
-    ->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 // Frames of one scene, 1/60 s apart over two seconds, from `start`.
@@ -156,8 +166,15 @@ void BM_SceneFrame(benchmark::State& state) {
 // One row per scene: intro, room, tunnel, field, kaleidoscope, credits (the
 // second drop repeats the field and the tunnel).
 BENCHMARK(BM_SceneFrame)
-    ->Arg(4)->Arg(20)->Arg(36)->Arg(52)->Arg(68)->Arg(115)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+    ->Arg(4)
+    ->Arg(20)
+    ->Arg(36)
+    ->Arg(52)
+    ->Arg(68)
+    ->Arg(115)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 // The profiler's cost: the frames of a scene with the profiler off (0), on
 // with CPU times only (1), and on with GL timestamp queries too (2). Off,
@@ -219,7 +236,9 @@ void BM_SceneFrameProfiled(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneFrameProfiled)
     ->ArgsProduct({{4, 20, 36, 52, 68, 115}, {0, 1, 2}})
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 // A slice scope with the profiler off: what every update and draw pays.
 void BM_SliceWhileOff(benchmark::State& state) {

@@ -52,8 +52,8 @@ class Source : public RenderOperator {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glGenTextures(1, &depth_);
     glBindTexture(GL_TEXTURE_2D, depth_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kWidth, kHeight, 0, GL_DEPTH_COMPONENT,
-                 GL_FLOAT, depth.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kWidth, kHeight, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 depth.data());
     glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -79,9 +79,12 @@ struct BarePass {
   explicit BarePass(int reads) {
     const std::string fragment =
         "#version 110\nuniform sampler2D t;\nvoid main() {\n  vec4 c = vec4(0.0);\n"
-        "  for (int i = 0; i < " + std::to_string(reads) + "; ++i)\n"
+        "  for (int i = 0; i < " +
+        std::to_string(reads) +
+        "; ++i)\n"
         "    c += texture2D(t, gl_TexCoord[0].st + float(i) * vec2(0.001, 0.0007));\n"
-        "  gl_FragColor = c / " + std::to_string(reads) + ".0;\n}\n";
+        "  gl_FragColor = c / " +
+        std::to_string(reads) + ".0;\n}\n";
     const GLEntryPoints& g = gl();
     const GLuint shader = g.glCreateShader(GL_FRAGMENT_SHADER);
     const char* s = fragment.c_str();
@@ -135,18 +138,31 @@ const std::vector<Case>& cases() {
       {"RenderDirectionalBlur", 19, 2, [](Source& a, Source&) { return with<RenderDirectionalBlur>({&a}); }},
       {"RenderRadialBlur", 19, 1, [](Source& a, Source&) { return with<RenderRadialBlur>({&a}); }},
       {"RenderHalfRadialBlur", 10, 1, [](Source& a, Source&) { return with<RenderHalfRadialBlur>({&a}); }},
-      {"ChannelMixer", 1, 1, [](Source& a, Source&) {
+      {"ChannelMixer", 1, 1,
+       [](Source& a, Source&) {
          auto op = with<ChannelMixer>({&a});
          op->invalidate();
          return op;
        }},
       {"fxContrast", 1, 1, [](Source& a, Source&) { return with<fxContrast>({&a}); }},
-      {"fxDisplace2D", 2, 1, [](Source& a, Source& b) { return with<fxDisplace2D>({&a, &b}); }},
-      {"RenderDisplace2DHeight", 9, 1, [](Source& a, Source& b) { return with<RenderDisplace2DHeight>({&a, &b}); }},
+      {"fxDisplace2D", 2, 1,
+       [](Source& a, Source& b) {
+         return with<fxDisplace2D>({&a, &b});
+       }},
+      {"RenderDisplace2DHeight", 9, 1,
+       [](Source& a, Source& b) {
+         return with<RenderDisplace2DHeight>({&a, &b});
+       }},
       {"RenderDepthToColor", 1, 1, [](Source& a, Source&) { return with<RenderDepthToColor>({&a}); }},
-      {"DepthOfField", 3, 1, [](Source& a, Source& b) { return with<DepthOfField>({&a, &b}); }},
+      {"DepthOfField", 3, 1,
+       [](Source& a, Source& b) {
+         return with<DepthOfField>({&a, &b});
+       }},
       // 4 passes of 8 kernel taps plus one random read each, and the centre.
-      {"RenderSSAO", 37, 1, [](Source& a, Source& b) { return with<RenderSSAO>({&a, &b}); }},
+      {"RenderSSAO", 37, 1,
+       [](Source& a, Source& b) {
+         return with<RenderSSAO>({&a, &b});
+       }},
       {"RenderMotionBlur", 20, 1, [](Source& a, Source&) { return with<RenderMotionBlur>({&a}); }},
   };
   return list;
@@ -179,12 +195,17 @@ Context& context() {
   return c;
 }
 
-std::map<std::string, double>& effectTimes() { static std::map<std::string, double> m; return m; }
-std::map<std::string, double>& bareTimes() { static std::map<std::string, double> m; return m; }
+std::map<std::string, double>& effectTimes() {
+  static std::map<std::string, double> m;
+  return m;
+}
+std::map<std::string, double>& bareTimes() {
+  static std::map<std::string, double> m;
+  return m;
+}
 
 double msPerIteration(std::chrono::steady_clock::time_point start, const benchmark::State& state) {
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return state.iterations() ? ms / double(state.iterations()) : 0.0;
 }
 
@@ -223,12 +244,12 @@ void runBare(benchmark::State& state, const Case& c) {
 int main(int argc, char** argv) {
   using namespace pelmar;
   for (const Case& c : cases()) {
-    benchmark::RegisterBenchmark((std::string("effect/") + c.name).c_str(),
-                                 [&c](benchmark::State& s) { runEffect(s, c); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("bare/") + c.name).c_str(),
-                                 [&c](benchmark::State& s) { runBare(s, c); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("effect/") + c.name).c_str(), [&c](benchmark::State& s) {
+      runEffect(s, c);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("bare/") + c.name).c_str(), [&c](benchmark::State& s) {
+      runBare(s, c);
+    })->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

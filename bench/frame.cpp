@@ -65,8 +65,7 @@ BenchShow& benchShow() {
     }
     DemoContext::instance().setScreenSize(kWidth, kHeight);
     const std::string source =
-        (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/e2e/render_show.json")
-            .string();
+        (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/e2e/render_show.json").string();
     show::CompileResult compiled = show::compileFile(source);
     if (!compiled.show) {
       b.error = "cannot compile " + source + ": " + compiled.errors.front().text();
@@ -155,8 +154,7 @@ void drawBareFrame(const BenchShow& s, float t) {
 
   // The turning cube with its gradient texture.
   const float turn = 6.2832f * (t < 8 ? t / 8 : 1.0f);
-  const Matrix4 cube = translation({-0.6f, 0, 0}) * rotationFromEuler({0.3f, turn, 0}) *
-                       scaling({1.4f, 1.4f, 1.4f});
+  const Matrix4 cube = translation({-0.6f, 0, 0}) * rotationFromEuler({0.3f, turn, 0}) * scaling({1.4f, 1.4f, 1.4f});
   glPushMatrix();
   glMultMatrixf(cube.m);
   glEnable(GL_TEXTURE_2D);

@@ -90,21 +90,20 @@ std::string sceneSource(int shadowed) {
                       "intensity": [0, %.9g, 0], "attenuation": [1, 0, 0], "cutoff": %.9g,
                       "exponent": %.9g, "enabled": 1, "castShadow": %d, "shadowMapSize": %d,
                       "offsetFactor": %.9g, "offsetUnits": %.9g})",
-                  kDiffuse, kCutoff, kExponent, i < shadowed ? 1 : 0, kMapSize, kOffsetFactor,
-                  kOffsetUnits);
+                  kDiffuse, kCutoff, kExponent, i < shadowed ? 1 : 0, kMapSize, kOffsetFactor, kOffsetUnits);
     lights += R"({"type": "SceneTransform", "params": {"translation": )" + vec(kSpots[i].position) +
-              R"(, "rotation": )" + vec(kSpots[i].rotation) +
-              R"(}, "inputs": [{"type": "SceneSpotLight", "params": )" + params + "}]},\n";
+              R"(, "rotation": )" + vec(kSpots[i].rotation) + R"(}, "inputs": [{"type": "SceneSpotLight", "params": )" +
+              params + "}]},\n";
   }
   std::string boxes;
   for (const Box& b : kBoxes) {
     char colour[16];
     std::snprintf(colour, sizeof colour, "#%02X%02X%02XFF", b.diffuse[0], b.diffuse[1], b.diffuse[2]);
-    boxes += R"(,{"type": "Material", "params": {"ambient": "#404040FF", "diffuse": ")" +
-             std::string(colour) + R"(", "specular": "#000000FF", "emission": "#000000FF"},
+    boxes += R"(,{"type": "Material", "params": {"ambient": "#404040FF", "diffuse": ")" + std::string(colour) +
+             R"(", "specular": "#000000FF", "emission": "#000000FF"},
                 "inputs": [{"type": "SceneTransform", "params": {"translation": )" +
-             vec(b.translation) + R"(, "rotation": )" + vec(b.rotation) + R"(, "scale": )" +
-             vec(b.scale) + R"(}, "inputs": [{"type": "MeshToScene", "inputs": [
+             vec(b.translation) + R"(, "rotation": )" + vec(b.rotation) + R"(, "scale": )" + vec(b.scale) +
+             R"(}, "inputs": [{"type": "MeshToScene", "inputs": [
                   {"type": "Cube", "params": {"segments": [2, 2, 2], "size": [1, 1, 1]}}]}]}]})";
   }
   char camera[512];
@@ -119,14 +118,19 @@ std::string sceneSource(int shadowed) {
   std::snprintf(parallax, sizeof parallax, "%.9g", kParallax);
   return R"({"graph": [
     {"type": "RenderTarget", "id": "screen",
-     "params": {"mode": 0, "clearFlags": 3, "clearColor": ")" + std::string(background) + R"("}},
+     "params": {"mode": 0, "clearFlags": 3, "clearColor": ")" +
+         std::string(background) + R"("}},
     {"type": "SceneToRender", "id": "scene", "inputs": [
-      {"type": "Camera", "params": )" + camera + R"(, "inputs": [
+      {"type": "Camera", "params": )" +
+         camera + R"(, "inputs": [
         {"type": "ZBuffer", "params": {"depthMode": 0, "depthFunc": 515}, "inputs": [
-          {"type": "SceneAdd", "inputs": [)" + lights + R"(
-            {"type": "SceneNormalMapper", "params": {"parallax": )" + parallax +
+          {"type": "SceneAdd", "inputs": [)" +
+         lights + R"(
+            {"type": "SceneNormalMapper", "params": {"parallax": )" +
+         parallax +
          R"(, "vertexColorIntensity": 0}, "inputs": [
-              {"type": "SceneTransform", "params": {"rotation": )" + vec(kFloorRotation) + R"(}, "inputs": [
+              {"type": "SceneTransform", "params": {"rotation": )" +
+         vec(kFloorRotation) + R"(}, "inputs": [
                 {"type": "MeshToScene", "inputs": [
                   {"type": "MeshCalcTBNSpace", "inputs": [
                     {"type": "Plane", "params": {"gridPoints": [9, 9], "size": [10, 10]}}]}]}]},
@@ -150,9 +154,9 @@ std::string sceneSource(int shadowed) {
 // text, and a depth-map framebuffer per spot.
 struct BareObjects {
   GLuint program = 0;
-  GLint base = -1, normalMap = -1, parallaxScale = -1, vertexColorIntensity = -1, numLights = -1,
-        scale = -1, lightProjTCamera = -1, shadowEnabled = -1, shadowMap[3] = {-1, -1, -1},
-        fogEnabled = -1, tangent = -1, binormal = -1;
+  GLint base = -1, normalMap = -1, parallaxScale = -1, vertexColorIntensity = -1, numLights = -1, scale = -1,
+        lightProjTCamera = -1, shadowEnabled = -1, shadowMap[3] = {-1, -1, -1}, fogEnabled = -1, tangent = -1,
+        binormal = -1;
   GLuint framebuffer[3] = {}, colour[3] = {}, depth[3] = {};
 };
 
@@ -214,8 +218,8 @@ void makeBareObjects(BareObjects& b, std::string& error) {
     g.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, b.colour[i], 0);
     glGenTextures(1, &b.depth[i]);
     glBindTexture(GL_TEXTURE_2D, b.depth[i]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, kMapSize, kMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, kMapSize, kMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -321,8 +325,7 @@ Matrix4 readMatrix(GLenum which) {
 
 // The floor through the program, then the boxes in their materials. In the
 // draw pass the floor reads the depth maps of the casting spots.
-void drawSceneContents(const LitBench& s, bool drawPass, const Matrix4* shadowMatrices,
-                       const Matrix4& cameraToWorld) {
+void drawSceneContents(const LitBench& s, bool drawPass, const Matrix4* shadowMatrices, const Matrix4& cameraToWorld) {
   const GLEntryPoints& g = gl();
   const BareObjects& b = s.bare;
   g.glUseProgram(b.program);
@@ -566,8 +569,8 @@ class LitReporter : public benchmark::ConsoleReporter {
       const size_t arg = name.find("shadowed:");
       if (arg == std::string::npos) continue;
       const int shadowed = std::atoi(name.c_str() + arg + 9);
-      medians[shadowed] = {r.counters.at("graph_ms"), r.counters.at("bare_ms"),
-                           r.counters.at("graph_issue_ms"), r.counters.at("bare_issue_ms")};
+      medians[shadowed] = {r.counters.at("graph_ms"), r.counters.at("bare_ms"), r.counters.at("graph_issue_ms"),
+                           r.counters.at("bare_issue_ms")};
     }
   }
   std::map<int, Medians> medians;
@@ -597,9 +600,8 @@ int main(int argc, char** argv) {
     const bool base = none != reporter.medians.end();
     const double graphShare = base ? 100 * (m.graph - none->second.graph) / m.graph : 0;
     const double bareShare = base ? 100 * (m.bare - none->second.bare) / m.bare : 0;
-    std::printf("%8d  %8.3f  %7.3f  %7.1f %%  %11.1f %% / %5.1f %%  %14.3f / %.3f\n", shadowed, m.graph,
-                m.bare, 100 * (m.graph - m.bare) / m.graph, graphShare, bareShare, m.graphIssue,
-                m.bareIssue);
+    std::printf("%8d  %8.3f  %7.3f  %7.1f %%  %11.1f %% / %5.1f %%  %14.3f / %.3f\n", shadowed, m.graph, m.bare,
+                100 * (m.graph - m.bare) / m.graph, graphShare, bareShare, m.graphIssue, m.bareIssue);
   }
   benchmark::Shutdown();
   return 0;

@@ -74,12 +74,11 @@ std::vector<Vec3> referenceSmooth(const MeshData& m, float theta) {
   std::vector<size_t> group;
   for (size_t e = 0; e < n; ++e) {
     if (done[e]) continue;
-    const float lx = px[e] - EPSILON, hx = px[e] + EPSILON, ly = py[e] - EPSILON,
-                hy = py[e] + EPSILON, lz = pz[e] - EPSILON, hz = pz[e] + EPSILON;
+    const float lx = px[e] - EPSILON, hx = px[e] + EPSILON, ly = py[e] - EPSILON, hy = py[e] + EPSILON,
+                lz = pz[e] - EPSILON, hz = pz[e] + EPSILON;
     group.clear();
     for (size_t k = 0; k < n; ++k)
-      if (px[k] >= lx && px[k] <= hx && py[k] >= ly && py[k] <= hy && pz[k] >= lz && pz[k] <= hz)
-        group.push_back(k);
+      if (px[k] >= lx && px[k] <= hx && py[k] >= ly && py[k] <= hy && pz[k] >= lz && pz[k] <= hz) group.push_back(k);
     for (size_t j : group) {
       done[j] = 1;
       const Vec3 nj = faceNormal[j];

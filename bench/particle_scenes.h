@@ -35,12 +35,10 @@ inline constexpr int kWidth = 640, kHeight = 360;
 // A render operator holding one texture made from a function of (s, t).
 class Texture : public RenderOperator {
  public:
-  Texture(int w, int h, GLenum target, const std::function<void(float, float, uint8_t*)>& paint)
-      : target_(target) {
+  Texture(int w, int h, GLenum target, const std::function<void(float, float, uint8_t*)>& paint) : target_(target) {
     std::vector<uint8_t> rgba(size_t(w) * h * 4);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        paint((x + 0.5f) / float(w), (y + 0.5f) / float(h), &rgba[(size_t(y) * w + x) * 4]);
+      for (int x = 0; x < w; ++x) paint((x + 0.5f) / float(w), (y + 0.5f) / float(h), &rgba[(size_t(y) * w + x) * 4]);
     glGenTextures(1, &texture_);
     glBindTexture(target, texture_);
     if (target == GL_TEXTURE_1D)
@@ -131,9 +129,8 @@ inline SceneOperator& dustScene(Scene& s) {
 inline SceneOperator& sphereScene(Scene& s) {
   // The sprite's right edge column is what the quads read (u from 1 to 2 on
   // a clamped texture): a vertical soft profile.
-  auto& sprite = s.make<Texture>(16, 32, GL_TEXTURE_2D, [](float, float v, uint8_t* p) {
-    put(p, 1, 1, 1, std::sin(3.1416f * v));
-  });
+  auto& sprite = s.make<Texture>(16, 32, GL_TEXTURE_2D,
+                                 [](float, float v, uint8_t* p) { put(p, 1, 1, 1, std::sin(3.1416f * v)); });
   auto& distortion = s.make<Texture>(64, 64, GL_TEXTURE_2D, [](float u, float v, uint8_t* p) {
     put(p, 0.5f + 0.5f * std::sin(12 * u), 0.5f + 0.5f * std::cos(9 * v), 0.5f + 0.5f * std::sin(7 * (u + v)), 1);
   });
@@ -175,8 +172,8 @@ inline SceneOperator& twistedScene(Scene& s) {
   const uint8_t white[4] = {255, 255, 255, 255};
   for (int strand = 0; strand < 64; ++strand)
     for (int i = 0; i < 400; ++i)
-      mesh.data().vertices.emplace_back(Vec3{-2 + 4 * i / 400.0f, float(strand) / 8 - 4, 0}, Vec3{0, 0, 1},
-                                        white, 0, 0);
+      mesh.data().vertices.emplace_back(Vec3{-2 + 4 * i / 400.0f, float(strand) / 8 - 4, 0}, Vec3{0, 0, 1}, white, 0,
+                                        0);
   mesh.data().pointCount = int32_t(mesh.data().vertices.size());
   auto& leaf = s.make<MeshToScene>();
   leaf.addInput(&mesh);

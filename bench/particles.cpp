@@ -138,7 +138,10 @@ Context& context() {
   return c;
 }
 
-std::map<std::string, double>& times() { static std::map<std::string, double> m; return m; }
+std::map<std::string, double>& times() {
+  static std::map<std::string, double> m;
+  return m;
+}
 
 // Keeps the fastest of repeated runs: the machine is shared, so slower runs
 // measure the neighbours.
@@ -179,12 +182,11 @@ BareDraw bareFor(const std::string& name) {
   Operator* op = ctx.scenes[name]->camera->inputs[0];
   if (auto* dust = dynamic_cast<SceneDustParticles*>(op)) {
     static constexpr gpu::UniformSpec kUniforms[] = {
-        {"gridSize", -1},      {"offset", -1},         {"focusDistance", -1}, {"focusRange", -1},
-        {"textureCells", -1},  {"waveOffset", -1},     {"waveFrequency", -1}, {"waveAmplitude", -1},
-        {"waveCenter", -1},    {"waveCenterDist", -1}, {"waveThickness", -1}, {"waveIntensity", -1}};
+        {"gridSize", -1},     {"offset", -1},         {"focusDistance", -1}, {"focusRange", -1},
+        {"textureCells", -1}, {"waveOffset", -1},     {"waveFrequency", -1}, {"waveAmplitude", -1},
+        {"waveCenter", -1},   {"waveCenterDist", -1}, {"waveThickness", -1}, {"waveIntensity", -1}};
     static constexpr const char* kAttributes[] = {"vertexAdd", "row"};
-    static const gpu::ProgramSource source = {"bare dust", scene_dust_particles_vert, nullptr, kUniforms,
-                                              kAttributes};
+    static const gpu::ProgramSource source = {"bare dust", scene_dust_particles_vert, nullptr, kUniforms, kAttributes};
     bare.program.build(source, error);
     bare.quads.assign(dust->quads().vertices().begin(), dust->quads().vertices().end());
     bare.textures = {{0, static_cast<RenderOperator*>(dust->inputs[0])->colorTexture()}};
@@ -206,9 +208,9 @@ BareDraw bareFor(const std::string& name) {
     };
   } else if (auto* sphere = dynamic_cast<SceneParticleSphere*>(op)) {
     // The samplers are set by the bare draw itself, as before.
-    static constexpr gpu::UniformSpec kUniforms[] = {
-        {"distortionTexture", -1}, {"lifetimeColorTexture", -1}, {"radiusTexture", -1},
-        {"distortOffset", -1},     {"distortScale", -1},         {"distortSaturation", -1}};
+    static constexpr gpu::UniformSpec kUniforms[] = {{"distortionTexture", -1}, {"lifetimeColorTexture", -1},
+                                                     {"radiusTexture", -1},     {"distortOffset", -1},
+                                                     {"distortScale", -1},      {"distortSaturation", -1}};
     static constexpr const char* kAttributes[] = {"vertexAdd", "lifetime"};
     static const gpu::ProgramSource source = {"bare sphere", scene_particle_sphere_vert, nullptr, kUniforms,
                                               kAttributes};
@@ -294,8 +296,8 @@ void writePictures(const std::string& dir) {
       worst = std::max(worst, d);
       differing += d > 2;
     }
-    std::printf("%s: engine and bare frames differ by at most %d; %zu of %d pixels by more than 2\n",
-                name.c_str(), worst, differing, kWidth * kHeight);
+    std::printf("%s: engine and bare frames differ by at most %d; %zu of %d pixels by more than 2\n", name.c_str(),
+                worst, differing, kWidth * kHeight);
   }
 }
 
@@ -316,30 +318,33 @@ int main(int argc, char** argv) {
     }
   for (const char* name : {"dust", "sphere"}) {
     const std::string n = name;
-    benchmark::RegisterBenchmark(("engine/" + n).c_str(), [n](benchmark::State& s) { runEngine(s, n, false); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("bare_arrays/" + n).c_str(), [n](benchmark::State& s) { runBare(s, n, false); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("bare_immediate/" + n).c_str(), [n](benchmark::State& s) { runBare(s, n, true); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("engine/" + n).c_str(), [n](benchmark::State& s) {
+      runEngine(s, n, false);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("bare_arrays/" + n).c_str(), [n](benchmark::State& s) {
+      runBare(s, n, false);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("bare_immediate/" + n).c_str(), [n](benchmark::State& s) {
+      runBare(s, n, true);
+    })->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("engine_invalidated/dust", [](benchmark::State& s) { runEngine(s, "dust", true); })
-      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("engine_invalidated/dust", [](benchmark::State& s) {
+    runEngine(s, "dust", true);
+  })->Unit(benchmark::kMillisecond);
   for (const char* name : {"twisted lines", "wire"}) {
     const std::string n = name;
-    benchmark::RegisterBenchmark(("engine/" + n).c_str(), [n](benchmark::State& s) { runEngine(s, n, false); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("engine/" + n).c_str(), [n](benchmark::State& s) {
+      runEngine(s, n, false);
+    })->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("\n%-8s %12s %12s %7s %16s %7s\n", "scene", "engine ms", "arrays ms", "ratio", "glBegin/End ms",
-              "ratio");
+  std::printf("\n%-8s %12s %12s %7s %16s %7s\n", "scene", "engine ms", "arrays ms", "ratio", "glBegin/End ms", "ratio");
   for (const char* name : {"dust", "sphere"}) {
     const std::string n = name;
     const double e = times()[n], a = times()[n + " bare arrays"], b = times()[n + " bare glBegin/glEnd"];
-    std::printf("%-8s %12.3f %12.3f %7.2f %16.3f %7.2f\n", name, e, a, a > 0 ? e / a : 0.0, b,
-                a > 0 ? b / a : 0.0);
+    std::printf("%-8s %12.3f %12.3f %7.2f %16.3f %7.2f\n", name, e, a, a > 0 ? e / a : 0.0, b, a > 0 ? b / a : 0.0);
   }
   std::printf("dust, invalidated every frame (particles rebuilt): %.3f ms\n", times()["dust (invalidated)"]);
   return 0;

@@ -141,8 +141,7 @@ bool parse(int argc, char** argv, Settings& s) {
   if (i >= argc) return false;
   s.showSeconds = std::atof(argv[i++]);
   for (; i < argc; ++i) s.shows.push_back(argv[i]);
-  return !s.shows.empty() && s.fps > 0 && s.showSeconds > 0 && s.sampleEvery > 0 && s.width > 0 &&
-         s.height > 0;
+  return !s.shows.empty() && s.fps > 0 && s.showSeconds > 0 && s.sampleEvery > 0 && s.width > 0 && s.height > 0;
 }
 
 // Figures of one rotation: every show played once (with a single show, one
@@ -220,8 +219,8 @@ int main(int argc, char** argv) {
         // The memory account's figure beside the resident memory: what the
         // show's buffers hold (GL textures included, which llvmpipe keeps in
         // this process) against everything the process holds.
-        std::printf("%10.1f %10.1f %10.1f %9zu %10.1f  %s\n", played, rss,
-                    double(memory::used()) / (1024.0 * 1024.0), pool.textures, pool.mb, path.c_str());
+        std::printf("%10.1f %10.1f %10.1f %9zu %10.1f  %s\n", played, rss, double(memory::used()) / (1024.0 * 1024.0),
+                    pool.textures, pool.mb, path.c_str());
         std::fflush(stdout);
       }
     }
@@ -241,8 +240,7 @@ int main(int argc, char** argv) {
 
   // The warm-up: the first minute (--warmup), or the first rotation when
   // that is longer, since every show must have been loaded once.
-  std::printf("\nframes %ld, show time %.1f s, %zu turns over %zu show(s)\n", frames, played, turn,
-              s.shows.size());
+  std::printf("\nframes %ld, show time %.1f s, %zu turns over %zu show(s)\n", frames, played, turn, s.shows.size());
   std::printf("%10s %10s %12s %11s %12s %9s %10s\n", "from_s", "to_s", "rss_peak_mb", "rss_end_mb", "heap_end_mb",
               "textures", "pool_mb");
   double warmPeak = 0, laterPeak = 0, warmEnd = 0, lastEnd = 0, warmHeap = 0, lastHeap = 0;
@@ -265,10 +263,10 @@ int main(int argc, char** argv) {
     lastHeap = r.heapEnd;
   }
   if (later) {
-    std::printf("after the warm-up: resident peak %+.1f MB, resident at a rotation's end %+.1f MB, heap in use at "
-                "a rotation's end %+.1f MB, pool %+zd textures\n",
-                laterPeak - warmPeak, lastEnd - warmEnd, lastHeap - warmHeap,
-                ssize_t(laterTextures) - ssize_t(warmTextures));
+    std::printf(
+        "after the warm-up: resident peak %+.1f MB, resident at a rotation's end %+.1f MB, heap in use at "
+        "a rotation's end %+.1f MB, pool %+zd textures\n",
+        laterPeak - warmPeak, lastEnd - warmEnd, lastHeap - warmHeap, ssize_t(laterTextures) - ssize_t(warmTextures));
   } else {
     std::printf("after the warm-up: nothing played (give more show time)\n");
   }
@@ -283,8 +281,8 @@ int main(int argc, char** argv) {
       unused += std::string(unused.empty() ? "" : " ") + info.name;
     }
   }
-  std::printf("classes used: %d of %d%s%s\n", usedClasses, catalogueSize(), unused.empty() ? "" : "; not used: ",
-              unused.c_str());
+  std::printf("classes used: %d of %d%s%s\n", usedClasses, catalogueSize(),
+              unused.empty() ? "" : "; not used: ", unused.c_str());
 
   // The graph's pooled textures go first, then the shared programs and the
   // pool, while the context is current (as the player ends).

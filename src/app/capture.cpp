@@ -81,8 +81,8 @@ std::vector<std::string> ffmpegArguments(int width, int height, const CaptureSpa
   std::snprintf(rate, sizeof rate, "%d", span.fps);
   std::snprintf(from, sizeof from, "%.6f", captureFrameTime(span, range.first));
   std::snprintf(length, sizeof length, "%.6f", double(range.end - range.first) / span.fps);
-  std::vector<std::string> a = {"-hide_banner", "-loglevel", "error", "-y",
-                                "-f", "rawvideo", "-pix_fmt", "rgba", "-s", size, "-framerate", rate, "-i", "pipe:0"};
+  std::vector<std::string> a = {"-hide_banner", "-loglevel", "error", "-y",         "-f", "rawvideo", "-pix_fmt",
+                                "rgba",         "-s",        size,    "-framerate", rate, "-i",       "pipe:0"};
   if (!music.empty()) {
     // The music's part of the span, no longer than the frames.
     a.insert(a.end(), {"-ss", from, "-t", length, "-i", music, "-map", "0:v", "-map", "1:a"});
@@ -93,8 +93,8 @@ std::vector<std::string> ffmpegArguments(int width, int height, const CaptureSpa
   return a;
 }
 
-bool planCapture(int64_t spanFrames, std::optional<std::pair<int64_t, int64_t>> frames,
-                 std::optional<int64_t> preroll, CapturePlan& plan, std::string& error) {
+bool planCapture(int64_t spanFrames, std::optional<std::pair<int64_t, int64_t>> frames, std::optional<int64_t> preroll,
+                 CapturePlan& plan, std::string& error) {
   plan = CapturePlan{{0, spanFrames}, 0};
   if (!frames) return true;
   if (frames->first >= spanFrames) {
@@ -165,8 +165,7 @@ class VideoPipe {
     fd_ = -1;
     if (pid_ <= 0) return 0;
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -216,7 +215,8 @@ int runCapture(const Options& o, GLWindow& window, const MusicStream* music, Sam
     // A video that ffmpeg cannot write must not kill the player with SIGPIPE:
     // the write fails and says so instead.
     signal(SIGPIPE, SIG_IGN);
-    if (ffmpeg.empty() || !video.start(ffmpeg, ffmpegArguments(w, h, span, musicPath, o.videoPath, plan.written), error)) {
+    if (ffmpeg.empty() ||
+        !video.start(ffmpeg, ffmpegArguments(w, h, span, musicPath, o.videoPath, plan.written), error)) {
       window.close();
       showError(ffmpeg.empty() ? "--video needs ffmpeg, which is not on PATH" : error, false);
       return 1;

@@ -58,8 +58,8 @@ struct CapturePlan {
   FrameRange written;
   int64_t firstDrawn = 0;
 };
-bool planCapture(int64_t spanFrames, std::optional<std::pair<int64_t, int64_t>> frames,
-                 std::optional<int64_t> preroll, CapturePlan& plan, std::string& error);
+bool planCapture(int64_t spanFrames, std::optional<std::pair<int64_t, int64_t>> frames, std::optional<int64_t> preroll,
+                 CapturePlan& plan, std::string& error);
 
 // Renders the span of --capture/--video in `window` (headless) and returns the
 // process exit code. The graph is loaded and the music open (or null).

@@ -30,8 +30,8 @@ struct KeyPress {
 
 std::string titleText(double t, double fps, const DevTransport& transport) {
   char text[160];
-  int n = std::snprintf(text, sizeof text, "Pelmar/Tessik - %d:%06.3f - %.1f fps", int(t / 60), t - 60 * int(t / 60),
-                        fps);
+  int n =
+      std::snprintf(text, sizeof text, "Pelmar/Tessik - %d:%06.3f - %.1f fps", int(t / 60), t - 60 * int(t / 60), fps);
   if (transport.paused()) n += std::snprintf(text + n, sizeof text - size_t(n), " - paused");
   if (transport.loop())
     std::snprintf(text + n, sizeof text - size_t(n), " - loop %.2f-%.2f s", transport.loop()->begin,
@@ -99,9 +99,7 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
         case AuthorKey::Right:
           transport.seek(transport.timeAt(now) + (k.key == AuthorKey::Left ? -1 : 1) * (k.shift ? 10.0 : 1.0), now);
           break;
-        case AuthorKey::Home:
-          transport.seek(0, now);
-          break;
+        case AuthorKey::Home: transport.seek(0, now); break;
         case AuthorKey::P:
           showCosts = profiling && !showCosts;
           if (showCosts) profiling->startForOverlay(*graph, window.procAddress());
@@ -143,14 +141,13 @@ void runDevLoop(GLWindow& window, MusicStream* music, SampleHandOver& handOver, 
           std::fprintf(stderr, "pelmar: %s does not build; the show before stays:\n%s", watch->sourcePath().c_str(),
                        message.c_str());
           break;
-        case ShowWatch::Poll::Unchanged:
-          break;
+        case ShowWatch::Poll::Unchanged: break;
       }
     }
 
     // While the device plays, a block waits until its position is heard.
     handOver.apply(device && !transport.paused() && music->isPlaying() ? music->position()
-                                                                         : SampleHandOver::kAnyPosition);
+                                                                       : SampleHandOver::kAnyPosition);
     // Without the device's sync points (no device, or paused), the samples
     // of the shown time are handed over from here.
     if (!device || transport.paused()) feed.at(float(t));

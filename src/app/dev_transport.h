@@ -48,7 +48,7 @@ class DevTransport {
   bool takeJump();
 
  private:
-  double anchorTime_;   // show time at anchorClock_
+  double anchorTime_;  // show time at anchorClock_
   double anchorClock_;
   double end_;
   bool paused_ = false;

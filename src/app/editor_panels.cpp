@@ -125,7 +125,8 @@ void dragSource(const OpRef& ref, const OpNode& n) {
 void dropTarget(Ui& ui, const OpRef& ref, const OpNode& n) {
   if (ImGui::BeginDragDropTarget()) {
     if (const ImGuiPayload* p = ImGui::AcceptDragDropPayload("op")) {
-      OpRef from(static_cast<const size_t*>(p->Data), static_cast<const size_t*>(p->Data) + p->DataSize / sizeof(size_t));
+      OpRef from(static_cast<const size_t*>(p->Data),
+                 static_cast<const size_t*>(p->Data) + p->DataSize / sizeof(size_t));
       ui.later([&ui, from, ref, at = n.inputs.size()] { ui.run(ui.doc.moveOperator(from, ref, at), "move"); });
     }
     ImGui::EndDragDropTarget();
@@ -181,8 +182,9 @@ void drawOutliner(Ui& ui) {
   const ImVec2 size = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(0, kMenuHeight));
   ImGui::SetNextWindowSize(ImVec2(kOutlinerWidth, size.y - kMenuHeight - kTimelineHeight));
-  ImGui::Begin("Outliner", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                                        ImGuiWindowFlags_NoSavedSettings);
+  ImGui::Begin("Outliner", nullptr,
+               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                   ImGuiWindowFlags_NoSavedSettings);
   ImGui::SetNextItemWidth(-1);
   ImGui::InputTextWithHint("##search", "search ids and classes", ui.search, sizeof ui.search);
 
@@ -190,10 +192,13 @@ void drawOutliner(Ui& ui) {
   static int classChoice = 0;
   const int classes = catalogueSize();
   ImGui::SetNextItemWidth(150);
-  ImGui::Combo("##class", &classChoice, [](void*, int i, const char** out) {
-    *out = catalogue()[i].name;
-    return true;
-  }, nullptr, classes);
+  ImGui::Combo(
+      "##class", &classChoice,
+      [](void*, int i, const char** out) {
+        *out = catalogue()[i].name;
+        return true;
+      },
+      nullptr, classes);
   ImGui::SameLine();
   const std::optional<OpRef> sel = ui.doc.selection();
   const OpNode* selNode = sel ? ui.doc.operatorNode(*sel) : nullptr;
@@ -227,7 +232,8 @@ void drawOutliner(Ui& ui) {
     if (ImGui::Button("link")) {
       if (auto target = ui.doc.findById(linkTarget))
         ui.later([&ui, t = *target, s = *sel] { ui.run(ui.doc.linkInput(t, s), "link"); });
-      else ui.setStatus(std::string("no operator with id \"") + linkTarget + "\"", true);
+      else
+        ui.setStatus(std::string("no operator with id \"") + linkTarget + "\"", true);
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("the selection becomes an input of the operator with that id");
   }
@@ -405,7 +411,8 @@ void paramRow(Ui& ui, const OpRef& ref, const OpNode& n, const char* name, Param
                         ? v.floats[0]
                         : float(v.ints[0]);
       if (v.tag == uint8_t(show::Tag::Animation) && !v.curves.empty()) value = CurveProbe(v.curves[0]).at(float(ui.t));
-      ui.later([&ui, ref, p = std::string(name), value] { ui.run(ui.doc.addKey(ref, p, 0, float(ui.t), value), "key"); });
+      ui.later(
+          [&ui, ref, p = std::string(name), value] { ui.run(ui.doc.addKey(ref, p, 0, float(ui.t), value), "key"); });
       ui.curveParam = name;
       ui.curveComponent = 0;
     }
@@ -437,8 +444,9 @@ void drawInspector(Ui& ui) {
   const ImVec2 size = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(size.x - kInspectorWidth, kMenuHeight));
   ImGui::SetNextWindowSize(ImVec2(kInspectorWidth, size.y - kMenuHeight - kTimelineHeight));
-  ImGui::Begin("Inspector", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                                         ImGuiWindowFlags_NoSavedSettings);
+  ImGui::Begin("Inspector", nullptr,
+               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                   ImGuiWindowFlags_NoSavedSettings);
   const std::optional<OpRef> sel = ui.doc.selection();
   const OpNode* n = sel ? ui.doc.operatorNode(*sel) : nullptr;
   if (!n) {
@@ -454,8 +462,7 @@ void drawInspector(Ui& ui) {
   if (n->cls->record == OwnRecord::TaggedFloat) paramRow(ui, *sel, *n, "value", ParamKind::Float, nullptr, n->value);
   if (n->cls->record == OwnRecord::String) paramRow(ui, *sel, *n, "text", ParamKind::String, nullptr, n->value);
   for (int i = 0; n->cls->params[i].name; ++i)
-    paramRow(ui, *sel, *n, n->cls->params[i].name, n->cls->params[i].kind, &paramDoc(*n->cls, i),
-             n->params[size_t(i)]);
+    paramRow(ui, *sel, *n, n->cls->params[i].name, n->cls->params[i].kind, &paramDoc(*n->cls, i), n->params[size_t(i)]);
   ImGui::End();
 }
 
@@ -464,8 +471,9 @@ void drawInspector(Ui& ui) {
 void drawCurveEditor(Ui& ui, float x, float y, float w, float h) {
   ImGui::SetNextWindowPos(ImVec2(x, y));
   ImGui::SetNextWindowSize(ImVec2(w, h));
-  ImGui::Begin("Curve", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
+  ImGui::Begin("Curve", nullptr,
+               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
   const std::optional<OpRef> sel = ui.doc.selection();
   const OpNode* n = sel ? ui.doc.operatorNode(*sel) : nullptr;
   const show::Value* v = nullptr;
@@ -540,7 +548,9 @@ void drawCurveEditor(Ui& ui, float x, float y, float w, float h) {
     ui.boxing = false;
   }
   std::erase_if(ui.curveKeys, [&](size_t i) { return i >= curve.keys.size(); });
-  auto isSelected = [&](size_t i) { return std::find(ui.curveKeys.begin(), ui.curveKeys.end(), i) != ui.curveKeys.end(); };
+  auto isSelected = [&](size_t i) {
+    return std::find(ui.curveKeys.begin(), ui.curveKeys.end(), i) != ui.curveKeys.end();
+  };
   const bool shift = ImGui::GetIO().KeyShift;
 
   ImGui::SetCursorScreenPos(p0);
@@ -592,8 +602,10 @@ void drawCurveEditor(Ui& ui, float x, float y, float w, float h) {
     // a key outside the selection selects it alone.
     if (ImGui::IsItemActivated()) {
       if (shift) {
-        if (isSelected(i)) std::erase(ui.curveKeys, i);
-        else ui.curveKeys.push_back(i);
+        if (isSelected(i))
+          std::erase(ui.curveKeys, i);
+        else
+          ui.curveKeys.push_back(i);
       } else if (!isSelected(i)) {
         ui.curveKeys.assign(1, i);
       }
@@ -636,10 +648,10 @@ void drawCurveEditor(Ui& ui, float x, float y, float w, float h) {
         ui.curveKeys.clear();
       });
     if (ImGui::IsItemHovered()) {
-      ImGui::SetTooltip("%.3f s: %.4g (%s)\ndrag moves (the selection with it; Ctrl stretches the selection,\n"
-                        "Alt does not snap); right click deletes; middle click: next interpolation",
-                        k.time, k.value,
-                        show::kInterpolationNames[std::min<int>(k.interpolation, 3)]);
+      ImGui::SetTooltip(
+          "%.3f s: %.4g (%s)\ndrag moves (the selection with it; Ctrl stretches the selection,\n"
+          "Alt does not snap); right click deletes; middle click: next interpolation",
+          k.time, k.value, show::kInterpolationNames[std::min<int>(k.interpolation, 3)]);
       if (ImGui::IsMouseClicked(ImGuiMouseButton_Middle))
         ui.later([&ui, s = *sel, p = ui.curveParam, c = ui.curveComponent, i,
                   name = show::kInterpolationNames[(std::min<int>(k.interpolation, 3) + 1) % 4]] {
@@ -686,8 +698,9 @@ void drawTimeline(Ui& ui) {
   const ImVec2 size = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(0, size.y - kTimelineHeight));
   ImGui::SetNextWindowSize(ImVec2(size.x, kTimelineHeight));
-  ImGui::Begin("Timeline", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
+  ImGui::Begin("Timeline", nullptr,
+               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
   const ImVec2 p0 = ImGui::GetCursorScreenPos();
   const float w = ImGui::GetContentRegionAvail().x, h = ImGui::GetContentRegionAvail().y;
   if (ui.timelineZoom <= 0) ui.timelineZoom = std::max(2.0f, float(w / ui.length));
@@ -702,8 +715,8 @@ void drawTimeline(Ui& ui) {
   updateWaveform(ui, int(w));
   const float mid = p0.y + kRuler + (h - kRuler) / 2, amp = (h - kRuler) / 2;
   for (size_t c = 0; c < ui.waveMin.size(); ++c)
-    dl->AddLine(ImVec2(p0.x + float(c), mid - ui.waveMax[c] * amp), ImVec2(p0.x + float(c), mid - ui.waveMin[c] * amp + 1),
-                IM_COL32(60, 80, 110, 255));
+    dl->AddLine(ImVec2(p0.x + float(c), mid - ui.waveMax[c] * amp),
+                ImVec2(p0.x + float(c), mid - ui.waveMin[c] * amp + 1), IM_COL32(60, 80, 110, 255));
   drawBeatGrid(ui, dl, p0.x, p0.y + kRuler, p0.x + w, p0.y + h, ui.timelineScroll, pps);
 
   // Ruler: seconds; dragging on it scrubs (snapped), right-dragging sets the loop.
@@ -718,7 +731,8 @@ void drawTimeline(Ui& ui) {
     }
   }
   ImGui::SetCursorScreenPos(p0);
-  ImGui::InvisibleButton("ruler", ImVec2(w, kRuler), ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+  ImGui::InvisibleButton("ruler", ImVec2(w, kRuler),
+                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
   if (ImGui::IsItemActive()) {
     const double t = ui.snap(tOf(ImGui::GetIO().MousePos.x), pps);
     if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
@@ -796,8 +810,7 @@ void drawTimeline(Ui& ui) {
             ui.later([&ui, ti, ci, s, e] { ui.run(ui.doc.resizeClip(ti, ci, s, e, true), "clip"); });
         }
         if (ImGui::IsItemDeactivated()) ui.later([&ui] { ui.doc.endGesture(); });
-        if (ImGui::IsItemHovered() && part == 0)
-          ImGui::SetTooltip("%s: %.3f - %.3f s", c.id.c_str(), c.start, c.end);
+        if (ImGui::IsItemHovered() && part == 0) ImGui::SetTooltip("%s: %.3f - %.3f s", c.id.c_str(), c.start, c.end);
         ImGui::PopID();
       }
       ImGui::PopID();

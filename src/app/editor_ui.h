@@ -59,7 +59,7 @@ struct Ui {
   std::string curveKeysOf;
   bool boxing = false;
   float boxX = 0, boxY = 0;  // where the box drag began
-  float timelineZoom = 0;  // pixels per second; 0 until the first frame fits the show
+  float timelineZoom = 0;    // pixels per second; 0 until the first frame fits the show
   float timelineScroll = 0;
   std::vector<float> waveMin, waveMax;  // per timeline pixel column
   float waveZoom = -1, waveScroll = -1;
@@ -67,7 +67,7 @@ struct Ui {
 
   // Dialogs.
   bool askQuit = false, askCommentsSave = false, askReload = false;
-  bool askSaveAs = false;   // Ctrl+Shift+S: the path to save to
+  bool askSaveAs = false;  // Ctrl+Shift+S: the path to save to
   char saveAsPath[1024] = "";
   bool commentsAccepted = false;
   bool reloadDeclined = false;
@@ -84,12 +84,12 @@ struct Ui {
   enum class Solo { None, Bitmap, Float, Text, Render, Orbit, Show };  // Show: the show's picture stays
   bool soloOn = false;
   Solo soloKind = Solo::None;
-  std::string soloNote;  // why there is nothing to show, or what is shown
+  std::string soloNote;    // why there is nothing to show, or what is shown
   GLuint soloTexture = 0;  // a bitmap's pixels, or a render operator's frame
   int soloWidth = 0, soloHeight = 0;
-  std::vector<float> soloPlot;  // a float over its clip's time
+  std::vector<float> soloPlot;                                // a float over its clip's time
   std::tuple<int32_t, float, float, uint64_t> soloPlotKey{};  // operator, span, show revision it was sampled for
-  uint64_t showRevision = 0;  // counts the edits and reloads the running show took
+  uint64_t showRevision = 0;                                  // counts the edits and reloads the running show took
   float soloFrom = 0, soloTo = 0, soloNow = 0;
   std::string soloText;
   // A mesh or scene alone: drawn by the engine's scene drawing (SceneToRender

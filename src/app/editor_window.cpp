@@ -139,8 +139,10 @@ void Ui::reload() {
   }
   doc = std::move(fresh);
   ++showRevision;
-  if (!live.load(doc.stream(), error)) setStatus("the reloaded show does not load: " + error, true);
-  else setStatus("reloaded " + doc.path());
+  if (!live.load(doc.stream(), error))
+    setStatus("the reloaded show does not load: " + error, true);
+  else
+    setStatus("reloaded " + doc.path());
   handOver.setSource(live.graph() ? live.graph()->sampleSource : nullptr);
   setFrameLoopState();
   curveParam.clear();
@@ -175,8 +177,7 @@ bool parseArguments(const std::vector<std::string>& args, Arguments& a, std::str
     } else if (s == "--size") {
       int w = 0, h = 0;
       char tail = 0;
-      if (std::sscanf(args[++i].c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 8192 ||
-          h > 8192) {
+      if (std::sscanf(args[++i].c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
         error = "--size wants WxH between 16 and 8192 (got \"" + args[i] + "\")";
         return false;
       }
@@ -286,8 +287,10 @@ bool editorKey(Ui& ui, const SDL_KeyboardEvent& key) {
       }
       ui.askQuit = false;
     } else {
-      if (enter) ui.reload();
-      else ui.reloadDeclined = true;
+      if (enter)
+        ui.reload();
+      else
+        ui.reloadDeclined = true;
       ui.askReload = false;
     }
     return true;
@@ -298,21 +301,20 @@ bool editorKey(Ui& ui, const SDL_KeyboardEvent& key) {
         if (shift) {
           std::snprintf(ui.saveAsPath, sizeof ui.saveAsPath, "%s", ui.doc.path().c_str());
           ui.askSaveAs = true;
-        } else if (ui.doc.hadComments() && !ui.commentsAccepted) ui.askCommentsSave = true;
-        else ui.save();
+        } else if (ui.doc.hadComments() && !ui.commentsAccepted)
+          ui.askCommentsSave = true;
+        else
+          ui.save();
         return true;
-      case SDLK_z:
-        ui.run(shift ? ui.doc.redo() : ui.doc.undo(), shift ? "redo" : "undo");
-        return true;
-      case SDLK_y:
-        ui.run(ui.doc.redo(), "redo");
-        return true;
+      case SDLK_z: ui.run(shift ? ui.doc.redo() : ui.doc.undo(), shift ? "redo" : "undo"); return true;
+      case SDLK_y: ui.run(ui.doc.redo(), "redo"); return true;
       case SDLK_q:
-        if (ui.doc.dirty()) ui.askQuit = true;
-        else ui.quit = true;
+        if (ui.doc.dirty())
+          ui.askQuit = true;
+        else
+          ui.quit = true;
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
   if (ImGui::GetIO().WantTextInput) return false;
@@ -320,14 +322,11 @@ bool editorKey(Ui& ui, const SDL_KeyboardEvent& key) {
     case SDLK_SPACE:
       if (!key.repeat) ui.togglePlay();
       return true;
-    case SDLK_HOME:
-      ui.seek(ui.loopOn ? ui.loopA : 0);
-      return true;
+    case SDLK_HOME: ui.seek(ui.loopOn ? ui.loopA : 0); return true;
     case SDLK_l:
       if (!key.repeat && ui.loopB > ui.loopA) ui.loopOn = !ui.loopOn;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -476,8 +475,7 @@ void renderOrbit(Ui& ui, Operator* op, int32_t number, int w, int h) {
     memory::OwnerScope owner(r);
     try {
       r->draw();
-    } catch (const MemoryRefused&) {
-    }
+    } catch (const MemoryRefused&) {}
   }
   glDisable(GL_DEPTH_TEST);
   gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
@@ -540,8 +538,7 @@ void renderSolo(Ui& ui, int drawableHeight) {
       memory::OwnerScope owner(r);
       try {
         r->draw();
-      } catch (const MemoryRefused&) {
-      }
+      } catch (const MemoryRefused&) {}
     }
     gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     if (ui.soloWidth != w || ui.soloHeight != h || ui.soloTexture == 0) upload(w, h, nullptr);
@@ -622,8 +619,7 @@ void drawPreview(Ui& ui, float panelW, float panelH) {
     ImGui::SameLine();
     if (const auto& sel = ui.doc.selection(); sel)
       if (const show::OpNode* node = ui.doc.operatorNode(*sel))
-        ImGui::TextDisabled("%s%s%s", node->cls ? node->cls->name : "?", node->id.empty() ? "" : " ",
-                            node->id.c_str());
+        ImGui::TextDisabled("%s%s%s", node->cls ? node->cls->name : "?", node->id.empty() ? "" : " ", node->id.c_str());
     if (!ui.soloNote.empty()) {
       ImGui::SameLine();
       ImGui::TextDisabled("- %s", ui.soloNote.c_str());
@@ -673,8 +669,8 @@ void drawPreview(Ui& ui, float panelW, float panelH) {
     float a = std::min(*lo, ui.soloNow), b = std::max(*hi, ui.soloNow);
     if (b - a < 1e-6f) a -= 0.5f, b += 0.5f;
     char overlay[160];
-    std::snprintf(overlay, sizeof overlay, "%.3f at %.2f s   (%.3f .. %.3f over %.2f .. %.2f s)", ui.soloNow, ui.t,
-                  *lo, *hi, ui.soloFrom, ui.soloTo);
+    std::snprintf(overlay, sizeof overlay, "%.3f at %.2f s   (%.3f .. %.3f over %.2f .. %.2f s)", ui.soloNow, ui.t, *lo,
+                  *hi, ui.soloFrom, ui.soloTo);
     ImGui::PlotLines("##solo", ui.soloPlot.data(), int(ui.soloPlot.size()), 0, overlay, a, b, size);
     // The playhead across the plot.
     if (ui.soloTo > ui.soloFrom && ui.t >= ui.soloFrom && ui.t <= ui.soloTo) {
@@ -698,10 +694,11 @@ void drawTopBar(Ui& ui, float width) {
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(width, kMenuHeight));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 3));
-  ImGui::Begin("bar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+  ImGui::Begin("bar", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
   const double t = ui.t;
-  ImGui::Text("%s%s   %d:%06.3f %s", std::filesystem::path(ui.doc.path()).filename().c_str(), ui.doc.dirty() ? " *" : "",
-              int(t / 60), t - 60 * int(t / 60), ui.playing ? "playing" : "paused");
+  ImGui::Text("%s%s   %d:%06.3f %s", std::filesystem::path(ui.doc.path()).filename().c_str(),
+              ui.doc.dirty() ? " *" : "", int(t / 60), t - 60 * int(t / 60), ui.playing ? "playing" : "paused");
   ImGui::SameLine();
   ImGui::TextDisabled("%.0f bpm   %.0f fps", ui.doc.tempo().bpm, ui.fps);
   if (ui.lastEditMs >= 0) {
@@ -709,8 +706,10 @@ void drawTopBar(Ui& ui, float width) {
     ImGui::TextDisabled("edit to frame %.1f ms", ui.lastEditMs);
   }
   ImGui::SameLine();
-  if (ui.statusIsError) ImGui::TextColored(ImVec4(1, 0.45f, 0.35f, 1), "%s", ui.status.c_str());
-  else ImGui::TextUnformatted(ui.status.c_str());
+  if (ui.statusIsError)
+    ImGui::TextColored(ImVec4(1, 0.45f, 0.35f, 1), "%s", ui.status.c_str());
+  else
+    ImGui::TextUnformatted(ui.status.c_str());
   if (ui.statusIsError && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", ui.status.c_str());
   ImGui::End();
   ImGui::PopStyleVar();
@@ -741,16 +740,21 @@ void dialog(const char* id, bool& open, const std::string& text, const char* yes
 
 void drawDialogs(Ui& ui) {
   const std::string name = std::filesystem::path(ui.doc.path()).filename().string();
-  dialog("Save", ui.askCommentsSave,
-         name + " has comments. The editor writes the source without them:\n"
-                "saving replaces the file by one without its comments (Enter saves).",
-         "Save without comments", "Don't save", [&] {
-           ui.commentsAccepted = true;
-           ui.save();
-         }, [] {});
+  dialog(
+      "Save", ui.askCommentsSave,
+      name +
+          " has comments. The editor writes the source without them:\n"
+          "saving replaces the file by one without its comments (Enter saves).",
+      "Save without comments", "Don't save",
+      [&] {
+        ui.commentsAccepted = true;
+        ui.save();
+      },
+      [] {});
   if (ui.askSaveAs) {
     ImGui::OpenPopup("Save as");
-    if (ImGui::BeginPopupModal("Save as", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+    if (ImGui::BeginPopupModal("Save as", nullptr,
+                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
       ImGui::TextUnformatted("Save the show to (its images and meshes are copied beside it):");
       if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
       ImGui::SetNextItemWidth(520);
@@ -766,14 +770,18 @@ void drawDialogs(Ui& ui) {
       ImGui::EndPopup();
     }
   }
-  dialog("Quit", ui.askQuit, "The show has edits that are not saved (Enter saves, then quits).", "Save and quit",
-         "Quit without saving", [&] {
-           if (ui.doc.hadComments()) ui.commentsAccepted = true;
-           ui.save();
-           ui.quit = !ui.doc.dirty();
-         }, [&] { ui.quit = true; });
-  dialog("Reload", ui.askReload, name + " changed on disk. Reload it" + (ui.doc.dirty() ? " and drop the edits?" : "?"),
-         "Reload", "Keep this one", [&] { ui.reload(); }, [&] { ui.reloadDeclined = true; });
+  dialog(
+      "Quit", ui.askQuit, "The show has edits that are not saved (Enter saves, then quits).", "Save and quit",
+      "Quit without saving",
+      [&] {
+        if (ui.doc.hadComments()) ui.commentsAccepted = true;
+        ui.save();
+        ui.quit = !ui.doc.dirty();
+      },
+      [&] { ui.quit = true; });
+  dialog(
+      "Reload", ui.askReload, name + " changed on disk. Reload it" + (ui.doc.dirty() ? " and drop the edits?" : "?"),
+      "Reload", "Keep this one", [&] { ui.reload(); }, [&] { ui.reloadDeclined = true; });
 }
 
 }  // namespace
@@ -858,10 +866,11 @@ int runEditor(const std::vector<std::string>& args) {
   while (!ui->quit) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT ||
-          (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
-        if (ui->doc.dirty()) ui->askQuit = true;
-        else ui->quit = true;
+      if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        if (ui->doc.dirty())
+          ui->askQuit = true;
+        else
+          ui->quit = true;
         continue;
       }
       if (e.type == SDL_KEYDOWN && editorKey(*ui, e.key)) continue;
@@ -884,8 +893,9 @@ int runEditor(const std::vector<std::string>& args) {
     // Saved under another name: the title follows.
     if (ui->doc.path() != titled) {
       titled = ui->doc.path();
-      SDL_SetWindowTitle(window.window,
-                         ("pelmar-show edit \xE2\x80\x94 " + std::filesystem::path(titled).filename().string()).c_str());
+      SDL_SetWindowTitle(
+          window.window,
+          ("pelmar-show edit \xE2\x80\x94 " + std::filesystem::path(titled).filename().string()).c_str());
     }
     // Someone else saved the file: offer to reload it, once per change.
     if (wallSeconds() - lastDiskLook > 1) {

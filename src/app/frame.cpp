@@ -40,8 +40,7 @@ void SampleHandOver::deposit(const float* interleaved, int frames, uint64_t posi
   }
   const int slot = (first_ + count_) % capacity_;
   float* block = &blocks_[size_t(slot) * size_t(wanted_)];
-  for (int i = 0; i < wanted_; ++i)
-    block[i] = float(double(interleaved[2 * i + 1]) + double(interleaved[2 * i]));
+  for (int i = 0; i < wanted_; ++i) block[i] = float(double(interleaved[2 * i + 1]) + double(interleaved[2 * i]));
   positions_[size_t(slot)] = position;
   ++count_;
 }

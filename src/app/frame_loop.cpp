@@ -50,8 +50,7 @@ int64_t installSyncPoints(MusicStream& music, SampleHandOver& handOver) {
       const int want = target->wanted();
       if (want <= 0) return;
       if (scratch->size() < size_t(2 * want)) scratch->resize(size_t(2 * want));
-      if (stream->framesEndingAt(endFrame, scratch->data(), want))
-        target->deposit(scratch->data(), want, position);
+      if (stream->framesEndingAt(endFrame, scratch->data(), want)) target->deposit(scratch->data(), want, position);
     });
   }
   return int64_t(positions.size());

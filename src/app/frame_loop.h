@@ -16,8 +16,8 @@ namespace pelmar {
 class GLWindow;
 class MusicStream;
 
-inline constexpr float kSyncInterval = 0.02f;         // seconds of music between hand-overs
-inline constexpr double kFallbackTimeLimit = 284.0;   // seconds played when there is no music at all
+inline constexpr float kSyncInterval = 0.02f;        // seconds of music between hand-overs
+inline constexpr double kFallbackTimeLimit = 284.0;  // seconds played when there is no music at all
 
 // The byte positions of the sync points of music `seconds` long: ceil(50 L)
 // of them (none when L is 0), the i-th at exactly (i + 1) x 882 frames, the
@@ -65,7 +65,8 @@ class CounterClockFeed {
 // samples at that time are handed over every 20 ms.
 class FrameClock {
  public:
-  FrameClock(const MusicStream* music, SampleHandOver& handOver) : music_(music), handOver_(handOver), feed_(music, handOver) {}
+  FrameClock(const MusicStream* music, SampleHandOver& handOver)
+      : music_(music), handOver_(handOver), feed_(music, handOver) {}
   void runHeard() { heard_ = true; }
   // From show time `from` at clock() now.
   void runCounter(double from);
@@ -83,7 +84,7 @@ class FrameClock {
 
 struct FrameLoopResult {
   int64_t frames = 0;
-  float lastTime = 0;     // show time of the last frame drawn
+  float lastTime = 0;         // show time of the last frame drawn
   bool counterClock = false;  // the last frame's time came from the counter clock
   double outputLostAt = -1;   // show time at which the output device went away (-1: it did not)
 };

@@ -137,8 +137,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!need(i, "--size", v)) return false;
       size_t x = v.find('x');
       int w, h;
-      if (x == std::string::npos || !parseInt(v.substr(0, x), 1, 16384, w) ||
-          !parseInt(v.substr(x + 1), 1, 16384, h)) {
+      if (x == std::string::npos || !parseInt(v.substr(0, x), 1, 16384, w) || !parseInt(v.substr(x + 1), 1, 16384, h)) {
         error = "--size wants WIDTHxHEIGHT, e.g. 1280x720 (got \"" + v + "\")";
         return false;
       }
@@ -164,10 +163,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--aspect") {
       if (!need(i, "--aspect", v)) return false;
       o.aspectGiven = true;
-      if (v == "4:3") o.settings.aspectRatio = 4.0f / 3.0f;
-      else if (v == "5:4") o.settings.aspectRatio = 5.0f / 4.0f;
-      else if (v == "16:9") o.settings.aspectRatio = 16.0f / 9.0f;
-      else if (v == "16:10") o.settings.aspectRatio = 16.0f / 10.0f;
+      if (v == "4:3")
+        o.settings.aspectRatio = 4.0f / 3.0f;
+      else if (v == "5:4")
+        o.settings.aspectRatio = 5.0f / 4.0f;
+      else if (v == "16:9")
+        o.settings.aspectRatio = 16.0f / 9.0f;
+      else if (v == "16:10")
+        o.settings.aspectRatio = 16.0f / 10.0f;
       else {
         error = "--aspect wants 4:3, 5:4, 16:9 or 16:10 (got \"" + v + "\")";
         return false;
@@ -228,8 +231,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = a + " wants a time in seconds (got \"" + v + "\")";
         return false;
       }
-      if (a == "--from") o.from = t, fromGiven = true;
-      else o.to = t;
+      if (a == "--from")
+        o.from = t, fromGiven = true;
+      else
+        o.to = t;
     } else if (a == "--frames") {
       if (!need(i, "--frames", v)) return false;
       int64_t first, end;

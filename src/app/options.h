@@ -30,15 +30,15 @@ struct Options {
   // (from frame A - prerollFrames on, when --preroll bounds it).
   std::optional<std::pair<int64_t, int64_t>> frames;
   std::optional<int64_t> prerollFrames;  // --preroll N
-  bool frameCount = false;        // --frame-count: print the span's frame count and exit
-  bool profile = false;           // --profile: the cost table per operator and clip at exit
-  std::string tracePath;          // --trace: a Chrome trace-event file
-  bool dev = false;               // --dev: the author's controls in the window
-  std::string watchSource;        // --watch: the show source rebuilt when it changes
-  double start = 0;               // --start
-  double audioOffsetMs = 0;       // --audio-offset
-  std::optional<uint64_t> memoryLimit;  // --memory-limit; half the physical memory without it
-  bool demo = false;  // --demo: the bundled show installed with the program (see app/demo_folder.h)
+  bool frameCount = false;               // --frame-count: print the span's frame count and exit
+  bool profile = false;                  // --profile: the cost table per operator and clip at exit
+  std::string tracePath;                 // --trace: a Chrome trace-event file
+  bool dev = false;                      // --dev: the author's controls in the window
+  std::string watchSource;               // --watch: the show source rebuilt when it changes
+  double start = 0;                      // --start
+  double audioOffsetMs = 0;              // --audio-offset
+  std::optional<uint64_t> memoryLimit;   // --memory-limit; half the physical memory without it
+  bool demo = false;                     // --demo: the bundled show installed with the program (see app/demo_folder.h)
   bool help = false;
   bool version = false;
 };

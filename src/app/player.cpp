@@ -140,9 +140,10 @@ int runPlayer(const Options& o) {
   }
   // A video needs ffmpeg: say so before the show is loaded, not after.
   if (!o.videoPath.empty() && findOnPath("ffmpeg").empty()) {
-    showError("--video needs ffmpeg, which is not on PATH: install it (scripts/install-deps does), "
-              "or use --capture DIR for PNG frames",
-              false);
+    showError(
+        "--video needs ffmpeg, which is not on PATH: install it (scripts/install-deps does), "
+        "or use --capture DIR for PNG frames",
+        false);
     return 1;
   }
   // 2-3. Settings: the setup dialog, preselected with the command line's
@@ -151,13 +152,11 @@ int runPlayer(const Options& o) {
   if (!o.noDialog) {
     std::string why;
     switch (SetupDialog().run(settings, why)) {
-      case SetupDialogResult::Exit:
-        return 0;
+      case SetupDialogResult::Exit: return 0;
       case SetupDialogResult::NoDisplay:
         std::fprintf(stderr, "pelmar: no setup dialog (%s); using the command line's settings\n", why.c_str());
         break;
-      case SetupDialogResult::Start:
-        break;
+      case SetupDialogResult::Start: break;
     }
   }
 
@@ -171,8 +170,8 @@ int runPlayer(const Options& o) {
     window = createWindow(settings, error);
   }
   if (!window) {
-    showError("Cannot open the " + std::string(o.headless ? "offscreen OpenGL context" : "window") + ": " +
-                  error + (o.headless ? "" : "\n(Without a display, try --headless.)"),
+    showError("Cannot open the " + std::string(o.headless ? "offscreen OpenGL context" : "window") + ": " + error +
+                  (o.headless ? "" : "\n(Without a display, try --headless.)"),
               false);
     return 1;
   }
@@ -272,8 +271,7 @@ int runPlayer(const Options& o) {
   std::string audioDetail;
   AudioInit audio = o.headless ? AudioInit::NoDevice : MusicStream::initAudio(&audioDetail);
   if (audio != AudioInit::Ok && !o.headless)
-    std::fprintf(stderr, "pelmar: no sound output (%s); the show runs on the counter clock\n",
-                 audioDetail.c_str());
+    std::fprintf(stderr, "pelmar: no sound output (%s); the show runs on the counter clock\n", audioDetail.c_str());
   bool haveMusic = music->open(o.musicPath, audio != AudioInit::Ok, error);
   if (!haveMusic) {
     // Headless, nothing plays anyway: what is missing is the samples the
@@ -313,7 +311,7 @@ int runPlayer(const Options& o) {
   try {
     if (!o.shotTimes.empty() || capturing(o) || o.frameCount) {
       const int rc = capturing(o) || o.frameCount ? runCapture(o, *window, music.get(), handOver)
-                                  : renderShots(o, *window, music.get(), handOver);
+                                                  : renderShots(o, *window, music.get(), handOver);
       if (rc == 0) releaseGraph();  // on failure the window, and its context, are already gone
       return rc;
     }

@@ -9,8 +9,11 @@
 namespace pelmar {
 
 ProgressBar::ProgressBar(int64_t total, std::string what, std::FILE* out)
-    : total_(std::max<int64_t>(total, 1)), what_(std::move(what)), out_(out),
-      terminal_(isatty(fileno(out)) != 0), start_(steady_.seconds()) {}
+    : total_(std::max<int64_t>(total, 1)),
+      what_(std::move(what)),
+      out_(out),
+      terminal_(isatty(fileno(out)) != 0),
+      start_(steady_.seconds()) {}
 
 std::string ProgressBar::formatDuration(double seconds) {
   if (!(seconds >= 0) || !std::isfinite(seconds)) return "?";

@@ -19,8 +19,8 @@ std::optional<std::vector<uint8_t>> buildShowStream(const std::string& path, std
   }
   std::vector<uint8_t> stream = show::encodeShow(*r.show);
   if (stream.size() > kDecompressedCapacity) {
-    errors = path + ": the show is " + std::to_string(stream.size()) + " bytes decompressed; the player reads at most " +
-             std::to_string(kDecompressedCapacity) + "\n";
+    errors = path + ": the show is " + std::to_string(stream.size()) +
+             " bytes decompressed; the player reads at most " + std::to_string(kDecompressedCapacity) + "\n";
     return std::nullopt;
   }
   return stream;
@@ -81,8 +81,10 @@ ShowWatch::Poll ShowWatch::poll(std::unique_ptr<Graph>& graph, SampleHandOver& h
   }
   // The new show built but did not load: the one before comes back.
   std::string again;
-  if (load(current_, graph, nullptr, again)) handOver.setSource(graph->sampleSource);
-  else message += "\n(and the show before could not be loaded again: " + again + ")";
+  if (load(current_, graph, nullptr, again))
+    handOver.setSource(graph->sampleSource);
+  else
+    message += "\n(and the show before could not be loaded again: " + again + ")";
   return Poll::Failed;
 }
 

@@ -52,8 +52,7 @@ class ShowWatch {
     }
   };
   Stamp stamp() const;
-  bool load(const std::vector<uint8_t>& stream, std::unique_ptr<Graph>& graph, ProgressSink* sink,
-            std::string& error);
+  bool load(const std::vector<uint8_t>& stream, std::unique_ptr<Graph>& graph, ProgressSink* sink, std::string& error);
 
   std::string path_;
   const DisplaySettings* settings_;

@@ -37,83 +37,85 @@ struct GLRequirement {
 #define PELMAR_GL_CORE(major, minor) (::pelmar::GLRequirement{major, minor, nullptr})
 #define PELMAR_GL_EXT(extension) (::pelmar::GLRequirement{0, 0, #extension})
 #define PELMAR_GL_CORE_OR_EXT(major, minor, extension) (::pelmar::GLRequirement{major, minor, #extension})
-#define PELMAR_GL_ENTRY_POINTS(X) \
-  /* multitexturing, blending, mipmaps */ \
-  X(PFNGLACTIVETEXTUREPROC, glActiveTexture, PELMAR_GL_CORE(1, 3)) \
-  X(PelmarClientActiveTextureProc, glClientActiveTexture, PELMAR_GL_CORE(1, 3)) \
-  X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate, PELMAR_GL_CORE(1, 4)) \
-  X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLBLENDCOLORPROC, glBlendColor, PELMAR_GL_CORE(1, 4)) \
-  X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap, PELMAR_GL_CORE_OR_EXT(3, 0, GL_ARB_framebuffer_object)) \
-  /* renderbuffers */ \
-  X(PFNGLISRENDERBUFFEREXTPROC, glIsRenderbufferEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLBINDRENDERBUFFEREXTPROC, glBindRenderbufferEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLDELETERENDERBUFFERSEXTPROC, glDeleteRenderbuffersEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLGENRENDERBUFFERSEXTPROC, glGenRenderbuffersEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLRENDERBUFFERSTORAGEEXTPROC, glRenderbufferStorageEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEEXTPROC, glRenderbufferStorageMultisampleEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_multisample)) \
+#define PELMAR_GL_ENTRY_POINTS(X)                                                                                      \
+  /* multitexturing, blending, mipmaps */                                                                              \
+  X(PFNGLACTIVETEXTUREPROC, glActiveTexture, PELMAR_GL_CORE(1, 3))                                                     \
+  X(PelmarClientActiveTextureProc, glClientActiveTexture, PELMAR_GL_CORE(1, 3))                                        \
+  X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate, PELMAR_GL_CORE(1, 4))                                             \
+  X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate, PELMAR_GL_CORE(2, 0))                                     \
+  X(PFNGLBLENDCOLORPROC, glBlendColor, PELMAR_GL_CORE(1, 4))                                                           \
+  X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap, PELMAR_GL_CORE_OR_EXT(3, 0, GL_ARB_framebuffer_object))                 \
+  /* renderbuffers */                                                                                                  \
+  X(PFNGLISRENDERBUFFEREXTPROC, glIsRenderbufferEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))                         \
+  X(PFNGLBINDRENDERBUFFEREXTPROC, glBindRenderbufferEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))                     \
+  X(PFNGLDELETERENDERBUFFERSEXTPROC, glDeleteRenderbuffersEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))               \
+  X(PFNGLGENRENDERBUFFERSEXTPROC, glGenRenderbuffersEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))                     \
+  X(PFNGLRENDERBUFFERSTORAGEEXTPROC, glRenderbufferStorageEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))               \
+  X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEEXTPROC, glRenderbufferStorageMultisampleEXT,                                   \
+    PELMAR_GL_EXT(GL_EXT_framebuffer_multisample))                                                                     \
   X(PFNGLGETRENDERBUFFERPARAMETERIVEXTPROC, glGetRenderbufferParameterivEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  /* framebuffers, resolve blit, draw buffers */ \
-  X(PFNGLISFRAMEBUFFEREXTPROC, glIsFramebufferEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLBINDFRAMEBUFFEREXTPROC, glBindFramebufferEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLDELETEFRAMEBUFFERSEXTPROC, glDeleteFramebuffersEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLGENFRAMEBUFFERSEXTPROC, glGenFramebuffersEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC, glCheckFramebufferStatusEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLFRAMEBUFFERTEXTURE1DEXTPROC, glFramebufferTexture1DEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLFRAMEBUFFERTEXTURE2DEXTPROC, glFramebufferTexture2DEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLFRAMEBUFFERTEXTURE3DEXTPROC, glFramebufferTexture3DEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC, glFramebufferRenderbufferEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC, glGetFramebufferAttachmentParameterivEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLGENERATEMIPMAPEXTPROC, glGenerateMipmapEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object)) \
-  X(PFNGLBLITFRAMEBUFFEREXTPROC, glBlitFramebufferEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_blit)) \
-  X(PFNGLDRAWBUFFERSPROC, glDrawBuffers, PELMAR_GL_CORE(2, 0)) \
-  /* buffer objects (ARB names) */ \
-  X(PFNGLGENBUFFERSARBPROC, glGenBuffersARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object)) \
-  X(PFNGLBINDBUFFERARBPROC, glBindBufferARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object)) \
-  X(PFNGLBUFFERDATAARBPROC, glBufferDataARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object)) \
-  X(PFNGLMAPBUFFERARBPROC, glMapBufferARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object)) \
-  X(PFNGLUNMAPBUFFERARBPROC, glUnmapBufferARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object)) \
-  X(PFNGLDELETEBUFFERSARBPROC, glDeleteBuffersARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object)) \
-  X(PFNGLGETBUFFERPARAMETERIVARBPROC, glGetBufferParameterivARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object)) \
-  /* buffer objects (core names) */ \
-  X(PFNGLGENBUFFERSPROC, glGenBuffers, PELMAR_GL_CORE(1, 5)) \
-  X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers, PELMAR_GL_CORE(1, 5)) \
-  X(PFNGLBINDBUFFERPROC, glBindBuffer, PELMAR_GL_CORE(1, 5)) \
-  X(PFNGLBUFFERDATAPROC, glBufferData, PELMAR_GL_CORE(1, 5)) \
-  X(PFNGLMAPBUFFERPROC, glMapBuffer, PELMAR_GL_CORE(1, 5)) \
-  X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer, PELMAR_GL_CORE(1, 5)) \
-  /* shaders and programs */ \
-  X(PFNGLCREATESHADERPROC, glCreateShader, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLDELETESHADERPROC, glDeleteShader, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLSHADERSOURCEPROC, glShaderSource, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLCOMPILESHADERPROC, glCompileShader, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLATTACHSHADERPROC, glAttachShader, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLDETACHSHADERPROC, glDetachShader, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLCREATEPROGRAMPROC, glCreateProgram, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLLINKPROGRAMPROC, glLinkProgram, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLUSEPROGRAMPROC, glUseProgram, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLGETATTRIBLOCATIONPROC, glGetAttribLocation, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation, PELMAR_GL_CORE(2, 0)) \
-  /* constant vertex attributes */ \
-  X(PFNGLVERTEXATTRIB1FPROC, glVertexAttrib1f, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLVERTEXATTRIB2FPROC, glVertexAttrib2f, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f, PELMAR_GL_CORE(2, 0)) \
-  /* uniforms and vertex attribute arrays */ \
-  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLUNIFORM1IPROC, glUniform1i, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLUNIFORM1IVPROC, glUniform1iv, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLUNIFORM2IPROC, glUniform2i, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLUNIFORM4IPROC, glUniform4i, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLUNIFORM1FPROC, glUniform1f, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLUNIFORM1FVPROC, glUniform1fv, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLUNIFORM2FPROC, glUniform2f, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLUNIFORM3FPROC, glUniform3f, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLUNIFORM4FPROC, glUniform4f, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLUNIFORM4FVPROC, glUniform4fv, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer, PELMAR_GL_CORE(2, 0)) \
-  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray, PELMAR_GL_CORE(2, 0)) \
+  /* framebuffers, resolve blit, draw buffers */                                                                       \
+  X(PFNGLISFRAMEBUFFEREXTPROC, glIsFramebufferEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))                           \
+  X(PFNGLBINDFRAMEBUFFEREXTPROC, glBindFramebufferEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))                       \
+  X(PFNGLDELETEFRAMEBUFFERSEXTPROC, glDeleteFramebuffersEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))                 \
+  X(PFNGLGENFRAMEBUFFERSEXTPROC, glGenFramebuffersEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))                       \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC, glCheckFramebufferStatusEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))         \
+  X(PFNGLFRAMEBUFFERTEXTURE1DEXTPROC, glFramebufferTexture1DEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))             \
+  X(PFNGLFRAMEBUFFERTEXTURE2DEXTPROC, glFramebufferTexture2DEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))             \
+  X(PFNGLFRAMEBUFFERTEXTURE3DEXTPROC, glFramebufferTexture3DEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))             \
+  X(PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC, glFramebufferRenderbufferEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))       \
+  X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC, glGetFramebufferAttachmentParameterivEXT,                         \
+    PELMAR_GL_EXT(GL_EXT_framebuffer_object))                                                                          \
+  X(PFNGLGENERATEMIPMAPEXTPROC, glGenerateMipmapEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_object))                         \
+  X(PFNGLBLITFRAMEBUFFEREXTPROC, glBlitFramebufferEXT, PELMAR_GL_EXT(GL_EXT_framebuffer_blit))                         \
+  X(PFNGLDRAWBUFFERSPROC, glDrawBuffers, PELMAR_GL_CORE(2, 0))                                                         \
+  /* buffer objects (ARB names) */                                                                                     \
+  X(PFNGLGENBUFFERSARBPROC, glGenBuffersARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object))                               \
+  X(PFNGLBINDBUFFERARBPROC, glBindBufferARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object))                               \
+  X(PFNGLBUFFERDATAARBPROC, glBufferDataARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object))                               \
+  X(PFNGLMAPBUFFERARBPROC, glMapBufferARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object))                                 \
+  X(PFNGLUNMAPBUFFERARBPROC, glUnmapBufferARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object))                             \
+  X(PFNGLDELETEBUFFERSARBPROC, glDeleteBuffersARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object))                         \
+  X(PFNGLGETBUFFERPARAMETERIVARBPROC, glGetBufferParameterivARB, PELMAR_GL_EXT(GL_ARB_vertex_buffer_object))           \
+  /* buffer objects (core names) */                                                                                    \
+  X(PFNGLGENBUFFERSPROC, glGenBuffers, PELMAR_GL_CORE(1, 5))                                                           \
+  X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers, PELMAR_GL_CORE(1, 5))                                                     \
+  X(PFNGLBINDBUFFERPROC, glBindBuffer, PELMAR_GL_CORE(1, 5))                                                           \
+  X(PFNGLBUFFERDATAPROC, glBufferData, PELMAR_GL_CORE(1, 5))                                                           \
+  X(PFNGLMAPBUFFERPROC, glMapBuffer, PELMAR_GL_CORE(1, 5))                                                             \
+  X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer, PELMAR_GL_CORE(1, 5))                                                         \
+  /* shaders and programs */                                                                                           \
+  X(PFNGLCREATESHADERPROC, glCreateShader, PELMAR_GL_CORE(2, 0))                                                       \
+  X(PFNGLDELETESHADERPROC, glDeleteShader, PELMAR_GL_CORE(2, 0))                                                       \
+  X(PFNGLSHADERSOURCEPROC, glShaderSource, PELMAR_GL_CORE(2, 0))                                                       \
+  X(PFNGLCOMPILESHADERPROC, glCompileShader, PELMAR_GL_CORE(2, 0))                                                     \
+  X(PFNGLATTACHSHADERPROC, glAttachShader, PELMAR_GL_CORE(2, 0))                                                       \
+  X(PFNGLDETACHSHADERPROC, glDetachShader, PELMAR_GL_CORE(2, 0))                                                       \
+  X(PFNGLCREATEPROGRAMPROC, glCreateProgram, PELMAR_GL_CORE(2, 0))                                                     \
+  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram, PELMAR_GL_CORE(2, 0))                                                     \
+  X(PFNGLLINKPROGRAMPROC, glLinkProgram, PELMAR_GL_CORE(2, 0))                                                         \
+  X(PFNGLUSEPROGRAMPROC, glUseProgram, PELMAR_GL_CORE(2, 0))                                                           \
+  X(PFNGLGETATTRIBLOCATIONPROC, glGetAttribLocation, PELMAR_GL_CORE(2, 0))                                             \
+  X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation, PELMAR_GL_CORE(2, 0))                                           \
+  /* constant vertex attributes */                                                                                     \
+  X(PFNGLVERTEXATTRIB1FPROC, glVertexAttrib1f, PELMAR_GL_CORE(2, 0))                                                   \
+  X(PFNGLVERTEXATTRIB2FPROC, glVertexAttrib2f, PELMAR_GL_CORE(2, 0))                                                   \
+  X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f, PELMAR_GL_CORE(2, 0))                                                   \
+  /* uniforms and vertex attribute arrays */                                                                           \
+  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation, PELMAR_GL_CORE(2, 0))                                           \
+  X(PFNGLUNIFORM1IPROC, glUniform1i, PELMAR_GL_CORE(2, 0))                                                             \
+  X(PFNGLUNIFORM1IVPROC, glUniform1iv, PELMAR_GL_CORE(2, 0))                                                           \
+  X(PFNGLUNIFORM2IPROC, glUniform2i, PELMAR_GL_CORE(2, 0))                                                             \
+  X(PFNGLUNIFORM4IPROC, glUniform4i, PELMAR_GL_CORE(2, 0))                                                             \
+  X(PFNGLUNIFORM1FPROC, glUniform1f, PELMAR_GL_CORE(2, 0))                                                             \
+  X(PFNGLUNIFORM1FVPROC, glUniform1fv, PELMAR_GL_CORE(2, 0))                                                           \
+  X(PFNGLUNIFORM2FPROC, glUniform2f, PELMAR_GL_CORE(2, 0))                                                             \
+  X(PFNGLUNIFORM3FPROC, glUniform3f, PELMAR_GL_CORE(2, 0))                                                             \
+  X(PFNGLUNIFORM4FPROC, glUniform4f, PELMAR_GL_CORE(2, 0))                                                             \
+  X(PFNGLUNIFORM4FVPROC, glUniform4fv, PELMAR_GL_CORE(2, 0))                                                           \
+  X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv, PELMAR_GL_CORE(2, 0))                                               \
+  X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer, PELMAR_GL_CORE(2, 0))                                         \
+  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray, PELMAR_GL_CORE(2, 0))                                 \
   X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray, PELMAR_GL_CORE(2, 0))
 
 namespace pelmar {
@@ -133,8 +135,7 @@ GLEntryPoints& gl();
 inline constexpr const char* glEntryPointNames[] = {PELMAR_GL_ENTRY_POINTS(PELMAR_GL_NAME)};
 #undef PELMAR_GL_NAME
 static_assert(std::size(glEntryPointNames) == 69, "the entry-point list has 69 names");
-static_assert(sizeof(GLEntryPoints) == std::size(glEntryPointNames) * sizeof(void*),
-              "one slot per name");
+static_assert(sizeof(GLEntryPoints) == std::size(glEntryPointNames) * sizeof(void*), "one slot per name");
 
 // The requirement of each name, in table order.
 #define PELMAR_GL_REQUIREMENT(type, name, requirement) requirement,
@@ -161,8 +162,8 @@ bool glRequirementMet(const GLRequirement& r, const GLContextStrings& context);
 bool loadGLEntryPoints(std::vector<std::string>& missing, void* (*getProc)(const char*));
 // The same into another table for a context described by `context` (tests use
 // a local table, a fake getProc and made-up strings).
-bool loadGLEntryPoints(GLEntryPoints& table, std::vector<std::string>& missing,
-                       void* (*getProc)(const char*), const GLContextStrings& context);
+bool loadGLEntryPoints(GLEntryPoints& table, std::vector<std::string>& missing, void* (*getProc)(const char*),
+                       const GLContextStrings& context);
 
 // True when `name` is one whole space-separated word of `list`. A null or empty
 // list, or an empty name, gives false.

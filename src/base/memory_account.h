@@ -152,7 +152,9 @@ struct ChargedAllocator {
     memory::credit(uint64_t(n) * sizeof(T));
   }
   template <class U>
-  bool operator==(const ChargedAllocator<U>&) const noexcept { return true; }
+  bool operator==(const ChargedAllocator<U>&) const noexcept {
+    return true;
+  }
 };
 
 // A vector whose storage is charged: growing it past the budget throws

@@ -63,8 +63,7 @@ void BitmapOperator::invalidate() {
   // dropped by the pull, so no class draws into a buffer of the wrong size.
   try {
     adaptSize();
-  } catch (const MemoryRefused&) {
-  }
+  } catch (const MemoryRefused&) {}
   Operator::invalidate();
 }
 
@@ -100,10 +99,9 @@ bool readSizeRecord(Reader& reader, const char* className, BitmapSize& size) {
   // A side of 0 is valid and gives an empty bitmap.
   if (w < 0 || h < 0 || w > kMaxBitmapSide || h > kMaxBitmapSide) {
     const std::string dims = std::to_string(w) + "x" + std::to_string(h);
-    reader.failAt(at, std::string(className) + ": size " + dims +
-                          (w < 0 || h < 0 ? " is negative"
-                                          : " exceeds " + std::to_string(kMaxBitmapSide) +
-                                                " pixels per side"));
+    reader.failAt(
+        at, std::string(className) + ": size " + dims +
+                (w < 0 || h < 0 ? " is negative" : " exceeds " + std::to_string(kMaxBitmapSide) + " pixels per side"));
     return false;
   }
   size = {w, h};
@@ -115,7 +113,7 @@ bool readSizeRecord(Reader& reader, const char* className, BitmapSize& size) {
 
 GammaTable::GammaTable(const uint8_t codes[4]) {
   for (int c = 0; c < 4; ++c) {
-    float g = float(codes[c]) * 0.0078125f;  // 128 -> 1.0
+    float g = float(codes[c]) * 0.0078125f;   // 128 -> 1.0
     if (g > 1.0f) g = std::pow(g, 4.0f * g);  // codes above 128 rise steeply
     for (int i = 0; i < 256; ++i) {
       const float f = float(i) * 0.00390625f;
@@ -123,7 +121,6 @@ GammaTable::GammaTable(const uint8_t codes[4]) {
     }
   }
 }
-
 
 // ---------------------------------------------------------------------------
 // Vector loop switch

@@ -70,8 +70,7 @@ struct PixelBuffer {
 
 class BitmapOperator : public Operator {
  public:
-  explicit BitmapOperator(int32_t width = DefaultBitmapSize.width,
-                          int32_t height = DefaultBitmapSize.height)
+  explicit BitmapOperator(int32_t width = DefaultBitmapSize.width, int32_t height = DefaultBitmapSize.height)
       : buffer_(0, 0) {
     buffer_.owner = this;
     buffer_.resize(width, height);
@@ -177,7 +176,7 @@ struct OverWeights {
   uint8_t e[65536];
   uint8_t alpha[65536];
   uint32_t packed[65536];  // e | alpha << 24, for the vector loops
-  OverRule rule;            // the rule the tables hold
+  OverRule rule;           // the rule the tables hold
 };
 const OverWeights& overWeights(OverRule rule);
 
@@ -187,8 +186,7 @@ inline uint32_t compositeOver(uint32_t colour, uint32_t source, const OverWeight
   const uint32_t idx = (colour >> 24) << 8 | source >> 24;
   const uint32_t e = w.e[idx];
   uint32_t out = uint32_t(w.alpha[idx]) << 24;
-  for (int c = 0; c < 3; ++c)
-    out |= (channel(colour, c) * e / 255 + channel(source, c) * (255 - e) / 255) << (8 * c);
+  for (int c = 0; c < 3; ++c) out |= (channel(colour, c) * e / 255 + channel(source, c) * (255 - e) / 255) << (8 * c);
   return out;
 }
 

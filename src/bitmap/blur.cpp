@@ -100,18 +100,18 @@ PELMAR_AVX2 int32_t verticalSumsAVX2(const float* const* tapRows, const float* k
   int32_t x = 0;
   for (; x + 16 <= n; x += 16) {
     __m256 a[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) a[j] = _mm256_setzero_ps();
     for (int32_t k = 0; k < taps; ++k) {
       const float* row = tapRows[k];
       if (!row) continue;
       const __m256 wt = _mm256_set1_ps(kernel[k]);
       row += 4 * x;
-      #pragma GCC unroll 8
+#pragma GCC unroll 8
       for (int j = 0; j < 8; ++j) a[j] = _mm256_add_ps(a[j], _mm256_mul_ps(wt, _mm256_loadu_ps(row + 8 * j)));
     }
     __m256i v[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) v[j] = narrow8(a[j], vscale);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), packPixels8(v[0], v[1], v[2], v[3]));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8), packPixels8(v[4], v[5], v[6], v[7]));
@@ -128,22 +128,22 @@ PELMAR_AVX2 int32_t horizontalSumsAVX2(const float* const planes[4], const float
   int32_t x = 0;
   for (; x + 16 <= w; x += 16) {
     __m256 a[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) a[j] = _mm256_setzero_ps();
     for (int32_t k = 0; k < taps; ++k) {
       const __m256 wt = _mm256_set1_ps(kernel[k]);
-      #pragma GCC unroll 8
+#pragma GCC unroll 8
       for (int c = 0; c < 4; ++c) {
         a[c] = _mm256_add_ps(a[c], _mm256_mul_ps(wt, _mm256_loadu_ps(planes[c] + x + k)));
         a[c + 4] = _mm256_add_ps(a[c + 4], _mm256_mul_ps(wt, _mm256_loadu_ps(planes[c] + x + 8 + k)));
       }
     }
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int half = 0; half < 2; ++half) {
       const __m256 scale = _mm256_loadu_ps(scales + x + 8 * half);
       const __m256* sums = a + 4 * half;
       __m256i p = narrow8(sums[0], scale);
-      #pragma GCC unroll 8
+#pragma GCC unroll 8
       for (int c = 1; c < 4; ++c) p = _mm256_or_si256(p, _mm256_slli_epi32(narrow8(sums[c], scale), 8 * c));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8 * half), p);
     }
@@ -227,8 +227,8 @@ void horizontalRows(const PixelBuffer& src, PixelBuffer& dst, const BlurPassSett
   }
 }
 
-void verticalRows(const PixelBuffer& src, PixelBuffer& dst, const BlurPassSettings& s,
-                  const std::vector<float>& scales, int32_t y0, int32_t y1) {
+void verticalRows(const PixelBuffer& src, PixelBuffer& dst, const BlurPassSettings& s, const std::vector<float>& scales,
+                  int32_t y0, int32_t y1) {
   const int32_t w = src.width, h = src.height, r = s.radius, taps = 2 * r + 1;
   const int32_t ringSize = taps;
   std::vector<float> ring;
@@ -257,7 +257,8 @@ void verticalRows(const PixelBuffer& src, PixelBuffer& dst, const BlurPassSettin
         tapRows[size_t(k)] = row;
       }
       uint32_t* out = dst.row(y) + x0;
-      const int32_t done = avx2Loops() ? verticalSumsAVX2(tapRows.data(), s.kernel, taps, sw, scales[size_t(y)], out) : 0;
+      const int32_t done =
+          avx2Loops() ? verticalSumsAVX2(tapRows.data(), s.kernel, taps, sw, scales[size_t(y)], out) : 0;
       std::fill(acc.begin(), acc.end(), 0.0f);
       float* a = acc.data();
       for (int32_t k = 0; k < taps; ++k) {

@@ -380,14 +380,16 @@ PELMAR_AVX2 void addRowFixed(uint16_t* sums, const uint32_t* add, const uint32_t
     __m256i* p = reinterpret_cast<__m256i*>(sums + 4 * x);
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(add + x));
     const __m256i b = sub ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sub + x)) : zero;
-    _mm256_storeu_si256(p, _mm256_add_epi16(_mm256_loadu_si256(p),
-                                            _mm256_sub_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero))));
-    _mm256_storeu_si256(p + 1, _mm256_add_epi16(_mm256_loadu_si256(p + 1), _mm256_sub_epi16(_mm256_unpackhi_epi8(a, zero),
-                                                                                             _mm256_unpackhi_epi8(b, zero))));
+    _mm256_storeu_si256(p, _mm256_add_epi16(_mm256_loadu_si256(p), _mm256_sub_epi16(_mm256_unpacklo_epi8(a, zero),
+                                                                                    _mm256_unpacklo_epi8(b, zero))));
+    _mm256_storeu_si256(
+        p + 1, _mm256_add_epi16(_mm256_loadu_si256(p + 1),
+                                _mm256_sub_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero))));
   }
   for (; x < w; ++x)
     for (int c = 0; c < 4; ++c)
-      sums[4 * x + c] = uint16_t(sums[4 * x + c] + ((add[x] >> (8 * c)) & 255u) - (sub ? (sub[x] >> (8 * c)) & 255u : 0u));
+      sums[4 * x + c] =
+          uint16_t(sums[4 * x + c] + ((add[x] >> (8 * c)) & 255u) - (sub ? (sub[x] >> (8 * c)) & 255u : 0u));
 }
 
 // Output row from the column sums, then sums += row `add` - row `sub`.
@@ -403,9 +405,10 @@ PELMAR_AVX2 void emitAndSlideFixed(uint16_t* sums, uint32_t* out, uint32_t mul, 
     const __m256i s0 = _mm256_loadu_si256(p), s1 = _mm256_loadu_si256(p + 1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
                         _mm256_packus_epi16(narrowFixed(s0, m, sh), narrowFixed(s1, m, sh)));
-    _mm256_storeu_si256(p, _mm256_add_epi16(s0, _mm256_sub_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero))));
-    _mm256_storeu_si256(p + 1,
-                        _mm256_add_epi16(s1, _mm256_sub_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero))));
+    _mm256_storeu_si256(
+        p, _mm256_add_epi16(s0, _mm256_sub_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero))));
+    _mm256_storeu_si256(
+        p + 1, _mm256_add_epi16(s1, _mm256_sub_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero))));
   }
   for (; x < w; ++x) {
     uint32_t q = 0;

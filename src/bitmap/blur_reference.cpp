@@ -44,8 +44,7 @@ void blurPassReference(const PixelBuffer& src, PixelBuffer& dst, const BlurPassS
       }
       const float scale = 1.0f / weights * float(s.intensity) * 0.0625f;
       uint32_t out = 0;
-      for (int c = 0; c < 4; ++c)
-        out |= (uint32_t(truncToInt32(std::min(255.0f, sum[c] * scale))) & 255u) << (8 * c);
+      for (int c = 0; c < 4; ++c) out |= (uint32_t(truncToInt32(std::min(255.0f, sum[c] * scale))) & 255u) << (8 * c);
       dst.at(x, y) = out;
     }
 }

@@ -67,7 +67,8 @@ PELMAR_AVX2 inline void copyIndexed(const uint32_t* src, __m256i k, uint32_t* ou
                                            _mm_unpacklo_epi32(at(uint32_t(k23)), at(k23 >> 32)));
   const __m128i p4567 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(uint32_t(k45)), at(k45 >> 32)),
                                            _mm_unpacklo_epi32(at(uint32_t(k67)), at(k67 >> 32)));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_inserti128_si256(_mm256_castsi128_si256(p0123), p4567, 1));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_inserti128_si256(_mm256_castsi128_si256(p0123), p4567, 1));
 }
 
 // Products of 32-bit lanes whose factors fit 16 signed bits: with the upper
@@ -82,7 +83,8 @@ PELMAR_AVX2 inline __m256i mulSmall(__m256i a, __m256i b) { return _mm256_madd_e
 template <bool Small>
 PELMAR_AVX2 int32_t displaceOffsetRowAvx2(const DisplaceFrame& f, int32_t y, uint32_t* out) {
   const AxisLanes ax = axisLanes(f.w, 0), ay = axisLanes(f.h, 0);
-  const __m256i sx = _mm256_set1_epi32(Small ? f.sx & 0xFFFF : f.sx), sy = _mm256_set1_epi32(Small ? f.sy & 0xFFFF : f.sy);
+  const __m256i sx = _mm256_set1_epi32(Small ? f.sx & 0xFFFF : f.sx),
+                sy = _mm256_set1_epi32(Small ? f.sy & 0xFFFF : f.sy);
   const __m256i k128 = _mm256_set1_epi32(128), k255 = _mm256_set1_epi32(255);
   const __m256i yv = _mm256_set1_epi32(y);
   const uint32_t* mapRow = f.map + size_t(y) * f.mapStride;
@@ -111,8 +113,8 @@ PELMAR_AVX2 int32_t displaceOffsetRowAvx2(const DisplaceFrame& f, int32_t y, uin
     }
     // The placed row lies in 0..h-1, so its upper 16 bits are zero.
     const __m256i row = placeLanes(ty, wrap, maskH, ay);
-    const __m256i k = _mm256_add_epi32(Small ? mulSmall(row, ax.n) : _mm256_mullo_epi32(row, ax.n),
-                                       placeLanes(tx, wrap, maskW, ax));
+    const __m256i k =
+        _mm256_add_epi32(Small ? mulSmall(row, ax.n) : _mm256_mullo_epi32(row, ax.n), placeLanes(tx, wrap, maskW, ax));
     copyIndexed(src, k, out + x);
     if (x + 8 == w) return w;
   }
@@ -135,7 +137,8 @@ PELMAR_AVX2 inline __m256i redLanes(const uint32_t* p) {
 template <bool Small>
 PELMAR_AVX2 int32_t displaceSlopeRowAvx2(const DisplaceFrame& f, int32_t y, int32_t yu, int32_t yd, uint32_t* out) {
   const AxisLanes ax = axisLanes(f.w, 0), ay = axisLanes(f.h, 0);
-  const __m256i sx = _mm256_set1_epi32(Small ? f.sx & 0xFFFF : f.sx), sy = _mm256_set1_epi32(Small ? f.sy & 0xFFFF : f.sy);
+  const __m256i sx = _mm256_set1_epi32(Small ? f.sx & 0xFFFF : f.sx),
+                sy = _mm256_set1_epi32(Small ? f.sy & 0xFFFF : f.sy);
   const __m256 tenth = _mm256_set1_ps(0.1f);
   const __m256i yv = _mm256_set1_epi32(y);
   const uint32_t* row = f.map + size_t(y) * f.mapStride;
@@ -225,9 +228,10 @@ void Displace::update() {
     return maskH ? int32_t(v & (h - 1)) : edgeCoord(v, h, true);
   };
   // The vector loops read the map rows without clamping the coordinates.
-  const bool avx2 = avx2Loops() && mapCovers && std::abs(sx) <= kDisplaceVectorStrength &&
-                    std::abs(sy) <= kDisplaceVectorStrength;
-  const DisplaceFrame frame{src->pixels, map->pixels, size_t(map->width), w, h, int32_t(sx), int32_t(sy), wrap, maskW, maskH};
+  const bool avx2 =
+      avx2Loops() && mapCovers && std::abs(sx) <= kDisplaceVectorStrength && std::abs(sy) <= kDisplaceVectorStrength;
+  const DisplaceFrame frame{src->pixels, map->pixels, size_t(map->width), w, h, int32_t(sx), int32_t(sy), wrap,
+                            maskW,       maskH};
   forEachBand(h, size_t(w) * 4, [&](int32_t y0, int32_t y1) {
     for (int32_t y = y0; y < y1; ++y) {
       uint32_t* out = buffer_.row(y);

@@ -34,9 +34,9 @@ struct PngState {
   int bitDepth, colorType, channels;
   bool supported;  // 8-bit RGB or RGBA: the pixels are kept
   size_t rowBytes;
-  unsigned char* image;    // all rows (supported formats)
+  unsigned char* image;      // all rows (supported formats)
   MemoryCharge imageCharge;  // what `image` takes
-  unsigned char* scratch;  // one row (other formats, decoded and dropped)
+  unsigned char* scratch;    // one row (other formats, decoded and dropped)
 };
 
 void pngRead(png_structp png, png_bytep out, size_t n) {
@@ -71,7 +71,8 @@ bool readPng(png_structp png, png_infop info, PngState* st) {
   if (st->supported) {
     // The decoded rows are charged while they exist; past the budget the
     // image does not decode.
-    if (!st->imageCharge.set(uint64_t(st->rowBytes) * st->height, "decoded image")) png_error(png, "past the memory limit");
+    if (!st->imageCharge.set(uint64_t(st->rowBytes) * st->height, "decoded image"))
+      png_error(png, "past the memory limit");
     st->image = static_cast<unsigned char*>(std::malloc(st->rowBytes * st->height));
     if (!st->image) png_error(png, "out of memory");
     for (int pass = 0; pass < passes; ++pass)
@@ -134,8 +135,7 @@ void ExternalBitmap::load(Reader& reader) {
         if (st.channels == 4) {
           std::memcpy(out, row, size_t(st.width) * 4);
         } else {
-          for (png_uint_32 x = 0; x < st.width; ++x)
-            out[x] = packRGBA(row[3 * x], row[3 * x + 1], row[3 * x + 2], 255);
+          for (png_uint_32 x = 0; x < st.width; ++x) out[x] = packRGBA(row[3 * x], row[3 * x + 1], row[3 * x + 2], 255);
         }
       }
     }
@@ -213,7 +213,8 @@ void RenderText::update() {
 
   int32_t pen[2];
   getVec2(kPen, pen);
-  const int64_t letterSpacing = getInt(kLetterSpacing), lineSpacing = getInt(kLineSpacing), fixedWidth = getInt(kFixedWidth);
+  const int64_t letterSpacing = getInt(kLetterSpacing), lineSpacing = getInt(kLineSpacing),
+                fixedWidth = getInt(kFixedWidth);
   const char* text = getString(kText);
   int64_t x = pen[0], y = pen[1];
   int64_t lineHeight = glyphs_[32].height;

@@ -40,12 +40,12 @@ PELMAR_AVX2 int32_t detectEdgesAVX2(const uint32_t* up, const uint32_t* mid, con
     const __m256 dy = _mm256_cvtepi32_ps(_mm256_sub_epi32(red8(up + x), red8(down + x)));
     __m256 v;
     if (mode == 2) {
-      v = _mm256_mul_ps(s8, _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)),
-                                          _mm256_set1_ps(0.001f)));
+      v = _mm256_mul_ps(
+          s8, _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_set1_ps(0.001f)));
     } else if (mode == 1) {
       const __m256 abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-      v = _mm256_mul_ps(s8, _mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(dx, abs), _mm256_and_ps(dy, abs)),
-                                          _mm256_set1_ps(0.02f)));
+      v = _mm256_mul_ps(
+          s8, _mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(dx, abs), _mm256_and_ps(dy, abs)), _mm256_set1_ps(0.02f)));
     } else {
       __m256 b = _mm256_mul_ps(s8, _mm256_mul_ps(_mm256_add_ps(dx, dy), _mm256_set1_ps(0.02f)));
       b = _mm256_blendv_ps(b, _mm256_set1_ps(-127.0f), _mm256_cmp_ps(b, _mm256_set1_ps(-128.0f), _CMP_LT_OQ));
@@ -92,8 +92,7 @@ PELMAR_AVX2 inline __m256i hsbChannel(__m256 twoWeight, __m256 S, __m256 oneMinu
 // of hue byte h for r, g, b (and a 0): eight rows are loaded and transposed
 // into one vector per channel (a gather would be slow on many processors).
 // Saturation and lightness are computed (byteOver255).
-PELMAR_AVX2 size_t hsbToRgbAVX2(const uint32_t* in, uint32_t* out, size_t i, size_t end,
-                                const float (*twoWeight)[4]) {
+PELMAR_AVX2 size_t hsbToRgbAVX2(const uint32_t* in, uint32_t* out, size_t i, size_t end, const float (*twoWeight)[4]) {
   const __m256i m255 = _mm256_set1_epi32(255);
   const __m256 one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f);
   for (; i + 8 <= end; i += 8) {
@@ -122,16 +121,17 @@ PELMAR_AVX2 size_t hsbToRgbAVX2(const uint32_t* in, uint32_t* out, size_t i, siz
     const __m256i r = hsbChannel(w[0], S, oneMinusS, A, B, C), g = hsbChannel(w[1], S, oneMinusS, A, B, C);
     const __m256i b = hsbChannel(w[2], S, oneMinusS, A, B, C);
     const __m256i alpha = _mm256_and_si256(p, _mm256_set1_epi32(int32_t(0xFF000000u)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        _mm256_or_si256(_mm256_or_si256(alpha, r),
-                                        _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16))));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(out + i),
+        _mm256_or_si256(_mm256_or_si256(alpha, r), _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16))));
   }
   return i;
 }
 
 // trunc(n * 127 + 128) & 255 of a normal's component.
 PELMAR_AVX2 inline __m256i normalByte(__m256 n) {
-  const __m256i v = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(n, _mm256_set1_ps(127.0f)), _mm256_set1_ps(128.0f)));
+  const __m256i v =
+      _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(n, _mm256_set1_ps(127.0f)), _mm256_set1_ps(128.0f)));
   return _mm256_and_si256(v, _mm256_set1_epi32(255));
 }
 
@@ -212,9 +212,7 @@ void Blur::update() {
   s.wrap = wrap != 0;
   s.intensity = intensity;
   switch (direction) {
-    case 0:
-      blurPass(*src, buffer_, s);
-      break;
+    case 0: blurPass(*src, buffer_, s); break;
     case 1:
       s.vertical = true;
       blurPass(*src, buffer_, s);
@@ -261,7 +259,7 @@ void AdjustLevel2D::update() {
     std::copy(colors, colors + 5, lutColors_);
     lutValid_ = true;
   }
-  const uint32_t (*lut)[256] = lut_;
+  const uint32_t(*lut)[256] = lut_;
   const uint32_t* in = src->pixels;
   uint32_t* out = buffer_.pixels;
   const int32_t w = buffer_.width;
@@ -321,7 +319,8 @@ void DetectEdges::update() {
     const __m128 over = _mm_cmpgt_ps(v, _mm_set1_ps(255.0f));
     v = _mm_or_ps(_mm_and_ps(over, _mm_set1_ps(255.0f)), _mm_andnot_ps(over, v));
     const __m128i g = _mm_and_si128(_mm_cvttps_epi32(v), _mm_set1_epi32(255));
-    return _mm_or_si128(_mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_slli_epi32(g, 16)), _mm_set1_epi32(int32_t(0xFF000000u)));
+    return _mm_or_si128(_mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_slli_epi32(g, 16)),
+                        _mm_set1_epi32(int32_t(0xFF000000u)));
   };
   forEachBand(h, size_t(w) * 4, [&](int32_t y0, int32_t y1) {
     const __m128i red = _mm_set1_epi32(255);
@@ -419,17 +418,17 @@ void HSB2RGB::update() {
     if (avx2Loops()) i = hsbToRgbAVX2(in, out, i, size_t(i1), twoWeight);
     for (; vectorLoops() && i + 4 <= size_t(i1); i += 4) {
       const uint32_t p0 = in[i], p1 = in[i + 1], p2 = in[i + 2], p3 = in[i + 3];
-      const __m128 S = _mm_setr_ps(unit[(p0 >> 8) & 255], unit[(p1 >> 8) & 255], unit[(p2 >> 8) & 255],
-                                   unit[(p3 >> 8) & 255]);
-      const __m128 L = _mm_setr_ps(unit[(p0 >> 16) & 255], unit[(p1 >> 16) & 255], unit[(p2 >> 16) & 255],
-                                   unit[(p3 >> 16) & 255]);
+      const __m128 S =
+          _mm_setr_ps(unit[(p0 >> 8) & 255], unit[(p1 >> 8) & 255], unit[(p2 >> 8) & 255], unit[(p3 >> 8) & 255]);
+      const __m128 L =
+          _mm_setr_ps(unit[(p0 >> 16) & 255], unit[(p1 >> 16) & 255], unit[(p2 >> 16) & 255], unit[(p3 >> 16) & 255]);
       const __m128 dark = _mm_cmplt_ps(L, half);
       const __m128 oneMinusS = _mm_sub_ps(one, S), oneMinusL = _mm_sub_ps(one, L), twoL = _mm_mul_ps(two, L);
       __m128i result = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)),
                                      _mm_set1_epi32(int32_t(0xFF000000u)));
       for (int c = 0; c < 3; ++c) {
-        const __m128 wc = _mm_setr_ps(weight[p0 & 255][c], weight[p1 & 255][c], weight[p2 & 255][c],
-                                      weight[p3 & 255][c]);
+        const __m128 wc =
+            _mm_setr_ps(weight[p0 & 255][c], weight[p1 & 255][c], weight[p2 & 255][c], weight[p3 & 255][c]);
         const __m128 col = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(wc, two), S), oneMinusS);
         const __m128 lo = _mm_mul_ps(col, L);
         const __m128 hi = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(col, oneMinusL), twoL), one);
@@ -508,8 +507,7 @@ void NormalMap::update() {
         Vec3 n{flat ? 0.0f : X, flat ? 0.0f : Y, z};
         normalize(n);
         if (z < 0.0f) n *= -1.0f;
-        out[x] = packRGBA(uint32_t(truncToInt32(n.x * 127.0f + 128.0f)),
-                          uint32_t(truncToInt32(n.y * 127.0f + 128.0f)),
+        out[x] = packRGBA(uint32_t(truncToInt32(n.x * 127.0f + 128.0f)), uint32_t(truncToInt32(n.y * 127.0f + 128.0f)),
                           uint32_t(truncToInt32(n.z * 127.0f + 128.0f)), own[x] & 255);
       }
     }

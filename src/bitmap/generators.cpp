@@ -111,8 +111,8 @@ inline int32_t mirrored(int32_t k) { return (k & 256) ? 255 - (k & 255) : (k & 2
 // transparent black, through the pre-composited palette, without a source).
 // `colours` is scratch of the row's length.
 template <OverRule Rule>
-void compositeRow(const uint16_t* index, int32_t w, const uint32_t* palette, const uint32_t* over,
-                  const uint32_t* src, uint32_t* dst, uint32_t* colours) {
+void compositeRow(const uint16_t* index, int32_t w, const uint32_t* palette, const uint32_t* over, const uint32_t* src,
+                  uint32_t* dst, uint32_t* colours) {
   if (!src) {
     for (int32_t x = 0; x < w; ++x) dst[x] = over[index[x]];
     return;
@@ -216,8 +216,10 @@ PELMAR_AVX2 size_t noiseColoursAVX2(const float* values, size_t i, size_t end, f
     const __m256 u = _mm256_sub_ps(one, t);
     __m256i p = _mm256_setzero_si256();
     for (int c = 0; c < 4; ++c) {
-      const __m256 v = _mm256_add_ps(_mm256_mul_ps(t, _mm256_set1_ps(high[c])), _mm256_mul_ps(u, _mm256_set1_ps(low[c])));
-      p = _mm256_or_si256(p, _mm256_slli_epi32(_mm256_and_si256(_mm256_cvttps_epi32(v), _mm256_set1_epi32(255)), 8 * c));
+      const __m256 v =
+          _mm256_add_ps(_mm256_mul_ps(t, _mm256_set1_ps(high[c])), _mm256_mul_ps(u, _mm256_set1_ps(low[c])));
+      p = _mm256_or_si256(p,
+                          _mm256_slli_epi32(_mm256_and_si256(_mm256_cvttps_epi32(v), _mm256_set1_epi32(255)), 8 * c));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), p);
   }
@@ -305,8 +307,8 @@ void Radial::update() {
         }
         index[size_t(x)] = k;
       }
-      compositeRow<OverRule::Divide>(index.data(), w, palette, over, src ? src->row(y) : nullptr,
-                                     buffer_.row(y), colours.data());
+      compositeRow<OverRule::Divide>(index.data(), w, palette, over, src ? src->row(y) : nullptr, buffer_.row(y),
+                                     colours.data());
     }
   });
   markClean();
@@ -387,8 +389,8 @@ void Gradient::update() {
         }
         index[size_t(x)] = entry;
       }
-      compositeRow<OverRule::Shift>(index.data(), w, palette, over, src ? src->row(y) : nullptr,
-                                    buffer_.row(y), colours.data());
+      compositeRow<OverRule::Shift>(index.data(), w, palette, over, src ? src->row(y) : nullptr, buffer_.row(y),
+                                    colours.data());
     }
   });
   markClean();
@@ -435,8 +437,7 @@ void PerlinNoise::update() {
   }
   auto colourOf = [&](float t) {
     uint32_t p = 0;
-    for (int c = 0; c < 4; ++c)
-      p |= (uint32_t(truncToInt32(t * high[c] + (1.0f - t) * low[c])) & 255u) << (8 * c);
+    for (int c = 0; c < 4; ++c) p |= (uint32_t(truncToInt32(t * high[c] + (1.0f - t) * low[c])) & 255u) << (8 * c);
     return p;
   };
   forEachBand(h, size_t(w) * 2, [&](int32_t y0, int32_t y1) {

@@ -74,9 +74,7 @@ class PerlinNoise : public BitmapOperator {
  public:
   PerlinNoise() : BitmapOperator(256, 256) { initParams(kParams); }
   void update() override;
-  uint64_t heldBytes() const override {
-    return BitmapOperator::heldBytes() + values_.capacity() * sizeof(float);
-  }
+  uint64_t heldBytes() const override { return BitmapOperator::heldBytes() + values_.capacity() * sizeof(float); }
 
  private:
   static constexpr auto kPersistence = paramKey<kParams_PerlinNoise, "persistence">();

@@ -30,7 +30,7 @@ namespace {
 struct BlendState {
   int32_t combined = 0;
   int32_t layerAlpha = 0;
-  int32_t k = 0;  // blend 0's layer weight, from the two alphas above (|k| <= 65025)
+  int32_t k = 0;                      // blend 0's layer weight, from the two alphas above (|k| <= 65025)
   const uint16_t* weights = nullptr;  // BlendWeights::k
   uint32_t select1 = 0, select2 = 0;
   bool clamp = false;
@@ -196,8 +196,8 @@ int32_t blend0Composite0Sse2(uint32_t* d, const uint32_t* b, const uint32_t* l, 
     const __m128i vk = lanes(k[0], k[1]), vla = lanes(la[0], la[1]);
     const __m128i A = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + x)), zero);
     const __m128i B = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + x)), zero);
-    const __m128i f = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_sub_epi16(k255, vk), A)),
-                                    div255(_mm_mullo_epi16(vk, B)));
+    const __m128i f =
+        _mm_add_epi16(div255(_mm_mullo_epi16(_mm_sub_epi16(k255, vk), A)), div255(_mm_mullo_epi16(vk, B)));
     const __m128i c = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(vla, f), 8),
                                     _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, vla), A), 8));
     const __m128i packed = _mm_and_si128(_mm_packus_epi16(c, c), rgb);
@@ -232,14 +232,15 @@ PELMAR_AVX2 int32_t blend0Composite0Avx2(uint32_t* d, const uint32_t* b, const u
     // Products of bytes fit the low 16-bit half of each 32-bit lane.
     const __m256i outA = _mm256_sub_epi32(
         k255, _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_sub_epi32(k255, la), _mm256_sub_epi32(k255, al)), 8));
-    const __m256i k = _mm256_cvttps_epi32(
-        _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(la, k255)), _mm256_cvtepi32_ps(outA)));
+    const __m256i k =
+        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(la, k255)), _mm256_cvtepi32_ps(outA)));
     __m256i kLo, kHi, laLo, laHi;
     spreadToChannels(k, kLo, kHi);
     spreadToChannels(la, laLo, laHi);
     const __m256i lo = blend0Channels(_mm256_unpacklo_epi8(P, zero), _mm256_unpacklo_epi8(L, zero), kLo, laLo);
     const __m256i hi = blend0Channels(_mm256_unpackhi_epi8(P, zero), _mm256_unpackhi_epi8(L, zero), kHi, laHi);
-    const __m256i out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb), _mm256_slli_epi32(outA, 24));
+    const __m256i out =
+        _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb), _mm256_slli_epi32(outA, 24));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), out);
   }
   return x;
@@ -377,8 +378,7 @@ void Merge::update() {
   for (size_t i = 1; i < inputs.size(); ++i) {
     const PixelBuffer* layer = pullInput(i);
     if (!layer) continue;  // not a bitmap: nothing to lay over
-    const MergePlacement m =
-        placeLayer(base->width, base->height, layer->width, layer->height, offset[0], offset[1]);
+    const MergePlacement m = placeLayer(base->width, base->height, layer->width, layer->height, offset[0], offset[1]);
     if (m.width > 0 && m.height > 0) layers.push_back({layer, m});
   }
   // The first layer reads its base pixels from input 0 and writes the

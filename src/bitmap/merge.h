@@ -8,8 +8,8 @@
 
 namespace pelmar {
 
-inline constexpr int32_t kMergeBlendCount = 15;      // blend functions 0..14
-inline constexpr int32_t kMergeCompositeCount = 7;   // compositing functions 0..6
+inline constexpr int32_t kMergeBlendCount = 15;     // blend functions 0..14
+inline constexpr int32_t kMergeCompositeCount = 7;  // compositing functions 0..6
 
 class Merge : public BitmapOperator {
   PELMAR_OPERATOR(Merge)

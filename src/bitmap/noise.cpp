@@ -209,7 +209,8 @@ class Evaluator {
       const __m256 x = _mm256_loadu_ps(xs + i);
       const __m256 gx = _mm256_sub_ps(one, x), gy = _mm256_sub_ps(one, vy);
       const __m256 s00 = _mm256_add_ps(sum[0], half), s10 = _mm256_add_ps(sum[Combos > 1 ? 1 : 0], half);
-      const __m256 s01 = _mm256_add_ps(sum[Combos > 2 ? 2 : 0], half), s11 = _mm256_add_ps(sum[Combos > 3 ? 3 : 0], half);
+      const __m256 s01 = _mm256_add_ps(sum[Combos > 2 ? 2 : 0], half),
+                   s11 = _mm256_add_ps(sum[Combos > 3 ? 3 : 0], half);
       __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(gx, gy), s00), _mm256_mul_ps(_mm256_mul_ps(x, gy), s10));
       v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(gx, vy), s01));
       v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(x, vy), s11));
@@ -239,8 +240,7 @@ class Evaluator {
       return v.data();
     }
     hashes.resize(size_t(span));
-    for (int32_t ix = col.lo; ix <= col.hi; ++ix)
-      hashes[size_t(ix - col.lo)] = hashNoise2(s_.seed, ix, L);
+    for (int32_t ix = col.lo; ix <= col.hi; ++ix) hashes[size_t(ix - col.lo)] = hashNoise2(s_.seed, ix, L);
     for (int32_t i = 0; i < w_; ++i) {
       const float fx = col.frac[size_t(i)];
       const float* hv = &hashes[size_t(col.cell[size_t(i)] - col.lo)];
@@ -250,14 +250,12 @@ class Evaluator {
   }
 
   // sum[i] += ((1 - fy) * top[i] + fy * bottom[i]) * amplitude
-  void accumulate(float* sum, const float* top, const float* bottom, float fy,
-                  float amplitude) const {
+  void accumulate(float* sum, const float* top, const float* bottom, float fy, float amplitude) const {
     const float gy = 1.0f - fy;
     int32_t i = 0;
     const f32x4 vgy = {gy, gy, gy, gy}, vfy = {fy, fy, fy, fy};
     const f32x4 va = {amplitude, amplitude, amplitude, amplitude};
-    for (; i + 4 <= w_; i += 4)
-      store4(sum + i, load4(sum + i) + (vgy * load4(top + i) + vfy * load4(bottom + i)) * va);
+    for (; i + 4 <= w_; i += 4) store4(sum + i, load4(sum + i) + (vgy * load4(top + i) + vfy * load4(bottom + i)) * va);
     for (; i < w_; ++i) sum[i] += (gy * top[i] + fy * bottom[i]) * amplitude;
   }
 

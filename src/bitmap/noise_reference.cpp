@@ -44,8 +44,7 @@ float octaveSum(const NoiseSettings& s, float a0, float x, float y) {
 
 float noiseValue(const NoiseSettings& s, float a0, float x, float y) {
   if (!s.seamless) return octaveSum(s, a0, x, y);
-  return (1.0f - x) * (1.0f - y) * octaveSum(s, a0, x, y) +
-         x * (1.0f - y) * octaveSum(s, a0, x - 1.0f, y) +
+  return (1.0f - x) * (1.0f - y) * octaveSum(s, a0, x, y) + x * (1.0f - y) * octaveSum(s, a0, x - 1.0f, y) +
          (1.0f - x) * y * octaveSum(s, a0, x, y - 1.0f) + x * y * octaveSum(s, a0, x - 1.0f, y - 1.0f);
 }
 

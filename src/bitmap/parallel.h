@@ -36,8 +36,7 @@ std::exception_ptr waitForBandWorker();
 // Calls body(y0, y1) for row bands covering 0..rows-1, on up to two threads.
 template <class Body>
 void forEachBand(int32_t rows, size_t workPerRow, Body&& body) {
-  if (rows < 2 || gBandThreads.load(std::memory_order_relaxed) < 2 ||
-      size_t(rows) * workPerRow < kParallelThreshold) {
+  if (rows < 2 || gBandThreads.load(std::memory_order_relaxed) < 2 || size_t(rows) * workPerRow < kParallelThreshold) {
     if (rows > 0) body(int32_t(0), rows);
     return;
   }

@@ -147,8 +147,7 @@ void CanvasSize::update() {
   place(anchorX, iw, ow, fromX, toX);
   place(anchorY, ih, oh, fromY, toY);
   const int32_t bw = std::min(iw, ow), bh = std::min(ih, oh);
-  for (int32_t y = 0; y < bh; ++y)
-    std::memcpy(buffer_.row(toY + y) + toX, src->row(fromY + y) + fromX, size_t(bw) * 4);
+  for (int32_t y = 0; y < bh; ++y) std::memcpy(buffer_.row(toY + y) + toX, src->row(fromY + y) + fromX, size_t(bw) * 4);
   markClean();
 }
 

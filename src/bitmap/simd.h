@@ -162,8 +162,8 @@ inline void overRow(const uint32_t* colour, const uint32_t* src, uint32_t* dst, 
     auto packedAt = [&](int k) {
       return _mm_cvtsi32_si128(int32_t(w.packed[(colour[i + k] >> 24) << 8 | src[i + k] >> 24]));
     };
-    const __m128i ea = _mm_unpacklo_epi64(_mm_unpacklo_epi32(packedAt(0), packedAt(1)),
-                                          _mm_unpacklo_epi32(packedAt(2), packedAt(3)));
+    const __m128i ea =
+        _mm_unpacklo_epi64(_mm_unpacklo_epi32(packedAt(0), packedAt(1)), _mm_unpacklo_epi32(packedAt(2), packedAt(3)));
     __m128i e01, e23;
     spreadToChannels(_mm_and_si128(ea, _mm_set1_epi32(0xFF)), e01, e23);
     const __m128i lo = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), e01)),

@@ -105,9 +105,10 @@ PELMAR_AVX2 int32_t transformRowAvx2(const TransformFrame& t, int32_t y, uint32_
       const __m256i k0 = _mm256_add_epi32(MaskW ? _mm256_sllv_epi32(j, widthShift) : _mm256_mullo_epi32(j, ax.n), i);
       // With both sides powers of two, k0 + w masked by w h - 1 is row j + 1,
       // or row 0 after the last, at column i.
-      const __m256i k1 = MaskW && MaskH
-                             ? _mm256_and_si256(_mm256_add_epi32(k0, ax.n), last)
-                             : _mm256_add_epi32(MaskW ? _mm256_sllv_epi32(j1, widthShift) : _mm256_mullo_epi32(j1, ax.n), i);
+      const __m256i k1 =
+          MaskW && MaskH
+              ? _mm256_and_si256(_mm256_add_epi32(k0, ax.n), last)
+              : _mm256_add_epi32(MaskW ? _mm256_sllv_epi32(j1, widthShift) : _mm256_mullo_epi32(j1, ax.n), i);
       _mm256_store_si256(reinterpret_cast<__m256i*>(top + g), k0);
       _mm256_store_si256(reinterpret_cast<__m256i*>(bottom + g), k1);
       _mm256_store_si256(reinterpret_cast<__m256i*>(fxs + g), fx);
@@ -128,13 +129,12 @@ PELMAR_AVX2 int32_t transformRowAvx2(const TransformFrame& t, int32_t y, uint32_
       }
       const uint32_t* k0 = top + g;
       const uint32_t* k1 = bottom + g;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + g),
-                          bilinearPairs(pairsAt(pixels, k0[0], k0[1], k0[4], k0[5]),
-                                        pairsAt(pixels, k0[2], k0[3], k0[6], k0[7]),
-                                        pairsAt(pixels, k1[0], k1[1], k1[4], k1[5]),
-                                        pairsAt(pixels, k1[2], k1[3], k1[6], k1[7]),
-                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(fxs + g)),
-                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(fys + g))));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(out + x + g),
+          bilinearPairs(pairsAt(pixels, k0[0], k0[1], k0[4], k0[5]), pairsAt(pixels, k0[2], k0[3], k0[6], k0[7]),
+                        pairsAt(pixels, k1[0], k1[1], k1[4], k1[5]), pairsAt(pixels, k1[2], k1[3], k1[6], k1[7]),
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(fxs + g)),
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(fys + g))));
     }
     x += n;
   }

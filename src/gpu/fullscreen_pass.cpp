@@ -31,11 +31,10 @@ GLint maxClipPlanes() {
 bool quadCoversTarget(const RenderTexture& output, const FullScreenPass& pass) {
   // A state hook may set anything (blending among it): its clear stays.
   if (!pass.drawQuad || pass.state || !output.made() || output.multisampled()) return false;
-  if (pass.program && pass.program->ok() &&
-      (pass.program->hasVertexStage() || pass.program->mayDiscard()))
+  if (pass.program && pass.program->ok() && (pass.program->hasVertexStage() || pass.program->mayDiscard()))
     return false;
-  if ((!pass.disableBlend && on(GL_BLEND)) || on(GL_ALPHA_TEST) || on(GL_COLOR_LOGIC_OP) ||
-      on(GL_POLYGON_STIPPLE) || on(GL_STENCIL_TEST))
+  if ((!pass.disableBlend && on(GL_BLEND)) || on(GL_ALPHA_TEST) || on(GL_COLOR_LOGIC_OP) || on(GL_POLYGON_STIPPLE) ||
+      on(GL_STENCIL_TEST))
     return false;
   if (output.hasDepth && !pass.disableDepthTest && on(GL_DEPTH_TEST)) return false;
   if (on(GL_CULL_FACE)) {
@@ -63,8 +62,7 @@ bool drawIsRepeatable() {
   glGetBooleanv(GL_COLOR_WRITEMASK, mask);
   if (!mask[0] || !mask[1] || !mask[2] || !mask[3] || on(GL_SCISSOR_TEST)) return false;
   ActiveUnitScope unit(0);
-  return !on(GL_TEXTURE_GEN_S) && !on(GL_TEXTURE_GEN_T) && !on(GL_TEXTURE_GEN_R) &&
-         !on(GL_TEXTURE_GEN_Q);
+  return !on(GL_TEXTURE_GEN_S) && !on(GL_TEXTURE_GEN_T) && !on(GL_TEXTURE_GEN_R) && !on(GL_TEXTURE_GEN_Q);
 }
 
 // Everything a repeatable pass reads, as numbers: false when some of it is
@@ -170,14 +168,12 @@ FullScreenPass opaqueNoDepthPass(const GpuProgram* program, float clearAlpha) {
 
 void runFullScreenPassInto(RenderTexture& output, const FullScreenPass& pass) { draw(output, pass); }
 
-bool runFullScreenPass(RenderTexture*& output, RenderSize size, const FullScreenPass& pass,
-                       PassMemo* memo) {
+bool runFullScreenPass(RenderTexture*& output, RenderSize size, const FullScreenPass& pass, PassMemo* memo) {
   if (!size.positive()) return false;
   FramebufferScope saved;  // making a texture binds its framebuffer
   refreshTexture(output, size, false);
   if (memo) {
-    const bool known = quadCoversTarget(*output, pass) && drawIsRepeatable() &&
-                       passKey(pass, *output, memo->scratch_);
+    const bool known = quadCoversTarget(*output, pass) && drawIsRepeatable() && passKey(pass, *output, memo->scratch_);
     if (known && memo->valid_ && memo->output_ == output && memo->scratch_ == memo->key_) return false;
     memo->valid_ = known;
     memo->output_ = output;

@@ -32,9 +32,8 @@
 
 namespace pelmar::gpu {
 
-inline constexpr GLbitfield kEffectAttribBits = GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT |
-                                                GL_TRANSFORM_BIT | GL_DEPTH_BUFFER_BIT |
-                                                GL_LIGHTING_BIT;
+inline constexpr GLbitfield kEffectAttribBits =
+    GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT;
 inline constexpr int kMaxPassUnits = 4;
 // Wrap or filter value meaning: leave the texture's own setting.
 inline constexpr GLint kKeep = -1;
@@ -102,8 +101,7 @@ class PassMemo {
 // back. A size that is not positive draws nothing and keeps the texture.
 // With `memo`, a pass that would draw what its last draw left in the same
 // texture is not drawn. Returns whether it drew.
-bool runFullScreenPass(RenderTexture*& output, RenderSize size, const FullScreenPass& pass,
-                       PassMemo* memo = nullptr);
+bool runFullScreenPass(RenderTexture*& output, RenderSize size, const FullScreenPass& pass, PassMemo* memo = nullptr);
 // The same into a texture the caller holds (a borrowed or ping-pong one).
 void runFullScreenPassInto(RenderTexture& output, const FullScreenPass& pass);
 

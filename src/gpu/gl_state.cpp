@@ -42,9 +42,7 @@ GLenum depthQuery(GLenum mode) {
 }
 
 GLenum matrixQuery(GLenum mode) {
-  return mode == GL_PROJECTION ? GL_PROJECTION_MATRIX
-         : mode == GL_TEXTURE  ? GL_TEXTURE_MATRIX
-                               : GL_MODELVIEW_MATRIX;
+  return mode == GL_PROJECTION ? GL_PROJECTION_MATRIX : mode == GL_TEXTURE ? GL_TEXTURE_MATRIX : GL_MODELVIEW_MATRIX;
 }
 
 // Levels pushed by the scopes themselves (attributes, projection,
@@ -61,8 +59,7 @@ bool roomOnAttribStack() {
 }
 
 bool roomOnMatrixStack(GLenum mode) {
-  if (mode != GL_TEXTURE && gMatrixPushes[mode == GL_PROJECTION ? 0 : 1] + kQueryMargin + 1 <
-                                maxMatrixDepth(mode))
+  if (mode != GL_TEXTURE && gMatrixPushes[mode == GL_PROJECTION ? 0 : 1] + kQueryMargin + 1 < maxMatrixDepth(mode))
     return true;
   return queryInt(depthQuery(mode)) < maxMatrixDepth(mode);
 }
@@ -93,26 +90,38 @@ class StateSnapshot {
     GLbitfield group;
   };
   static constexpr Cap kCaps[] = {
-      {GL_ALPHA_TEST, GL_COLOR_BUFFER_BIT},  {GL_BLEND, GL_COLOR_BUFFER_BIT},
-      {GL_COLOR_MATERIAL, GL_LIGHTING_BIT},  {GL_CULL_FACE, GL_POLYGON_BIT},
-      {GL_DEPTH_TEST, GL_DEPTH_BUFFER_BIT},  {GL_FOG, GL_FOG_BIT},
-      {GL_LIGHTING, GL_LIGHTING_BIT},        {GL_NORMALIZE, GL_TRANSFORM_BIT},
-      {GL_POLYGON_OFFSET_FILL, GL_POLYGON_BIT}, {GL_POLYGON_OFFSET_LINE, GL_POLYGON_BIT},
-      {GL_POLYGON_OFFSET_POINT, GL_POLYGON_BIT}, {GL_MULTISAMPLE, GL_MULTISAMPLE_BIT},
-      {GL_SCISSOR_TEST, GL_SCISSOR_BIT},     {GL_STENCIL_TEST, GL_STENCIL_BUFFER_BIT},
-      {GL_LINE_SMOOTH, GL_LINE_BIT},         {GL_POINT_SMOOTH, GL_POINT_BIT},
-      {GL_RESCALE_NORMAL, GL_TRANSFORM_BIT}, {GL_VERTEX_PROGRAM_POINT_SIZE, GL_ENABLE_BIT},
-      {GL_LIGHT0, GL_LIGHTING_BIT},          {GL_LIGHT1, GL_LIGHTING_BIT},
-      {GL_LIGHT2, GL_LIGHTING_BIT},          {GL_LIGHT3, GL_LIGHTING_BIT},
-      {GL_LIGHT4, GL_LIGHTING_BIT},          {GL_LIGHT5, GL_LIGHTING_BIT},
-      {GL_LIGHT6, GL_LIGHTING_BIT},          {GL_LIGHT7, GL_LIGHTING_BIT},
+      {GL_ALPHA_TEST, GL_COLOR_BUFFER_BIT},
+      {GL_BLEND, GL_COLOR_BUFFER_BIT},
+      {GL_COLOR_MATERIAL, GL_LIGHTING_BIT},
+      {GL_CULL_FACE, GL_POLYGON_BIT},
+      {GL_DEPTH_TEST, GL_DEPTH_BUFFER_BIT},
+      {GL_FOG, GL_FOG_BIT},
+      {GL_LIGHTING, GL_LIGHTING_BIT},
+      {GL_NORMALIZE, GL_TRANSFORM_BIT},
+      {GL_POLYGON_OFFSET_FILL, GL_POLYGON_BIT},
+      {GL_POLYGON_OFFSET_LINE, GL_POLYGON_BIT},
+      {GL_POLYGON_OFFSET_POINT, GL_POLYGON_BIT},
+      {GL_MULTISAMPLE, GL_MULTISAMPLE_BIT},
+      {GL_SCISSOR_TEST, GL_SCISSOR_BIT},
+      {GL_STENCIL_TEST, GL_STENCIL_BUFFER_BIT},
+      {GL_LINE_SMOOTH, GL_LINE_BIT},
+      {GL_POINT_SMOOTH, GL_POINT_BIT},
+      {GL_RESCALE_NORMAL, GL_TRANSFORM_BIT},
+      {GL_VERTEX_PROGRAM_POINT_SIZE, GL_ENABLE_BIT},
+      {GL_LIGHT0, GL_LIGHTING_BIT},
+      {GL_LIGHT1, GL_LIGHTING_BIT},
+      {GL_LIGHT2, GL_LIGHTING_BIT},
+      {GL_LIGHT3, GL_LIGHTING_BIT},
+      {GL_LIGHT4, GL_LIGHTING_BIT},
+      {GL_LIGHT5, GL_LIGHTING_BIT},
+      {GL_LIGHT6, GL_LIGHTING_BIT},
+      {GL_LIGHT7, GL_LIGHTING_BIT},
   };
   static constexpr int kCapCount = int(sizeof(kCaps) / sizeof(kCaps[0]));
   static constexpr GLenum kMaterialNames[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION};
   static constexpr GLenum kLightColors[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR};
-  static constexpr GLenum kLightScalars[] = {GL_SPOT_CUTOFF, GL_SPOT_EXPONENT,
-                                             GL_CONSTANT_ATTENUATION, GL_LINEAR_ATTENUATION,
-                                             GL_QUADRATIC_ATTENUATION};
+  static constexpr GLenum kLightScalars[] = {GL_SPOT_CUTOFF, GL_SPOT_EXPONENT, GL_CONSTANT_ATTENUATION,
+                                             GL_LINEAR_ATTENUATION, GL_QUADRATIC_ATTENUATION};
 
   bool has(GLbitfield group) const { return (mask_ & group) != 0; }
   void capture();
@@ -152,15 +161,15 @@ class StateSnapshot {
   GLint params2D_[kSavedTextureUnits][4] = {};
 };
 
-constexpr GLenum kTextureParams[4] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T,
-                                      GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER};
+constexpr GLenum kTextureParams[4] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_MIN_FILTER,
+                                      GL_TEXTURE_MAG_FILTER};
 
 void StateSnapshot::capture() {
   const GLbitfield enable = GL_ENABLE_BIT;
   for (int i = 0; i < kCapCount; ++i)
     if (has(kCaps[i].group | enable)) caps_[i] = glIsEnabled(kCaps[i].cap);
   if (has(GL_COLOR_BUFFER_BIT)) {
-    const GLenum names[6] = {GL_BLEND_SRC_RGB, GL_BLEND_DST_RGB, GL_BLEND_SRC_ALPHA,
+    const GLenum names[6] = {GL_BLEND_SRC_RGB,   GL_BLEND_DST_RGB,      GL_BLEND_SRC_ALPHA,
                              GL_BLEND_DST_ALPHA, GL_BLEND_EQUATION_RGB, GL_BLEND_EQUATION_ALPHA};
     for (int i = 0; i < 6; ++i) blend_[i] = queryInt(names[i]);
     alphaFunc_ = queryInt(GL_ALPHA_TEST_FUNC);
@@ -362,8 +371,7 @@ AttribScope::~AttribScope() {
 // ---------------------------------------------------------------------------
 // [matrices]
 
-MatrixScope::MatrixScope(GLenum mode, bool identity, int textureUnit)
-    : mode_(mode), unit_(textureUnit) {
+MatrixScope::MatrixScope(GLenum mode, bool identity, int textureUnit) : mode_(mode), unit_(textureUnit) {
   previousMode_ = queryInt(GL_MATRIX_MODE);
   GLint activeUnit = GL_TEXTURE0;
   if (unit_ >= 0) {

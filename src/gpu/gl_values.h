@@ -35,18 +35,14 @@ inline bool isBlendFactor(GLint v, bool destination) {
     case GL_CONSTANT_COLOR:
     case GL_ONE_MINUS_CONSTANT_COLOR:
     case GL_CONSTANT_ALPHA:
-    case GL_ONE_MINUS_CONSTANT_ALPHA:
-      return true;
-    case GL_SRC_ALPHA_SATURATE:
-      return !destination;
-    default:
-      return false;
+    case GL_ONE_MINUS_CONSTANT_ALPHA: return true;
+    case GL_SRC_ALPHA_SATURATE: return !destination;
+    default: return false;
   }
 }
 
 inline bool isBlendEquation(GLint v) {
-  return v == GL_FUNC_ADD || v == GL_FUNC_SUBTRACT || v == GL_FUNC_REVERSE_SUBTRACT || v == GL_MIN ||
-         v == GL_MAX;
+  return v == GL_FUNC_ADD || v == GL_FUNC_SUBTRACT || v == GL_FUNC_REVERSE_SUBTRACT || v == GL_MIN || v == GL_MAX;
 }
 
 inline bool isMagFilter(GLint v) { return v == GL_NEAREST || v == GL_LINEAR; }
@@ -57,8 +53,7 @@ inline bool isMinFilter(GLint v) {
 }
 
 inline bool isWrapMode(GLint v) {
-  return v == GL_REPEAT || v == GL_CLAMP || v == GL_CLAMP_TO_EDGE || v == GL_CLAMP_TO_BORDER ||
-         v == GL_MIRRORED_REPEAT;
+  return v == GL_REPEAT || v == GL_CLAMP || v == GL_CLAMP_TO_EDGE || v == GL_CLAMP_TO_BORDER || v == GL_MIRRORED_REPEAT;
 }
 
 inline bool isCompareFunction(GLint v) { return v >= GL_NEVER && v <= GL_ALWAYS; }

@@ -22,9 +22,7 @@ void ActiveTarget::bindActiveOutput() {
     gl().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 }
 
-RenderSize ActiveTarget::activeOutputSize() const {
-  return target_ ? target_->targetSize() : RenderSize{};
-}
+RenderSize ActiveTarget::activeOutputSize() const { return target_ ? target_->targetSize() : RenderSize{}; }
 
 FramebufferScope::FramebufferScope() {
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &framebuffer_);
@@ -36,14 +34,11 @@ FramebufferScope::~FramebufferScope() {
   glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
 }
 
-TextureOutputScope::TextureOutputScope(RenderTexture& texture) : texture_(texture) {
-  texture_.bind();
-}
+TextureOutputScope::TextureOutputScope(RenderTexture& texture) : texture_(texture) { texture_.bind(); }
 
 TextureOutputScope::~TextureOutputScope() { texture_.resolve(); }
 
-TargetScope::TargetScope(OutputTarget& target)
-    : target_(target), previous_(ActiveTarget::instance().target_) {
+TargetScope::TargetScope(OutputTarget& target) : target_(target), previous_(ActiveTarget::instance().target_) {
   ActiveTarget::instance().target_ = &target;
   target.begin();
 }

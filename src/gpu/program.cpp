@@ -18,8 +18,7 @@ GLAPI void APIENTRY glGetShaderiv(GLuint shader, GLenum pname, GLint* params);
 GLAPI void APIENTRY glGetShaderInfoLog(GLuint shader, GLsizei bufSize, GLsizei* length, GLchar* log);
 GLAPI void APIENTRY glGetProgramiv(GLuint program, GLenum pname, GLint* params);
 GLAPI GLboolean APIENTRY glIsProgram(GLuint program);
-GLAPI void APIENTRY glGetProgramInfoLog(GLuint program, GLsizei bufSize, GLsizei* length,
-                                        GLchar* log);
+GLAPI void APIENTRY glGetProgramInfoLog(GLuint program, GLsizei bufSize, GLsizei* length, GLchar* log);
 }
 
 namespace pelmar::gpu {
@@ -130,8 +129,7 @@ std::string expandIncludes(const char* text, std::string& error) {
 
 void GpuProgram::build(const ProgramSource& source, std::string& error) {
   for (int i = 0; i < kMaxProgramNames; ++i) uniforms_[i] = attributes_[i] = -1;
-  if (source.uniforms.size() > size_t(kMaxProgramNames) ||
-      source.attributes.size() > size_t(kMaxProgramNames)) {
+  if (source.uniforms.size() > size_t(kMaxProgramNames) || source.attributes.size() > size_t(kMaxProgramNames)) {
     error = "more than " + std::to_string(kMaxProgramNames) + " uniforms or attributes";
     return;
   }
@@ -158,8 +156,7 @@ void GpuProgram::build(const ProgramSource& source, std::string& error) {
 }
 
 RegisteredProgram::RegisteredProgram(const char* className, const char* vertex, const char* fragment,
-                                     std::span<const UniformSpec> uniforms,
-                                     std::span<const char* const> attributes)
+                                     std::span<const UniformSpec> uniforms, std::span<const char* const> attributes)
     : ProgramSource{className, vertex, fragment, uniforms, attributes} {
   registry().push_back(this);
 }
@@ -177,8 +174,7 @@ const GpuProgram& sharedProgram(const ProgramSource& source) {
     std::string error;
     it->second.build(source, error);
     if (!error.empty())
-      std::fprintf(stderr, "pelmar: the shader program of %s does not build: %s\n", source.className,
-                   error.c_str());
+      std::fprintf(stderr, "pelmar: the shader program of %s does not build: %s\n", source.className, error.c_str());
   }
   return it->second;
 }

@@ -48,18 +48,17 @@ struct UniformSpec {
 #define PELMAR_UNIFORM_ENUM_U(name) name,
 #define PELMAR_UNIFORM_SPEC_S(name, unit) {#name, unit},
 #define PELMAR_UNIFORM_SPEC_U(name) {#name, -1},
-#define PELMAR_UNIFORMS(LIST)                                                     \
-  enum Uniform : int { LIST(PELMAR_UNIFORM_ENUM_S, PELMAR_UNIFORM_ENUM_U) kUniformCount }; \
-  inline constexpr ::pelmar::gpu::UniformSpec kUniforms[] = {                    \
-      LIST(PELMAR_UNIFORM_SPEC_S, PELMAR_UNIFORM_SPEC_U)};                        \
+#define PELMAR_UNIFORMS(LIST)                                                                                     \
+  enum Uniform : int { LIST(PELMAR_UNIFORM_ENUM_S, PELMAR_UNIFORM_ENUM_U) kUniformCount };                        \
+  inline constexpr ::pelmar::gpu::UniformSpec kUniforms[] = {LIST(PELMAR_UNIFORM_SPEC_S, PELMAR_UNIFORM_SPEC_U)}; \
   static_assert(kUniformCount <= ::pelmar::gpu::kMaxProgramNames);
 // The same for vertex attributes, LIST(A) with A(name): `enum Attribute`
 // and `kAttributes[]`.
 #define PELMAR_ATTRIBUTE_ENUM(name) name,
 #define PELMAR_ATTRIBUTE_NAME(name) #name,
-#define PELMAR_ATTRIBUTES(LIST)                                                    \
-  enum Attribute : int { LIST(PELMAR_ATTRIBUTE_ENUM) kAttributeCount };           \
-  inline constexpr const char* kAttributes[] = {LIST(PELMAR_ATTRIBUTE_NAME)};     \
+#define PELMAR_ATTRIBUTES(LIST)                                               \
+  enum Attribute : int { LIST(PELMAR_ATTRIBUTE_ENUM) kAttributeCount };       \
+  inline constexpr const char* kAttributes[] = {LIST(PELMAR_ATTRIBUTE_NAME)}; \
   static_assert(kAttributeCount <= ::pelmar::gpu::kMaxProgramNames);
 
 struct ProgramSource {
@@ -76,8 +75,7 @@ struct ProgramSource {
 // registeredPrograms().
 struct RegisteredProgram : ProgramSource {
   RegisteredProgram(const char* className, const char* vertex, const char* fragment,
-                    std::span<const UniformSpec> uniforms,
-                    std::span<const char* const> attributes = {});
+                    std::span<const UniformSpec> uniforms, std::span<const char* const> attributes = {});
 };
 // Every RegisteredProgram of the program's translation units, in the order
 // they were constructed.
@@ -116,7 +114,6 @@ const GpuProgram& sharedProgram(const ProgramSource& source);
 
 // Stage text with its include lines replaced; `error` names a missing include.
 std::string expandIncludes(const char* text, std::string& error);
-
 
 // Whether `name` is a program object of the current context.
 bool isProgram(GLuint name);

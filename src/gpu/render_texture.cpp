@@ -21,8 +21,7 @@ MultisampleSupport gMultisample = MultisampleSupport::Unknown;
 
 void decideMultisampleSupport() {
   if (gMultisample != MultisampleSupport::Unknown) return;
-  const bool ok = hasGLExtension("GL_ARB_multisample") &&
-                  gl().glRenderbufferStorageMultisampleEXT != nullptr &&
+  const bool ok = hasGLExtension("GL_ARB_multisample") && gl().glRenderbufferStorageMultisampleEXT != nullptr &&
                   gl().glBlitFramebufferEXT != nullptr;
   gMultisample = ok ? MultisampleSupport::Supported : MultisampleSupport::Unsupported;
 }
@@ -41,22 +40,18 @@ uint64_t renderTextureBytes(RenderSize size, bool hasDepth, int32_t samples) {
 }
 
 RenderTexture::RenderTexture(RenderSize size, int32_t uses, bool depth, bool charged, const void* owner_)
-    : width(size.width), height(size.height), hasDepth(depth), useCount(uses), owner(owner_),
-      charged_(charged) {
+    : width(size.width), height(size.height), hasDepth(depth), useCount(uses), owner(owner_), charged_(charged) {
   decideMultisampleSupport();
   create();
 }
 
-bool RenderTexture::multisampled() const {
-  return gMultisample == MultisampleSupport::Supported && samples > 0;
-}
+bool RenderTexture::multisampled() const { return gMultisample == MultisampleSupport::Supported && samples > 0; }
 
 void RenderTexture::create() {
   // The bytes are charged before anything is made; refused, the texture has
   // no GL objects and draws into the discard output.
-  if (charged_ &&
-      !charge_.set(renderTextureBytes({width, height}, hasDepth, multisampled() ? samples : 0),
-                   "render texture", owner))
+  if (charged_ && !charge_.set(renderTextureBytes({width, height}, hasDepth, multisampled() ? samples : 0),
+                               "render texture", owner))
     return;
   // Making the objects binds them; the texture and renderbuffer bindings are
   // put back, the new framebuffer stays bound.
@@ -84,8 +79,7 @@ void RenderTexture::createSingleSample() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  g.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                              colorTexture, 0);
+  g.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colorTexture, 0);
   if (!hasDepth) return;
 
   attachDepthTexture(GL_NEAREST);
@@ -101,16 +95,13 @@ void RenderTexture::createMultisample() {
   if (hasDepth) {
     g.glGenRenderbuffersEXT(1, &msDepthBuffer);
     g.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, msDepthBuffer);
-    g.glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, kDepthFormat, width,
-                                          height);
+    g.glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, kDepthFormat, width, height);
   }
   g.glGenFramebuffersEXT(1, &msFramebuffer);
   g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, msFramebuffer);
-  g.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
-                                 msColorBuffer);
+  g.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, msColorBuffer);
   if (hasDepth)
-    g.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
-                                   GL_RENDERBUFFER_EXT, msDepthBuffer);
+    g.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, msDepthBuffer);
 
   glGenTextures(1, &colorTexture);
   glBindTexture(GL_TEXTURE_2D, colorTexture);
@@ -121,8 +112,7 @@ void RenderTexture::createMultisample() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   g.glGenFramebuffersEXT(1, &framebuffer);
   g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-  g.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                              colorTexture, 0);
+  g.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colorTexture, 0);
   if (!hasDepth) return;
 
   attachDepthTexture(filter);
@@ -133,16 +123,14 @@ void RenderTexture::createMultisample() {
 void RenderTexture::attachDepthTexture(GLint filter) {
   glGenTextures(1, &depthTexture);
   glBindTexture(GL_TEXTURE_2D, depthTexture);
-  glTexImage2D(GL_TEXTURE_2D, 0, kDepthFormat, width, height, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, kDepthFormat, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
   glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  gl().glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D,
-                                 depthTexture, 0);
+  gl().glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depthTexture, 0);
 }
 
 void RenderTexture::release() {
@@ -220,8 +208,7 @@ RenderTexturePool& RenderTexturePool::instance() {
 RenderTexture* RenderTexturePool::acquire(RenderSize size, bool hasDepth, const void* owner, bool charged) {
   if (!owner) owner = memory::currentOwner();
   for (auto& t : textures_) {
-    if (t->useCount == 0 && t->width == size.width && t->height == size.height &&
-        t->hasDepth == hasDepth) {
+    if (t->useCount == 0 && t->width == size.width && t->height == size.height && t->hasDepth == hasDepth) {
       t->useCount += 1;
       t->lastUsed = frame_;
       t->owner = owner;
@@ -278,8 +265,7 @@ void RenderTexturePool::releaseAll() {
 }
 
 void refreshTexture(RenderTexture*& held, RenderSize wanted, bool hasDepth, const void* owner) {
-  if (held && (held->width != wanted.width || held->height != wanted.height ||
-               held->hasDepth != hasDepth))
+  if (held && (held->width != wanted.width || held->height != wanted.height || held->hasDepth != hasDepth))
     RenderTexturePool::giveBack(held);
   if (!held) held = RenderTexturePool::instance().acquire(wanted, hasDepth, owner);
 }

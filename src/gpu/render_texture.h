@@ -41,8 +41,7 @@ class RenderTexture {
   // texture's bytes go to the memory account for `owner`; when the account
   // refuses them, no GL object is made (every name stays 0) and binding it
   // binds the discard output instead.
-  RenderTexture(RenderSize size, int32_t useCount, bool hasDepth, bool charged = true,
-                const void* owner = nullptr);
+  RenderTexture(RenderSize size, int32_t useCount, bool hasDepth, bool charged = true, const void* owner = nullptr);
   RenderTexture(const RenderTexture&) = delete;
   RenderTexture& operator=(const RenderTexture&) = delete;
 
@@ -108,8 +107,7 @@ class RenderTexturePool {
   // would draw the scene untested and hand 0 to the depth effects.) A new
   // texture is charged for `owner` (null: the thread's current owner);
   // `charged` false is for the engine's own 1 × 1 discard target only.
-  RenderTexture* acquire(RenderSize size, bool hasDepth, const void* owner = nullptr,
-                         bool charged = true);
+  RenderTexture* acquire(RenderSize size, bool hasDepth, const void* owner = nullptr, bool charged = true);
   // The holder lets go: the use count drops and the holder's pointer is
   // cleared. The texture stays in the pool with its GL objects.
   static void giveBack(RenderTexture*& held);
@@ -146,14 +144,14 @@ int32_t maxRenderSamples();
 }  // namespace gpu
 
 // The render family and the scene family name these without the prefix.
-using gpu::RenderSize;
-using gpu::RenderTexture;
-using gpu::RenderTexturePool;
-using gpu::refreshTexture;
-using gpu::renderTextureBytes;
-using gpu::maxRenderTextureSide;
 using gpu::maxRenderSamples;
+using gpu::maxRenderTextureSide;
 using gpu::MultisampleSupport;
 using gpu::multisampleSupport;
+using gpu::refreshTexture;
+using gpu::RenderSize;
+using gpu::RenderTexture;
+using gpu::renderTextureBytes;
+using gpu::RenderTexturePool;
 
 }  // namespace pelmar

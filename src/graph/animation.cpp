@@ -44,8 +44,8 @@ float smooth(const CurveKey& a, const CurveKey& b, float x) {
   float u = (x - a.time) / (b.time - a.time);
   float u2 = u * u;
   float u3 = u2 * u;
-  return (u3 - 2 * u2 + u) * a.outTangent + (2 * u3 - 3 * u2 + 1) * a.value +
-         (3 * u2 - 2 * u3) * b.value + (u3 - u2) * b.inTangent;
+  return (u3 - 2 * u2 + u) * a.outTangent + (2 * u3 - 3 * u2 + 1) * a.value + (3 * u2 - 2 * u3) * b.value +
+         (u3 - u2) * b.inTangent;
 }
 
 // Value of a segment under one interpolation kind; 0 for kinds other than
@@ -71,8 +71,7 @@ float tangentOut(const CurveKey& p, const CurveKey& k, const CurveKey& q) {
   float dNext = float(q.time - k.time);
   float ratio = float(dNext / (dPrev + dNext));
   float aOut = 0.5f + (1 - std::fabs(C)) * (ratio - 0.5f);
-  return float((1 - T) * ((1 + B) * (1 + C) * (k.value - p.value) + (1 - B) * (1 - C) * (q.value - k.value)) *
-               aOut);
+  return float((1 - T) * ((1 + B) * (1 + C) * (k.value - p.value) + (1 - B) * (1 - C) * (q.value - k.value)) * aOut);
 }
 
 std::unique_ptr<IOutsideCurveMapper_> makeMapper(int32_t kind) {
@@ -106,8 +105,7 @@ void CycleCurveMapper_::map(float x, const std::vector<CurveKey>& keys, float& m
     mapped = ts + std::fmod(float(x - te), L);
 }
 
-void CycleWithOffsetCurveMapper_::map(float x, const std::vector<CurveKey>& keys, float& mapped,
-                                      float& offset) const {
+void CycleWithOffsetCurveMapper_::map(float x, const std::vector<CurveKey>& keys, float& mapped, float& offset) const {
   offset = 0;
   mapped = x;
   if (noRange(keys)) return;
@@ -144,8 +142,7 @@ void OscillateCurveMapper_::map(float x, const std::vector<CurveKey>& keys, floa
 // AnimationOperator
 
 AnimationOperator::AnimationOperator()
-    : beforeMapper_(std::make_unique<ConstantCurveMapper_>()),
-      afterMapper_(std::make_unique<ConstantCurveMapper_>()) {}
+    : beforeMapper_(std::make_unique<ConstantCurveMapper_>()), afterMapper_(std::make_unique<ConstantCurveMapper_>()) {}
 
 void AnimationOperator::setBeforeKind(int32_t kind) { beforeMapper_ = makeMapper(kind); }
 
@@ -168,8 +165,7 @@ void AnimationOperator::deriveTangents() {
     k1.inTangent = (1 - k1.tension) * (k1.value - k0.value);
   } else if (n >= 3) {
     CurveKey& k0 = keys_[0];
-    k0.outTangent = ((keys_[1].value - k0.value) * 1.5f - 0.5f * tangentIn(k0, keys_[1], keys_[2])) *
-                    (1 - k0.tension);
+    k0.outTangent = ((keys_[1].value - k0.value) * 1.5f - 0.5f * tangentIn(k0, keys_[1], keys_[2])) * (1 - k0.tension);
     for (size_t i = 1; i + 1 < n; ++i) {
       keys_[i].inTangent = tangentIn(keys_[i - 1], keys_[i], keys_[i + 1]);
       keys_[i].outTangent = tangentOut(keys_[i - 1], keys_[i], keys_[i + 1]);

@@ -67,8 +67,7 @@ bool valueFromName(const ValueNames& names, std::string_view text, int32_t& out)
   while (true) {
     const size_t bar = text.find('|', start);
     int32_t v;
-    if (!one(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start), v))
-      return false;
+    if (!one(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start), v)) return false;
     bits |= v;
     if (bar == std::string_view::npos) break;
     start = bar + 1;

@@ -46,25 +46,29 @@ inline constexpr TypeId kLastTypeId = 114;
 enum class Family : uint8_t { Float, Bitmap, Mesh, Scene, Render, Array, Spline, Text };
 enum class OwnRecord : uint8_t { None, Size, Png, Mesh, TaggedFloat, String };
 enum class ParamKind : uint8_t {
-  Int, Float, Color, Vector2Int, Vector2Float, Vector3Int, Vector3Float, Vector4Float, String
+  Int,
+  Float,
+  Color,
+  Vector2Int,
+  Vector2Float,
+  Vector3Int,
+  Vector3Float,
+  Vector4Float,
+  String
 };
 
 struct ParamSpec {
-  const char* name;     // lowerCamelCase; null ends a table
+  const char* name;  // lowerCamelCase; null ends a table
   ParamKind kind;
-  float def[4];         // default components; a colour as R, G, B, A in 0..255
-  const char* text;     // default of a String parameter
+  float def[4];      // default components; a colour as R, G, B, A in 0..255
+  const char* text;  // default of a String parameter
 };
 
 inline constexpr ParamSpec kEndOfParams{nullptr, ParamKind::Int, {0, 0, 0, 0}, ""};
 
 // Table entries, e.g. intParam("radius", 64), colorParam("fill", 255, 255, 255, 255).
-constexpr ParamSpec intParam(const char* n, int v = 0) {
-  return {n, ParamKind::Int, {float(v), 0, 0, 0}, ""};
-}
-constexpr ParamSpec floatParam(const char* n, float v = 0) {
-  return {n, ParamKind::Float, {v, 0, 0, 0}, ""};
-}
+constexpr ParamSpec intParam(const char* n, int v = 0) { return {n, ParamKind::Int, {float(v), 0, 0, 0}, ""}; }
+constexpr ParamSpec floatParam(const char* n, float v = 0) { return {n, ParamKind::Float, {v, 0, 0, 0}, ""}; }
 constexpr ParamSpec colorParam(const char* n, int r = 0, int g = 0, int b = 0, int a = 255) {
   return {n, ParamKind::Color, {float(r), float(g), float(b), float(a)}, ""};
 }

@@ -8,8 +8,7 @@
 
 namespace pelmar {
 
-bool decompressShow(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& error,
-                    size_t limit) {
+bool decompressShow(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& error, size_t limit) {
   out.clear();
   z_stream z{};
   if (inflateInit(&z) != Z_OK) {
@@ -48,11 +47,10 @@ bool decompressShow(const uint8_t* data, size_t size, std::vector<uint8_t>& out,
   if (produced > limit) {
     error = "decompressed data is larger than the capacity of " + std::to_string(limit) + " bytes";
   } else if (rc != Z_STREAM_END) {
-    error = std::string("decompression failed: ") +
-            (rc == Z_DATA_ERROR  ? "the data is not a valid zlib stream"
-             : rc == Z_BUF_ERROR ? "the zlib stream is incomplete"
-             : rc == Z_MEM_ERROR ? "out of memory"
-                                 : "zlib error " + std::to_string(rc));
+    error = std::string("decompression failed: ") + (rc == Z_DATA_ERROR  ? "the data is not a valid zlib stream"
+                                                     : rc == Z_BUF_ERROR ? "the zlib stream is incomplete"
+                                                     : rc == Z_MEM_ERROR ? "out of memory"
+                                                                         : "zlib error " + std::to_string(rc));
   } else {
     out.resize(produced);
     out.shrink_to_fit();

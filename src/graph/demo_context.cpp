@@ -33,7 +33,8 @@ void DemoContext::setTime(float t) {
 }
 
 void DemoContext::removeTimeOperator(FloatOperator* op) {
-  for (auto* list : {&globalTimes_, &localTimes_}) list->erase(std::remove(list->begin(), list->end(), op), list->end());
+  for (auto* list : {&globalTimes_, &localTimes_})
+    list->erase(std::remove(list->begin(), list->end(), op), list->end());
 }
 
 void DemoContext::activeClips(float t, std::vector<TimelineClip*>& out) const {
@@ -56,16 +57,15 @@ std::vector<TimelineClip*> DemoContext::activeClips(float t) const {
   return out;
 }
 
-void DemoContext::setCameraMatrices(int32_t id, const Matrix4& viewProjection,
-                                    const Matrix4& inverseViewProjection) {
+void DemoContext::setCameraMatrices(int32_t id, const Matrix4& viewProjection, const Matrix4& inverseViewProjection) {
   currentCameraId_ = id;
   auto it = cameras_.find(id);
   if (it == cameras_.end()) {
     // A camera seen for the first time has not moved: its earlier pair is
     // its current one (identities would make the first frame's motion blur
     // smear the whole picture).
-    cameras_.emplace(id, CameraRecord{viewProjection, inverseViewProjection, viewProjection,
-                                      inverseViewProjection, frame_});
+    cameras_.emplace(
+        id, CameraRecord{viewProjection, inverseViewProjection, viewProjection, inverseViewProjection, frame_});
     return;
   }
   CameraRecord& r = it->second;
@@ -84,8 +84,7 @@ void DemoContext::cameraMatrices(int32_t id, Matrix4& viewProjection, Matrix4& i
   inverseViewProjection = it == cameras_.end() ? kIdentity : it->second.inverseViewProjection;
 }
 
-void DemoContext::previousCameraMatrices(int32_t id, Matrix4& viewProjection,
-                                         Matrix4& inverseViewProjection) const {
+void DemoContext::previousCameraMatrices(int32_t id, Matrix4& viewProjection, Matrix4& inverseViewProjection) const {
   auto it = cameras_.find(id);
   viewProjection = it == cameras_.end() ? kIdentity : it->second.previousViewProjection;
   inverseViewProjection = it == cameras_.end() ? kIdentity : it->second.previousInverseViewProjection;
@@ -163,8 +162,7 @@ float progressValue(const LoadProgress& p) {
   if (p.finished) return 1.0f;
   if (!p.loading) return 0.0f;
   float v = p.progressTotal != 0 ? float(double(float(p.cursor)) * 0.3 / double(float(p.progressTotal))) : 0.0f;
-  if (p.precalcPhase && p.rootCount > 0)
-    v = float(double(v) + double(p.precalcIndex) * 0.7 / double(p.rootCount));
+  if (p.precalcPhase && p.rootCount > 0) v = float(double(v) + double(p.precalcIndex) * 0.7 / double(p.rootCount));
   if (v >= 1.0f) v = 0.99999f;
   return v;
 }

@@ -17,10 +17,10 @@ inline constexpr uint64_t kMaxTotalWalk = 1u << 26;         // summed over all n
 struct ShapeProblem {
   enum Kind {
     None,
-    Cycle,         // `cycle` holds one cycle's nodes in edge order
-    LongChain,     // `node` starts a chain of more than kMaxDependencyDepth nodes
-    ManyPaths,     // `node` has more than kMaxInvalidationWalk paths onward
-    ManyPathsInAll // more than kMaxTotalWalk paths summed over all nodes
+    Cycle,          // `cycle` holds one cycle's nodes in edge order
+    LongChain,      // `node` starts a chain of more than kMaxDependencyDepth nodes
+    ManyPaths,      // `node` has more than kMaxInvalidationWalk paths onward
+    ManyPathsInAll  // more than kMaxTotalWalk paths summed over all nodes
   };
   Kind kind = None;
   int node = -1;

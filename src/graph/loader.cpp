@@ -266,15 +266,14 @@ bool GraphLoader::readTree(Operator* parent, int depth) {
   if (r.failed()) return fail(r.error());
   for (int32_t i = 0; i < n; ++i) {
     const size_t at = r.cursor();
-    if (lastNumber_ >= kMaxOperators)
-      return failAt(at, "more than " + std::to_string(kMaxOperators) + " operators");
+    if (lastNumber_ >= kMaxOperators) return failAt(at, "more than " + std::to_string(kMaxOperators) + " operators");
     TypeId id = r.i32();
     if (r.failed()) return fail(r.error());
     std::unique_ptr<Operator> op = create(id);
     if (!op) {
       if (const ClassInfo* info = classInfo(id))
-        return failAt(at, std::string(info->name) + " (type id " + std::to_string(id) +
-                              ") is not supported by this player");
+        return failAt(
+            at, std::string(info->name) + " (type id " + std::to_string(id) + ") is not supported by this player");
       return failAt(at, "unknown type id " + std::to_string(id));
     }
     Operator* raw = op.get();
@@ -284,8 +283,8 @@ bool GraphLoader::readTree(Operator* parent, int depth) {
     try {
       raw->load(r);
     } catch (const std::bad_alloc&) {
-      return failAt(at, "out of memory while loading operator " + std::to_string(lastNumber_) + " (" +
-                            className(raw) + ")");
+      return failAt(
+          at, "out of memory while loading operator " + std::to_string(lastNumber_) + " (" + className(raw) + ")");
     }
     if (r.failed()) {
       const ClassInfo* info = classInfo(id);
@@ -459,8 +458,8 @@ bool GraphLoader::readSettingsBinding() {
   const DisplaySettings& s = settings_ ? *settings_ : defaults;
   const float values[5] = {float(s.samples), s.aspectRatio, float(s.msLinear), float(s.quality),
                            float(s.vertexTextures)};
-  static const char* const kNames[6] = {"samples", "aspect ratio", "multisample linear", "quality",
-                                        "vertex textures", "sample source"};
+  static const char* const kNames[6] = {"samples", "aspect ratio",    "multisample linear",
+                                        "quality", "vertex textures", "sample source"};
   for (int32_t i = 0; i < n; ++i) {
     const size_t entry = r.cursor();
     int32_t number = r.i32();
@@ -470,13 +469,13 @@ bool GraphLoader::readSettingsBinding() {
     if (i < 5) {
       auto* f = dynamic_cast<FloatOperator*>(op);
       if (!f)
-        return failAt(entry, std::string("settings binding: the ") + kNames[i] + " operator " +
-                                 std::to_string(number) + " is not a float operator");
+        return failAt(entry, std::string("settings binding: the ") + kNames[i] + " operator " + std::to_string(number) +
+                                 " is not a float operator");
       f->setValue(values[i]);
     } else {
       if (!dynamic_cast<ArrayOperator*>(op))
-        return failAt(entry, "settings binding: the sample source " + std::to_string(number) +
-                                 " is not an array operator");
+        return failAt(entry,
+                      "settings binding: the sample source " + std::to_string(number) + " is not an array operator");
       graph_->sampleSource = op;
     }
   }
@@ -560,8 +559,7 @@ bool GraphLoader::checkShape() {
     forEachDownstream(nodes[v], [&](Operator* s) { down[v].push_back(index.at(s)); });
     forEachUpstream(nodes[v], [&](Operator* s) { up[v].push_back(index.at(s)); });
   }
-  std::string problem =
-      describe(analyseShape(down), "the operator graph is cyclic: an operator depends on itself");
+  std::string problem = describe(analyseShape(down), "the operator graph is cyclic: an operator depends on itself");
   if (problem.empty())
     problem = describe(analyseShape(up), "the operator graph is cyclic: an operator reads its own result");
   return problem.empty() || fail(problem);

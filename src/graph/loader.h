@@ -56,8 +56,8 @@ class ProgressSink {
 // Limits a show must stay within (the container's sizes are in
 // graph/container.h, the shape limits in graph/graph_shape.h).
 inline constexpr int32_t kLoadingScreenMagic = 465144;
-inline constexpr int32_t kMaxOperators = 9999;  // numbers 1..9999
-inline constexpr int kMaxTreeDepth = 256;       // nesting of the operator tree
+inline constexpr int32_t kMaxOperators = 9999;   // numbers 1..9999
+inline constexpr int kMaxTreeDepth = 256;        // nesting of the operator tree
 inline constexpr uint32_t kPollInterval = 4096;  // loop steps between keepLoading() calls
 
 class GraphLoader {

@@ -56,8 +56,7 @@ struct MemoryEstimate {
 // uploaded bitmap's texture. Counts and sizes are read at their largest: an
 // animated one by the largest of its keys.
 // Every operator must already be linked; the graph must be acyclic.
-MemoryEstimate estimateMemory(const std::vector<Operator*>& operators, int32_t screenWidth,
-                              int32_t screenHeight);
+MemoryEstimate estimateMemory(const std::vector<Operator*>& operators, int32_t screenWidth, int32_t screenHeight);
 
 // Bytes of the pixel buffer a PNG at `data` decodes into, from its header;
 // 0 when the bytes do not start with a PNG signature and header.

@@ -68,8 +68,8 @@ uint64_t pngImageBytes(const uint8_t* p, size_t size, int32_t* width, int32_t* h
 std::string formatBytes(uint64_t bytes) { return memory::formatBytes(bytes); }
 
 std::string memoryRefusal(const MemoryEstimate& estimate, uint64_t budget) {
-  return "the show needs " + estimate.describe() + "; the limit is " +
-         formatBytes(budget) + " (--memory-limit SIZE changes it)";
+  return "the show needs " + estimate.describe() + "; the limit is " + formatBytes(budget) +
+         " (--memory-limit SIZE changes it)";
 }
 
 uint64_t physicalMemory() {
@@ -115,11 +115,16 @@ bool parseMemorySize(const std::string& text, uint64_t& bytes) {
   if (suffix.size() > 1 && (suffix.ends_with("IB") || suffix.back() == 'B'))
     suffix.erase(suffix.size() - (suffix.ends_with("IB") ? 2 : 1));
   double scale = 1;
-  if (suffix == "K") scale = 1024.0;
-  else if (suffix == "M") scale = 1024.0 * 1024;
-  else if (suffix == "G") scale = 1024.0 * 1024 * 1024;
-  else if (suffix == "T") scale = 1024.0 * 1024 * 1024 * 1024;
-  else if (!suffix.empty() && suffix != "B") return false;
+  if (suffix == "K")
+    scale = 1024.0;
+  else if (suffix == "M")
+    scale = 1024.0 * 1024;
+  else if (suffix == "G")
+    scale = 1024.0 * 1024 * 1024;
+  else if (suffix == "T")
+    scale = 1024.0 * 1024 * 1024 * 1024;
+  else if (!suffix.empty() && suffix != "B")
+    return false;
   const double b = v * scale;
   if (!std::isfinite(b) || b < 1 || b > 1e18) return false;
   bytes = uint64_t(b);

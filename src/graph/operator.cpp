@@ -13,8 +13,8 @@ namespace pelmar {
 
 Operator* LinkTable::lookup(int32_t number, const char* what) {
   if (number < 1 || size_t(number) >= table_.size() || !table_[size_t(number)]) {
-    fail(std::string(what) + ": operator number " + std::to_string(number) +
-         " is outside 1.." + std::to_string(table_.empty() ? 0 : table_.size() - 1));
+    fail(std::string(what) + ": operator number " + std::to_string(number) + " is outside 1.." +
+         std::to_string(table_.empty() ? 0 : table_.size() - 1));
     return nullptr;
   }
   return table_[size_t(number)];

@@ -134,8 +134,8 @@ T* LinkTable::lookupAs(int32_t number, const char* what) {
   if (!op) return nullptr;
   T* typed = dynamic_cast<T*>(op);
   if (!typed)
-    fail(std::string(what) + ": operator " + std::to_string(number) + " (type id " +
-         std::to_string(op->typeId()) + ") is of a kind this link cannot use");
+    fail(std::string(what) + ": operator " + std::to_string(number) + " (type id " + std::to_string(op->typeId()) +
+         ") is of a kind this link cannot use");
   return typed;
 }
 
@@ -158,8 +158,8 @@ T* inputAs(const Operator* op, size_t i) {
 
 // Inside a concrete class: its type id and its parameter table from the
 // catalogue (kParams), e.g. `PELMAR_OPERATOR(Radial)`.
-#define PELMAR_OPERATOR(Name)                                      \
- public:                                                           \
-  static constexpr ::pelmar::TypeId kTypeId = ::pelmar::TypeIds::Name; \
+#define PELMAR_OPERATOR(Name)                                                     \
+ public:                                                                          \
+  static constexpr ::pelmar::TypeId kTypeId = ::pelmar::TypeIds::Name;            \
   static constexpr const ::pelmar::ParamSpec* kParams = ::pelmar::kParams_##Name; \
   ::pelmar::TypeId typeId() const override { return kTypeId; }

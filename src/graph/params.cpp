@@ -26,18 +26,13 @@ template <class Constant>
 void loadTagged(Reader& reader, std::unique_ptr<AnimationSet>& animation, Operator* const* targets, int count,
                 int32_t& linkIndex, Constant&& constant) {
   switch (reader.u8()) {
-    case kTagConstant:
-      constant();
-      break;
+    case kTagConstant: constant(); break;
     case kTagAnimation:
       if (!animation) animation = std::make_unique<AnimationSet>();
       animation->load(reader, targets, count);
       break;
-    case kTagLink:
-      linkIndex = reader.i32();
-      break;
-    default:
-      break;
+    case kTagLink: linkIndex = reader.i32(); break;
+    default: break;
   }
 }
 }  // namespace
@@ -113,10 +108,10 @@ void IntOperator::resolveLinks(LinkTable& table) {
 
 void BasicOperator::initComponents(int count, bool floats) {
   floatComponents_ = floats;
-  static constexpr ParamSpec kFloatComponents[] = {
-      floatParam("x"), floatParam("y"), floatParam("z"), floatParam("w"), kEndOfParams};
-  static constexpr ParamSpec kIntComponents[] = {
-      intParam("x"), intParam("y"), intParam("z"), intParam("w"), kEndOfParams};
+  static constexpr ParamSpec kFloatComponents[] = {floatParam("x"), floatParam("y"), floatParam("z"), floatParam("w"),
+                                                   kEndOfParams};
+  static constexpr ParamSpec kIntComponents[] = {intParam("x"), intParam("y"), intParam("z"), intParam("w"),
+                                                 kEndOfParams};
   const ParamSpec* table = floats ? kFloatComponents : kIntComponents;
   // The component tables hold four entries; take the first `count`.
   ParamSpec entries[5];
@@ -144,8 +139,7 @@ void BasicOperator::resolveLinks(LinkTable& table) {
     // No operator offers four component outputs, so a colour or 4-float
     // parameter cannot be linked: the file is rejected rather than guessed at.
     table.fail("a " + std::string(typeId() == TypeIds::ColorOperator ? "colour" : "4-float") +
-               " parameter carries link " + std::to_string(linkIndex_) +
-               ", but such parameters cannot be linked");
+               " parameter carries link " + std::to_string(linkIndex_) + ", but such parameters cannot be linked");
   }
 }
 
@@ -268,14 +262,9 @@ void StringOperator::update() {
 
 void StringOperator::load(Reader& reader) {
   switch (reader.u8()) {
-    case kTagConstant:
-      setText(reader.str());
-      break;
-    case kTagLink:
-      linkIndex_ = reader.i32();
-      break;
-    default:
-      break;
+    case kTagConstant: setText(reader.str()); break;
+    case kTagLink: linkIndex_ = reader.i32(); break;
+    default: break;
   }
 }
 

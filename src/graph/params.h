@@ -213,22 +213,40 @@ class StringOperator : public Operator {
 
 // The parameter class of each kind, for Operator::param(ParamKey).
 template <>
-struct ParamClassOf<ParamKind::Int> { using type = IntOperator; };
+struct ParamClassOf<ParamKind::Int> {
+  using type = IntOperator;
+};
 template <>
-struct ParamClassOf<ParamKind::Float> { using type = FloatOperator; };
+struct ParamClassOf<ParamKind::Float> {
+  using type = FloatOperator;
+};
 template <>
-struct ParamClassOf<ParamKind::Color> { using type = ColorOperator; };
+struct ParamClassOf<ParamKind::Color> {
+  using type = ColorOperator;
+};
 template <>
-struct ParamClassOf<ParamKind::Vector2Int> { using type = Vector2IntOperator; };
+struct ParamClassOf<ParamKind::Vector2Int> {
+  using type = Vector2IntOperator;
+};
 template <>
-struct ParamClassOf<ParamKind::Vector2Float> { using type = Vector2FloatOperator; };
+struct ParamClassOf<ParamKind::Vector2Float> {
+  using type = Vector2FloatOperator;
+};
 template <>
-struct ParamClassOf<ParamKind::Vector3Int> { using type = Vector3IntOperator; };
+struct ParamClassOf<ParamKind::Vector3Int> {
+  using type = Vector3IntOperator;
+};
 template <>
-struct ParamClassOf<ParamKind::Vector3Float> { using type = Vector3FloatOperator; };
+struct ParamClassOf<ParamKind::Vector3Float> {
+  using type = Vector3FloatOperator;
+};
 template <>
-struct ParamClassOf<ParamKind::Vector4Float> { using type = Vector4FloatOperator; };
+struct ParamClassOf<ParamKind::Vector4Float> {
+  using type = Vector4FloatOperator;
+};
 template <>
-struct ParamClassOf<ParamKind::String> { using type = StringOperator; };
+struct ParamClassOf<ParamKind::String> {
+  using type = StringOperator;
+};
 
 }  // namespace pelmar

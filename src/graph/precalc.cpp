@@ -220,8 +220,7 @@ int precalcThreads() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-SubtreeFault runSubtrees(const std::vector<SubtreeGroup>& groups, int threads,
-                         const std::function<void()>& finished) {
+SubtreeFault runSubtrees(const std::vector<SubtreeGroup>& groups, int threads, const std::function<void()>& finished) {
   if (groups.empty()) return {};
   // The largest first, so a long one does not start last.
   std::vector<size_t> queue(groups.size());

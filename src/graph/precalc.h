@@ -61,7 +61,6 @@ struct SubtreeFault {
 // calling thread once for each group done, so it can draw a progress frame.
 // Every group runs even when one throws; the first fault in queue order is
 // returned (error null: none).
-SubtreeFault runSubtrees(const std::vector<SubtreeGroup>& groups, int threads,
-                         const std::function<void()>& finished);
+SubtreeFault runSubtrees(const std::vector<SubtreeGroup>& groups, int threads, const std::function<void()>& finished);
 
 }  // namespace pelmar

@@ -130,10 +130,11 @@ bool Profiler::start(void* (*getProc)(const char*), const std::string& tracePath
       return false;
     }
     std::fputs("{\"displayTimeUnit\":\"ms\",\"traceEvents\":[\n", trace_);
-    std::fputs("{\"ph\":\"M\",\"pid\":1,\"name\":\"process_name\",\"args\":{\"name\":\"pelmar\"}},\n"
-               "{\"ph\":\"M\",\"pid\":1,\"tid\":1,\"name\":\"thread_name\",\"args\":{\"name\":\"CPU (main thread)\"}},\n"
-               "{\"ph\":\"M\",\"pid\":1,\"tid\":2,\"name\":\"thread_name\",\"args\":{\"name\":\"GPU (timestamps)\"}}",
-               trace_);
+    std::fputs(
+        "{\"ph\":\"M\",\"pid\":1,\"name\":\"process_name\",\"args\":{\"name\":\"pelmar\"}},\n"
+        "{\"ph\":\"M\",\"pid\":1,\"tid\":1,\"name\":\"thread_name\",\"args\":{\"name\":\"CPU (main thread)\"}},\n"
+        "{\"ph\":\"M\",\"pid\":1,\"tid\":2,\"name\":\"thread_name\",\"args\":{\"name\":\"GPU (timestamps)\"}}",
+        trace_);
     traceFirst_ = false;
   }
 
@@ -148,8 +149,7 @@ bool Profiler::start(void* (*getProc)(const char*), const std::string& tracePath
     gpu_.deleteQueries = reinterpret_cast<decltype(gpu_.deleteQueries)>(getProc("glDeleteQueries"));
     gpu_.queryCounter = reinterpret_cast<decltype(gpu_.queryCounter)>(getProc("glQueryCounter"));
     gpu_.getQueryObjectiv = reinterpret_cast<decltype(gpu_.getQueryObjectiv)>(getProc("glGetQueryObjectiv"));
-    gpu_.getQueryObjectui64v =
-        reinterpret_cast<decltype(gpu_.getQueryObjectui64v)>(getProc("glGetQueryObjectui64v"));
+    gpu_.getQueryObjectui64v = reinterpret_cast<decltype(gpu_.getQueryObjectui64v)>(getProc("glGetQueryObjectui64v"));
     gpu_.getInteger64v = reinterpret_cast<decltype(gpu_.getInteger64v)>(getProc("glGetInteger64v"));
     gpu_.available = gpu_.genQueries && gpu_.deleteQueries && gpu_.queryCounter && gpu_.getQueryObjectiv &&
                      gpu_.getQueryObjectui64v && gpu_.getInteger64v;
@@ -429,7 +429,8 @@ std::vector<OperatorCost> Profiler::operators() const { return sorted(costs_, cp
 Profiler::Second Profiler::lastSecond(size_t n) const {
   const bool whole = lastSecondFrames_ > 0;
   Second s;
-  s.top = whole ? sorted(lastSecondCosts_, lastSecondCpu_, lastSecondGpu_) : sorted(secondCosts_, secondCpu_, secondGpu_);
+  s.top =
+      whole ? sorted(lastSecondCosts_, lastSecondCpu_, lastSecondGpu_) : sorted(secondCosts_, secondCpu_, secondGpu_);
   s.frames = whole ? lastSecondFrames_ : secondFrames_;
   if (s.top.size() > n) s.top.resize(n);
   return s;
@@ -497,17 +498,17 @@ void Profiler::writeTrace(const Frame& f, const std::vector<double>& gpuBegin, c
       std::fputs(",\n{\"ph\":\"X\",\"pid\":1,\"tid\":", out);
       std::fprintf(out, "%d,\"ts\":%.3f,\"dur\":%.3f,\"name\":", track, ts, dur);
       putJsonString(out, name);
-      std::fprintf(out, ",\"cat\":\"%s\",\"args\":{\"frame\":%" PRId64 ",\"time\":%.4f}}", kindName(e.kind),
-                   f.index, f.showTime);
+      std::fprintf(out, ",\"cat\":\"%s\",\"args\":{\"frame\":%" PRId64 ",\"time\":%.4f}}", kindName(e.kind), f.index,
+                   f.showTime);
     }
   }
   const double ts = double(f.events[0].cpuBegin - originNs_) * 1e-3;
   if (f.periodNs > 0)
     std::fprintf(out, ",\n{\"ph\":\"C\",\"pid\":1,\"ts\":%.3f,\"name\":\"frame time\",\"args\":{\"ms\":%.3f}}", ts,
                  double(f.periodNs) * 1e-6);
-  std::fprintf(out, ",\n{\"ph\":\"C\",\"pid\":1,\"ts\":%.3f,\"name\":\"texture pool\",\"args\":{\"bytes\":%" PRIu64
-                    "}}",
-               ts, f.poolBytes);
+  std::fprintf(out,
+               ",\n{\"ph\":\"C\",\"pid\":1,\"ts\":%.3f,\"name\":\"texture pool\",\"args\":{\"bytes\":%" PRIu64 "}}", ts,
+               f.poolBytes);
 }
 
 // ---- the table ---------------------------------------------------------------------
@@ -520,12 +521,14 @@ std::string Profiler::report() const {
   if (gpu_.available || gpuFrames_ > 0)
     std::snprintf(gpu, sizeof gpu, "%.3f ms (timestamp queries)", gpuFrames_ / frames * 1e3);
   std::snprintf(line, sizeof line,
-                "profile: %" PRId64 " frames; per frame: CPU %.3f ms drawing the show (%.3f ms frame start to "
+                "profile: %" PRId64
+                " frames; per frame: CPU %.3f ms drawing the show (%.3f ms frame start to "
                 "frame start), GPU %s\n",
                 framesDone_, cpuFrames_ / frames * 1e3, periods_ / std::max(frames - 1, 1.0) * 1e3, gpu);
   out += line;
-  out += "\nper operator, costliest first (times in ms per frame; own = without the inputs' slices; "
-         "share = the larger of CPU own / CPU frame and GPU own / GPU frame):\n";
+  out +=
+      "\nper operator, costliest first (times in ms per frame; own = without the inputs' slices; "
+      "share = the larger of CPU own / CPU frame and GPU own / GPU frame):\n";
   std::snprintf(line, sizeof line, "%6s  %-22s %-16s %8s %8s %9s %9s %9s %9s %9s %7s %10s\n", "number", "class", "id",
                 "updates", "draws", "cpu upd", "cpu draw", "cpu incl", "gpu own", "gpu incl", "share", "tex bytes");
   out += line;
@@ -533,11 +536,11 @@ std::string Profiler::report() const {
     const std::string number = c.name.number ? std::to_string(c.name.number) : "-";
     std::string id = c.name.id.empty() ? "-" : c.name.id;
     if (id.size() > 16) id = id.substr(0, 15) + "~";
-    std::snprintf(line, sizeof line, "%6s  %-22s %-16s %8" PRId64 " %8" PRId64 " %9.3f %9.3f %9.3f %9.3f %9.3f %6.1f%% %10" PRIu64 "\n",
+    std::snprintf(line, sizeof line,
+                  "%6s  %-22s %-16s %8" PRId64 " %8" PRId64 " %9.3f %9.3f %9.3f %9.3f %9.3f %6.1f%% %10" PRIu64 "\n",
                   number.c_str(), c.name.className.c_str(), id.c_str(), c.updateCalls, c.drawCalls,
                   c.cpuUpdateOwn / frames * 1e3, c.cpuDrawOwn / frames * 1e3, c.cpuTotal / frames * 1e3,
-                  c.gpuOwn / frames * 1e3, c.gpuTotal / frames * 1e3, 100 * c.share,
-                  c.heldBytes);
+                  c.gpuOwn / frames * 1e3, c.gpuTotal / frames * 1e3, 100 * c.share, c.heldBytes);
     out += line;
   }
   out += "\nper clip (times in ms per frame the clip was drawn in; share of those frames):\n";

@@ -63,18 +63,18 @@ class Slice {
 
 // How an operator is named in the table and the trace.
 struct OperatorName {
-  int32_t number = 0;      // in the show's numbered table; 0: not numbered
-  std::string className;   // from the catalogue
-  std::string id;          // the source's id, when the side table gives it
+  int32_t number = 0;     // in the show's numbered table; 0: not numbered
+  std::string className;  // from the catalogue
+  std::string id;         // the source's id, when the side table gives it
 };
 
 struct OperatorCost {
   const void* op = nullptr;
   OperatorName name;
   int64_t updateCalls = 0;
-  int64_t drawCalls = 0;   // render draws and scene passes
+  int64_t drawCalls = 0;                    // render draws and scene passes
   double cpuUpdateOwn = 0, cpuDrawOwn = 0;  // seconds, summed over the frames
-  double cpuTotal = 0;     // with the inputs (outermost slices of the operator only)
+  double cpuTotal = 0;                      // with the inputs (outermost slices of the operator only)
   double gpuOwn = 0, gpuTotal = 0;
   uint64_t heldBytes = 0;  // largest seen: own buffers and pooled textures it owns
   double share = 0;        // of the frames, set when sorted (see Profiler::operators)
@@ -87,7 +87,7 @@ struct ClipCost {
   float begin = 0, end = 0;
   OperatorName root;
   int64_t frames = 0;
-  double cpu = 0, gpu = 0;  // seconds, summed over the frames it was drawn in
+  double cpu = 0, gpu = 0;            // seconds, summed over the frames it was drawn in
   double frameCpu = 0, frameGpu = 0;  // those frames' own CPU and GPU seconds
 };
 
@@ -122,7 +122,7 @@ class Profiler {
   int64_t frames() const { return framesDone_; }
   double cpuFrameSeconds() const { return cpuFrames_; }  // summed frame slices
   double gpuFrameSeconds() const { return gpuFrames_; }
-  double periodSeconds() const { return periods_; }       // frame start to frame start
+  double periodSeconds() const { return periods_; }  // frame start to frame start
   // The costliest `n` operators of the last whole second of frames resolved
   // (the second being filled until one is whole), and its frame count.
   struct Second {
@@ -142,7 +142,7 @@ class Profiler {
   struct Event {
     const void* subject;
     Kind kind;
-    int32_t parent;  // index in the frame's events; -1 for the frame
+    int32_t parent;            // index in the frame's events; -1 for the frame
     int64_t cpuBegin, cpuEnd;  // ns on the steady clock
     uint32_t query = 0;        // first of two timestamp queries; 0: none
   };
@@ -150,7 +150,7 @@ class Profiler {
     int64_t index = 0;
     double showTime = 0;
     std::vector<Event> events;  // events[0] is the frame itself
-    int64_t periodNs = 0;  // from the previous frame's start; 0 for the first
+    int64_t periodNs = 0;       // from the previous frame's start; 0 for the first
     uint64_t poolBytes = 0;
     std::unordered_map<const void*, uint64_t> poolByOwner;
     std::unordered_map<const void*, uint64_t> heldBytes;  // Operator::heldBytes at the end
@@ -177,13 +177,13 @@ class Profiler {
 
   GpuTimer gpu_;
   std::unordered_map<uint32_t, uint32_t> pairs_;  // first name of a query pair -> second
-  std::vector<uint32_t> freeQueries_;  // first names of free pairs
-  int64_t originNs_ = 0;               // steady clock at start
-  int64_t gpuOffsetNs_ = 0;            // GPU timestamp minus steady clock at start
+  std::vector<uint32_t> freeQueries_;             // first names of free pairs
+  int64_t originNs_ = 0;                          // steady clock at start
+  int64_t gpuOffsetNs_ = 0;                       // GPU timestamp minus steady clock at start
   Frame current_;
-  std::vector<int32_t> stack_;         // open events of the current frame
+  std::vector<int32_t> stack_;  // open events of the current frame
   bool inFrame_ = false;
-  std::deque<Frame> waiting_;          // ended, GPU times not yet read
+  std::deque<Frame> waiting_;  // ended, GPU times not yet read
   int64_t nextFrame_ = 0, framesDone_ = 0;
   int64_t lastFrameBeginNs_ = -1;
 

@@ -8,8 +8,8 @@ namespace pelmar {
 bool Reader::need(size_t n, const char* what) {
   if (failed_) return false;
   if (n > size_ - cursor_) {
-    failAt(cursor_, std::string("truncated data: ") + what + " needs " + std::to_string(n) +
-                        " bytes, " + std::to_string(size_ - cursor_) + " left");
+    failAt(cursor_, std::string("truncated data: ") + what + " needs " + std::to_string(n) + " bytes, " +
+                        std::to_string(size_ - cursor_) + " left");
     cursor_ = size_;
     return false;
   }
@@ -39,8 +39,8 @@ bool Reader::checkCount(int32_t n, size_t unit, const std::string& what, size_t 
 
 int32_t Reader::i32() {
   if (!need(4, "a 32-bit value")) return 0;
-  uint32_t v = uint32_t(data_[cursor_]) | uint32_t(data_[cursor_ + 1]) << 8 |
-               uint32_t(data_[cursor_ + 2]) << 16 | uint32_t(data_[cursor_ + 3]) << 24;
+  uint32_t v = uint32_t(data_[cursor_]) | uint32_t(data_[cursor_ + 1]) << 8 | uint32_t(data_[cursor_ + 2]) << 16 |
+               uint32_t(data_[cursor_ + 3]) << 24;
   cursor_ += 4;
   return static_cast<int32_t>(v);
 }

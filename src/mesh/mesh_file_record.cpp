@@ -35,14 +35,13 @@ class Checked {
   }
 
   // An index that must lie in 0..size-1 (or be -1 when `optional`).
-  bool index(int32_t& i, const char* what, size_t owner, const char* ownerKind, size_t size,
-             bool optional = false) {
+  bool index(int32_t& i, const char* what, size_t owner, const char* ownerKind, size_t size, bool optional = false) {
     i = r_.i32();
     if (!ok()) return false;
     if (optional && i == -1) return true;
     if (i < 0 || size_t(i) >= size)
-      return fail(std::string(ownerKind) + " " + std::to_string(owner) + " names " + what + " " +
-                  std::to_string(i) + "; the " + what + " table holds " + std::to_string(size));
+      return fail(std::string(ownerKind) + " " + std::to_string(owner) + " names " + what + " " + std::to_string(i) +
+                  "; the " + what + " table holds " + std::to_string(size));
     return true;
   }
 
@@ -60,8 +59,8 @@ class Checked {
 bool readMeshRecord(Reader& reader, MeshRecord& m) {
   m = MeshRecord{};
   Checked in(reader);
-  if (!in.floats(m.positions, "position") || !in.floats(m.normals, "normal") ||
-      !in.floats(m.tangents, "tangent") || !in.floats(m.binormals, "binormal"))
+  if (!in.floats(m.positions, "position") || !in.floats(m.normals, "normal") || !in.floats(m.tangents, "tangent") ||
+      !in.floats(m.binormals, "binormal"))
     return false;
   if (!in.sized(m.colors, "colour", 4)) return false;
   for (auto& c : m.colors)
@@ -76,8 +75,7 @@ bool readMeshRecord(Reader& reader, MeshRecord& m) {
         !in.index(ref.normal, "normal", n, kind, m.normals.size()) ||
         !in.index(ref.tangent, "tangent", n, kind, m.tangents.size(), true) ||
         !in.index(ref.binormal, "binormal", n, kind, m.binormals.size(), true) ||
-        !in.index(ref.color, "colour", n, kind, m.colors.size()) ||
-        !in.sized(ref.uvs, "texture index", 4))
+        !in.index(ref.color, "colour", n, kind, m.colors.size()) || !in.sized(ref.uvs, "texture index", 4))
       return false;
     for (int32_t& t : ref.uvs)
       if (!in.index(t, "texture coordinate", n, kind, m.uvs.size())) return false;

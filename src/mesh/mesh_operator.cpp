@@ -34,8 +34,7 @@ void MeshOperator::computeFaceNormals() {
     v[i].normal = v[i + 1].normal = v[i + 2].normal = n;
   }
   for (int32_t q = 0; q < mesh_.quadCount; ++q, i += 4) {
-    const Vec3 n =
-        detail::quadNormal(v[i].position, v[i + 1].position, v[i + 2].position, v[i + 3].position);
+    const Vec3 n = detail::quadNormal(v[i].position, v[i + 1].position, v[i + 2].position, v[i + 3].position);
     v[i].normal = v[i + 1].normal = v[i + 2].normal = v[i + 3].normal = n;
   }
 }

@@ -30,8 +30,7 @@ struct MeshVertex {
 
   MeshVertex() = default;
   // Tangent and binormal zero; uv given as (u, v) pairs.
-  MeshVertex(const Vec3& p, const Vec3& n, const uint8_t rgba[4], float u0, float v0, float u1 = 0,
-             float v1 = 0)
+  MeshVertex(const Vec3& p, const Vec3& n, const uint8_t rgba[4], float u0, float v0, float u1 = 0, float v1 = 0)
       : position(p), normal(n), color{rgba[0], rgba[1], rgba[2], rgba[3]}, uv0{u0, v0}, uv1{u1, v1} {}
 };
 

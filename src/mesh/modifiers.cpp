@@ -33,8 +33,7 @@ RunRange runRange(const MeshData& m, int r) {
 
 // Appends copy k of a run: every vertex with its position transformed by
 // `m`, its normal by m's 3×3 part and uv0 shifted by (du, dv).
-void appendCopy(VertexArray& out, const MeshVertex* src, int32_t count, const Matrix4& m,
-                float du, float dv) {
+void appendCopy(VertexArray& out, const MeshVertex* src, int32_t count, const Matrix4& m, float du, float dv) {
   for (int32_t i = 0; i < count; ++i) {
     MeshVertex v = src[i];
     v.position = transformPoint(m, src[i].position);
@@ -127,8 +126,8 @@ void MeshTransform::update() {
   const Vec3 s = param(kScale)->get();
   const Vec3 c = param(kPivot)->get();
   const Vec3 minusC = scale(c, -1.0f);
-  const Matrix4 m = translation(t) * translation(c) * rotationFromEuler(e) * translation(minusC) *
-                    translation(c) * scaling(s) * translation(minusC);
+  const Matrix4 m = translation(t) * translation(c) * rotationFromEuler(e) * translation(minusC) * translation(c) *
+                    scaling(s) * translation(minusC);
   for (size_t i = 0; i < src.vertices.size(); ++i) {
     mesh_.vertices[i].position = transformPoint(m, src.vertices[i].position);
     mesh_.vertices[i].normal = detail::transformDirection(m, src.vertices[i].normal);
@@ -147,9 +146,8 @@ void MeshMultiply::update() {
   mesh_.meshTag = src.meshTag;
   const int32_t n = param(kCopies)->getValue();
   if (!prepareCopies(mesh_, src, n)) return;
-  const Matrix4 step = composeTRS(param(kTranslationStep)->get(),
-                                  param(kRotationStep)->get(),
-                                  param(kScaleStep)->get());
+  const Matrix4 step =
+      composeTRS(param(kTranslationStep)->get(), param(kRotationStep)->get(), param(kScaleStep)->get());
   float shift[2];
   param(kTextureShift)->get(shift);
   for (int r = 0; r < 4; ++r) {
@@ -158,8 +156,8 @@ void MeshMultiply::update() {
     Matrix4 a = kIdentity;
     for (int32_t k = 0; k < n; ++k) {
       if (k > 0) a = a * step;
-      appendCopy(mesh_.vertices, src.vertices.data() + run.first, run.count, a,
-                 float(k) * shift[0], float(k) * shift[1]);
+      appendCopy(mesh_.vertices, src.vertices.data() + run.first, run.count, a, float(k) * shift[0],
+                 float(k) * shift[1]);
     }
   }
 }
@@ -179,8 +177,7 @@ void MeshMultiplyRandom::update() {
   const int32_t n = param(kCopies)->getValue();
   if (!prepareCopies(mesh_, src, n)) return;
   auto vec = [&](ParamKey<ParamKind::Vector3Float> key) { return param(key)->get(); };
-  const Matrix4 step = composeTRS(vec(kTranslationStep),
-                                  vec(kRotationStep), vec(kScaleStep));
+  const Matrix4 step = composeTRS(vec(kTranslationStep), vec(kRotationStep), vec(kScaleStep));
   const Vec3 rt = vec(kRandomTranslation);
   const Vec3 rr = vec(kRandomRotation);
   const Vec3 rs = vec(kRandomScale);
@@ -197,8 +194,7 @@ void MeshMultiplyRandom::update() {
       const Vec3 jt{g[3] * 0.5f * rt.x, g[2] * 0.5f * rt.y, g[1] * 0.5f * rt.z};
       const Vec3 js{g[6] * 0.5f * rs.x + 1, g[5] * 0.5f * rs.y + 1, g[4] * 0.5f * rs.z + 1};
       const Vec3 jr{g[9] * 0.5f * rr.x, g[8] * 0.5f * rr.y, g[7] * 0.5f * rr.z};
-      appendCopy(mesh_.vertices, src.vertices.data() + run.first, run.count,
-                 a * composeTRS(jt, jr, js), 0, 0);
+      appendCopy(mesh_.vertices, src.vertices.data() + run.first, run.count, a * composeTRS(jt, jr, js), 0, 0);
     }
   }
 }

@@ -51,8 +51,7 @@ void Line::update() {
     mesh_.lineCount = n;
     mesh_.vertices.reserve(size_t(2) * size_t(n));
     auto vertexAt = [&](float t) {
-      addVertex(mesh_.vertices, length * (t - 0.5f), 0, 0, a[0] + (b[0] - a[0]) * t,
-                a[1] + (b[1] - a[1]) * t);
+      addVertex(mesh_.vertices, length * (t - 0.5f), 0, 0, a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t);
     };
     for (int32_t i = 0; i < n; ++i) {
       vertexAt(float(i) / float(n));

@@ -30,12 +30,11 @@ bool bitsEqual(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof
 // result independent of the order the group was found in.
 class GroupSmoother {
  public:
-  void run(const std::vector<int32_t>& group, const std::vector<Vec3>& faceNormal,
-           const std::vector<int32_t>& vertexOf, VertexArray& vertices, float theta) {
+  void run(const std::vector<int32_t>& group, const std::vector<Vec3>& faceNormal, const std::vector<int32_t>& vertexOf,
+           VertexArray& vertices, float theta) {
     items_.clear();
     for (int32_t e : group) items_.push_back({faceNormal[size_t(e)], e});
-    std::sort(items_.begin(), items_.end(),
-              [](const Item& a, const Item& b) { return bitsLess(a.normal, b.normal); });
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return bitsLess(a.normal, b.normal); });
     distinct_.clear();
     for (const Item& it : items_) {
       if (distinct_.empty() || !bitsEqual(distinct_.back().normal, it.normal))
@@ -104,8 +103,7 @@ void MeshSmoothNormals::update() {
     for (size_t c = 0; c < 3; ++c) faceNormal[i - first + c] = n;
   }
   for (int32_t q = 0; q < mesh_.quadCount; ++q, i += 4) {
-    const Vec3 n =
-        detail::quadNormal(v[i].position, v[i + 1].position, v[i + 2].position, v[i + 3].position);
+    const Vec3 n = detail::quadNormal(v[i].position, v[i + 1].position, v[i + 2].position, v[i + 3].position);
     for (size_t c = 0; c < 4; ++c) faceNormal[i - first + c] = n;
   }
   for (size_t e = 0; e < entries; ++e) {

@@ -35,16 +35,14 @@ bool subsystemsUp = false;  // initAudio started SDL's audio and events
 // Sees every event as it is pushed, so the removal is noticed even when the
 // window's event pump, or nobody, drains the queue.
 int SDLCALL watchDeviceEvents(void*, SDL_Event* e) {
-  if (e->type == SDL_AUDIODEVICEREMOVED && e->adevice.iscapture == 0 && device.id != 0 &&
-      e->adevice.which == device.id)
+  if (e->type == SDL_AUDIODEVICEREMOVED && e->adevice.iscapture == 0 && device.id != 0 && e->adevice.which == device.id)
     deviceRemoved.store(true);
   return 0;
 }
 
 // The device no longer plays: removed, or stopped by SDL after a failure.
 bool deviceGone() {
-  return device.id != 0 &&
-         (deviceRemoved.load() || SDL_GetAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED);
+  return device.id != 0 && (deviceRemoved.load() || SDL_GetAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED);
 }
 
 void SDLCALL deviceCallback(void*, Uint8* stream, int len) {
@@ -173,8 +171,7 @@ std::vector<uint64_t> MusicStream::syncPositions() const {
 void MusicStream::seekSyncsLocked() {
   const uint64_t at = cursor_ * kBytesPerFrame;
   nextSync_ = static_cast<size_t>(
-      std::lower_bound(syncs_.begin(), syncs_.end(), at,
-                       [](const Sync& s, uint64_t p) { return s.position < p; }) -
+      std::lower_bound(syncs_.begin(), syncs_.end(), at, [](const Sync& s, uint64_t p) { return s.position < p; }) -
       syncs_.begin());
 }
 
@@ -210,8 +207,7 @@ void MusicStream::stop() {
   if (!playing_) return;
   // Freeze the heard position where playback was (within the music: past
   // its end only silence was playing).
-  heardBase_ = static_cast<uint64_t>(
-      std::min(heardFramesLocked(clock().seconds()), static_cast<double>(frames())));
+  heardBase_ = static_cast<uint64_t>(std::min(heardFramesLocked(clock().seconds()), static_cast<double>(frames())));
   heardSpan_ = 0;
   cursor_ = heardBase_;
   playing_ = false;

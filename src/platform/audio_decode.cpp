@@ -29,8 +29,7 @@ constexpr long kDecoderDelay = 529;
 
 }  // namespace
 
-bool decodeMp3File(const std::string& path, std::vector<float>& pcm, std::string& error,
-                   uint64_t* declaredFrames) {
+bool decodeMp3File(const std::string& path, std::vector<float>& pcm, std::string& error, uint64_t* declaredFrames) {
   pcm.clear();
   if (declaredFrames) *declaredFrames = 0;
   // A plain open first, so a missing or unreadable file is named as such
@@ -55,8 +54,7 @@ bool decodeMp3File(const std::string& path, std::vector<float>& pcm, std::string
   const long* rates = nullptr;
   size_t rateCount = 0;
   mpg123_rates(&rates, &rateCount);
-  for (size_t i = 0; i < rateCount; ++i)
-    mpg123_format(mh.get(), rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32);
+  for (size_t i = 0; i < rateCount; ++i) mpg123_format(mh.get(), rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
   long rate = 0;
   int channels = 0, encoding = 0;
@@ -70,8 +68,7 @@ bool decodeMp3File(const std::string& path, std::vector<float>& pcm, std::string
   long encoderDelay = -1;
   double unused = 0;
   if (mpg123_getstate(mh.get(), MPG123_ENC_DELAY, &encoderDelay, &unused) != MPG123_OK) encoderDelay = -1;
-  if (mpg123_scan(mh.get()) != MPG123_OK ||
-      mpg123_getformat(mh.get(), &rate, &channels, &encoding) != MPG123_OK) {
+  if (mpg123_scan(mh.get()) != MPG123_OK || mpg123_getformat(mh.get(), &rate, &channels, &encoding) != MPG123_OK) {
     error = path + ": not an MP3 file (" + mpg123_strerror(mh.get()) + ")";
     return false;
   }
@@ -126,10 +123,9 @@ bool decodeMp3File(const std::string& path, std::vector<float>& pcm, std::string
 bool resampleStereo(std::vector<float>& pcm, long rate, std::string& error) {
   if (rate == kMusicRate) return true;
   const size_t frames = pcm.size() / 2;
-  const size_t target = static_cast<size_t>(
-      std::llround(static_cast<double>(frames) * kMusicRate / static_cast<double>(rate)));
-  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, 2, static_cast<int>(rate),
-                                               AUDIO_F32SYS, 2, kMusicRate);
+  const size_t target =
+      static_cast<size_t>(std::llround(static_cast<double>(frames) * kMusicRate / static_cast<double>(rate)));
+  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, 2, static_cast<int>(rate), AUDIO_F32SYS, 2, kMusicRate);
   if (stream == nullptr) {
     error = "cannot resample " + std::to_string(rate) + " Hz audio: " + SDL_GetError();
     return false;

@@ -17,8 +17,7 @@ void SteadyClock::sleep(double s) {
 
 void ManualClock::advance(double s) {
   double cur = now_.load();
-  while (!now_.compare_exchange_weak(cur, cur + s)) {
-  }
+  while (!now_.compare_exchange_weak(cur, cur + s)) {}
 }
 
 double PausableClock::seconds() {
@@ -30,8 +29,10 @@ void PausableClock::setPaused(bool paused) {
   std::lock_guard lock(mutex_);
   if (paused == paused_) return;
   const double now = base_.seconds();
-  if (paused) pausedAt_ = now;
-  else pausedTotal_ += now - pausedAt_;
+  if (paused)
+    pausedAt_ = now;
+  else
+    pausedTotal_ += now - pausedAt_;
   paused_ = paused;
 }
 

@@ -65,8 +65,8 @@ GLuint uploadBanner() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(image.width), GLsizei(image.height), 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, pixels.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(image.width), GLsizei(image.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               pixels.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   return texture;
 }
@@ -218,8 +218,7 @@ void handleEvent(const SDL_Event& e, SetupDialogState& state) {
       if (dialogKey(e.key, key)) return;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   ImGui_ImplSDL2_ProcessEvent(&e);
 }
@@ -278,9 +277,9 @@ SetupDialogResult SetupDialog::run(DisplaySettings& settings, std::string& error
 
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_Window* window = SDL_CreateWindow("pelmar setup", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
-                                        kWindowHeight,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+  SDL_Window* window =
+      SDL_CreateWindow("pelmar setup", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
+                       SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
   SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
   if (context == nullptr) {
     error = std::string("cannot open the dialog window: ") + SDL_GetError();

@@ -131,24 +131,12 @@ void SetupDialogState::key(DialogKey key) {
       if (focus_ == DialogControl::FullScreen) setFullScreen(!fullScreen_);
       if (focus_ == DialogControl::MSLinear) setMsLinear(!msLinear_);
       break;
-    case DialogKey::Left:
-      focus_ = DialogControl(std::max(focus - 1, 0));
-      break;
-    case DialogKey::Right:
-      focus_ = DialogControl(std::min(focus + 1, kDialogControlCount - 1));
-      break;
-    case DialogKey::Tab:
-      focus_ = DialogControl((focus + 1) % kDialogControlCount);
-      break;
-    case DialogKey::ShiftTab:
-      focus_ = DialogControl((focus + kDialogControlCount - 1) % kDialogControlCount);
-      break;
-    case DialogKey::Enter:
-      start();
-      break;
-    case DialogKey::Escape:
-      exit();
-      break;
+    case DialogKey::Left: focus_ = DialogControl(std::max(focus - 1, 0)); break;
+    case DialogKey::Right: focus_ = DialogControl(std::min(focus + 1, kDialogControlCount - 1)); break;
+    case DialogKey::Tab: focus_ = DialogControl((focus + 1) % kDialogControlCount); break;
+    case DialogKey::ShiftTab: focus_ = DialogControl((focus + kDialogControlCount - 1) % kDialogControlCount); break;
+    case DialogKey::Enter: start(); break;
+    case DialogKey::Escape: exit(); break;
   }
 }
 

@@ -29,10 +29,10 @@ namespace {
 
 // Code points of the bytes 0x80..0x9F in Windows-1252; undefined bytes keep
 // their own value.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+constexpr char32_t kCp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                      0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
 
 bool decodeUtf8(const unsigned char* s, size_t n, std::u32string& out) {
   out.clear();
@@ -171,7 +171,7 @@ inline void plot(const Target& t, int32_t x, int32_t y, uint32_t coverage) {
   const uint32_t sa = ((t.colour >> 24) * coverage + 127) / 255;
   if (sa == 0) return;
   const uint32_t da = d >> 24;
-  const uint32_t keep = da * (255 - sa);  // destination weight, out of 255 * 255
+  const uint32_t keep = da * (255 - sa);     // destination weight, out of 255 * 255
   const uint32_t outA255 = sa * 255 + keep;  // output alpha, out of 255 * 255
   uint32_t out = ((outA255 + 127) / 255) << 24;
   for (int c = 0; c < 3; ++c) {
@@ -210,8 +210,7 @@ void fillBar(const Target& t, int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
 
 }  // namespace
 
-bool drawText(uint32_t* pixels, int32_t width, int32_t height, const TextDrawRequest& rq,
-              const std::u32string& text) {
+bool drawText(uint32_t* pixels, int32_t width, int32_t height, const TextDrawRequest& rq, const std::u32string& text) {
   if (!pixels || width <= 0 || height <= 0) return true;
   FontSystem& fs = FontSystem::instance();
   std::lock_guard<std::mutex> lock(fs.mutex);

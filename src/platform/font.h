@@ -23,11 +23,11 @@ inline constexpr float kMaxEmPixels = 4096.0f;
 
 struct TextDrawRequest {
   std::string family;
-  float emPoints = 12.0f;  // em size in points (1 point = 96 / 72 pixels)
-  int32_t style = 0;       // FontStyle flags
-  bool antialias = true;   // false: 1-bit glyphs
-  bool hinting = true;     // grid-fitted outlines
-  float x = 0.0f, y = 0.0f;  // origin in pixels
+  float emPoints = 12.0f;         // em size in points (1 point = 96 / 72 pixels)
+  int32_t style = 0;              // FontStyle flags
+  bool antialias = true;          // false: 1-bit glyphs
+  bool hinting = true;            // grid-fitted outlines
+  float x = 0.0f, y = 0.0f;       // origin in pixels
   uint32_t colour = 0xFFFFFFFFu;  // bytes R, G, B, A
 };
 

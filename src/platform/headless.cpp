@@ -46,13 +46,26 @@ EGLDisplay surfacelessDisplay(std::string& error) {
 // and `samples` samples. Asking for alpha explicitly keeps 10-bit configs from
 // coming first, but the granted sizes are still checked.
 EGLConfig chooseConfig(EGLDisplay display, int samples) {
-  const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                               EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                               EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
-                               EGL_ALPHA_SIZE, 8,
-                               EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
-                               EGL_SAMPLE_BUFFERS, samples > 0 ? 1 : 0,
-                               EGL_SAMPLES, samples,
+  const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                               EGL_PBUFFER_BIT,
+                               EGL_RENDERABLE_TYPE,
+                               EGL_OPENGL_BIT,
+                               EGL_RED_SIZE,
+                               8,
+                               EGL_GREEN_SIZE,
+                               8,
+                               EGL_BLUE_SIZE,
+                               8,
+                               EGL_ALPHA_SIZE,
+                               8,
+                               EGL_DEPTH_SIZE,
+                               24,
+                               EGL_STENCIL_SIZE,
+                               8,
+                               EGL_SAMPLE_BUFFERS,
+                               samples > 0 ? 1 : 0,
+                               EGL_SAMPLES,
+                               samples,
                                EGL_NONE};
   EGLConfig configs[64];
   EGLint count = 0;
@@ -66,18 +79,15 @@ EGLConfig chooseConfig(EGLDisplay display, int samples) {
     eglGetConfigAttrib(display, configs[i], EGL_DEPTH_SIZE, &d);
     eglGetConfigAttrib(display, configs[i], EGL_STENCIL_SIZE, &s);
     eglGetConfigAttrib(display, configs[i], EGL_SAMPLES, &n);
-    if (r == 8 && g == 8 && b == 8 && a == 8 && d >= 24 && s == 8 && (samples == 0) == (n == 0))
-      return configs[i];
+    if (r == 8 && g == 8 && b == 8 && a == 8 && d >= 24 && s == 8 && (samples == 0) == (n == 0)) return configs[i];
   }
   return nullptr;
 }
 
 class HeadlessEgl final : public HeadlessWindow {
  public:
-  HeadlessEgl(EGLDisplay display, EGLConfig config, EGLContext context, EGLSurface surface,
-              int width, int height)
-      : display_(display), config_(config), context_(context), surface_(surface),
-        width_(width), height_(height) {}
+  HeadlessEgl(EGLDisplay display, EGLConfig config, EGLContext context, EGLSurface surface, int width, int height)
+      : display_(display), config_(config), context_(context), surface_(surface), width_(width), height_(height) {}
   ~HeadlessEgl() override { close(); }
 
   void pumpMessages() override {}
@@ -140,8 +150,7 @@ class HeadlessEgl final : public HeadlessWindow {
 
 std::unique_ptr<HeadlessWindow> createHeadless(int width, int height, std::string& error) {
   if (width <= 0 || height <= 0) {
-    error = "headless size " + std::to_string(width) + "x" + std::to_string(height) +
-            " is not positive";
+    error = "headless size " + std::to_string(width) + "x" + std::to_string(height) + " is not positive";
     return nullptr;
   }
   EGLDisplay display = surfacelessDisplay(error);
@@ -155,8 +164,8 @@ std::unique_ptr<HeadlessWindow> createHeadless(int width, int height, std::strin
     eglTerminate(display);
     return nullptr;
   }
-  const EGLint contextAttributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                      EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+  const EGLint contextAttributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                      EGL_NONE};
   const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
   for (int samples : {4, 2, 0}) {
     EGLConfig config = chooseConfig(display, samples);

@@ -17,17 +17,14 @@ std::vector<uint8_t> readPixels(int width, int height) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
   std::vector<uint8_t> topFirst(bottomUp.size());
-  for (int y = 0; y < height; ++y)
-    std::memcpy(&topFirst[row * y], &bottomUp[row * (height - 1 - y)], row);
+  for (int y = 0; y < height; ++y) std::memcpy(&topFirst[row * y], &bottomUp[row * (height - 1 - y)], row);
   return topFirst;
 }
 
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
-              std::string& error) {
-  if (width <= 0 || height <= 0 ||
-      rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
-    error = path + ": " + std::to_string(rgba.size()) + " bytes do not make " +
-            std::to_string(width) + "x" + std::to_string(height) + " RGBA pixels";
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string& error) {
+  if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+    error = path + ": " + std::to_string(rgba.size()) + " bytes do not make " + std::to_string(width) + "x" +
+            std::to_string(height) + " RGBA pixels";
     return false;
   }
   png_image image;

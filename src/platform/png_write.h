@@ -13,7 +13,6 @@ std::vector<uint8_t> readPixels(int width, int height);
 
 // Writes RGBA8 pixels, rows top first, as an 8-bit RGBA PNG. False with
 // `error` set when the file cannot be written.
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
-              std::string& error);
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string& error);
 
 }  // namespace pelmar

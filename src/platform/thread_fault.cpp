@@ -33,8 +33,7 @@ std::atomic<bool> terminating{false};
       std::rethrow_exception(e);
     } catch (const std::exception& x) {
       what = x.what();
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   std::fprintf(stderr, "pelmar: ended by an unhandled error: %s\n", what);
   std::fflush(stdout);

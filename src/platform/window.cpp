@@ -35,8 +35,7 @@ class SdlWindow final : public GLWindow {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
-        case SDL_QUIT:
-          return leave();
+        case SDL_QUIT: return leave();
         case SDL_KEYDOWN:
           if (e.key.keysym.sym == SDLK_ESCAPE) return leave();
           authorKey(e.key);
@@ -50,8 +49,7 @@ class SdlWindow final : public GLWindow {
             glViewport(0, 0, w, h);
           }
           break;
-        default:
-          break;
+        default: break;
       }
     }
   }
@@ -116,17 +114,10 @@ class SdlWindow final : public GLWindow {
       case SDLK_p:
         if (!key.repeat) keyHandler_(AuthorKey::P, shift);
         break;
-      case SDLK_LEFT:
-        keyHandler_(AuthorKey::Left, shift);
-        break;
-      case SDLK_RIGHT:
-        keyHandler_(AuthorKey::Right, shift);
-        break;
-      case SDLK_HOME:
-        keyHandler_(AuthorKey::Home, shift);
-        break;
-      default:
-        break;
+      case SDLK_LEFT: keyHandler_(AuthorKey::Left, shift); break;
+      case SDLK_RIGHT: keyHandler_(AuthorKey::Right, shift); break;
+      case SDLK_HOME: keyHandler_(AuthorKey::Home, shift); break;
+      default: break;
     }
   }
 
@@ -171,8 +162,7 @@ std::unique_ptr<GLWindow> createWindow(const DisplaySettings& settings, std::str
   if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
       (requested == nullptr || std::strcmp(requested, driver) != 0)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    error = "cannot open a window: no display (SDL found only its " + std::string(driver) +
-            " video driver)";
+    error = "cannot open a window: no display (SDL found only its " + std::string(driver) + " video driver)";
     return nullptr;
   }
   const int w = settings.width, h = settings.height;
@@ -184,8 +174,8 @@ std::unique_ptr<GLWindow> createWindow(const DisplaySettings& settings, std::str
   SDL_GLContext context = nullptr;
   for (int samples : {4, 2, 0}) {
     setBufferAttributes(samples);
-    window = SDL_CreateWindow("Pelmar/Tessik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = SDL_CreateWindow("Pelmar/Tessik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window == nullptr) continue;
     context = SDL_GL_CreateContext(window);
     if (context != nullptr) break;

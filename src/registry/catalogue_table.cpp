@@ -30,7 +30,7 @@ constexpr ClassInfo kCatalogue[] = {
 };
 
 // Every description names the parameters of its class's table, in order.
-#define PELMAR_X(id, Name, Fam, Rec)                                  \
+#define PELMAR_X(id, Name, Fam, Rec)                                 \
   static_assert(docsMatch(kParams_##Name, docs::kDoc_##Name.params), \
                 "the description of " #Name " does not list its parameters in load order");
 PELMAR_OPERATOR_CLASSES(PELMAR_X)

@@ -13,11 +13,10 @@ inline constexpr InputSlot kImage{kBitmapIn, "image"};
 inline constexpr ParamDoc kDocs_Canvas[] = {{"fill", "colour of every pixel", "colour"}, kEnd};
 inline constexpr ClassDoc kDoc_Canvas{"a flat colour of the size given by \"size\"", noInputs(), kDocs_Canvas};
 
-inline constexpr ParamDoc kDocs_Rect[] = {
-    {"position", "top-left corner", "/256 of the image"},
-    {"size", "extent; the rectangle spans size + 1", "/256 of the image"},
-    {"color", "fill colour (its alpha composites over the input)", "colour"},
-    kEnd};
+inline constexpr ParamDoc kDocs_Rect[] = {{"position", "top-left corner", "/256 of the image"},
+                                          {"size", "extent; the rectangle spans size + 1", "/256 of the image"},
+                                          {"color", "fill colour (its alpha composites over the input)", "colour"},
+                                          kEnd};
 inline constexpr ClassDoc kDoc_Rect{"a filled rectangle", inputs(0, 1, kBase), kDocs_Rect};
 
 PELMAR_VALUE_NAMES(kRadialModes, {"disc", 0}, {"ring", 1}, {"discOnOuter", 2}, {"mirrored", 3})
@@ -42,8 +41,7 @@ inline constexpr ParamDoc kDocs_Gradient[] = {
     {"gamma", "per-channel curve of the ramp", "0..255 per channel, 128 = linear"},
     {"endColor", "colour at the end", "colour"},
     kEnd};
-inline constexpr ClassDoc kDoc_Gradient{"a linear colour ramp between two points", inputs(0, 1, kBase),
-                                        kDocs_Gradient};
+inline constexpr ClassDoc kDoc_Gradient{"a linear colour ramp between two points", inputs(0, 1, kBase), kDocs_Gradient};
 
 inline constexpr ParamDoc kDocs_PerlinNoise[] = {
     {"persistence", "amplitude kept from one octave to the next", "0..255 (255 = 1)"},
@@ -55,19 +53,17 @@ inline constexpr ParamDoc kDocs_PerlinNoise[] = {
     {"high", "colour of the highest values", "colour"},
     kEnd};
 inline constexpr ClassDoc kDoc_PerlinNoise{"value noise between two colours",
-                                           inputs(0, 1, {kBitmapIn, "image giving only the size"}),
-                                           kDocs_PerlinNoise};
+                                           inputs(0, 1, {kBitmapIn, "image giving only the size"}), kDocs_PerlinNoise};
 
 // --- filters -----------------------------------------------------------------
 PELMAR_VALUE_NAMES(kBlurTypes, {"box", 0}, {"triangle", 1}, {"gaussian", 2})
 PELMAR_VALUE_NAMES(kBlurDirections, {"horizontal", 0}, {"vertical", 1}, {"both", 2})
-inline constexpr ParamDoc kDocs_Blur[] = {
-    {"type", "kernel shape", "", &kBlurTypes},
-    {"direction", "axes blurred", "", &kBlurDirections},
-    {"wrap", "non-zero: samples wrap around the edges", "0 or 1"},
-    {"radius", "kernel radius", "pixels"},
-    {"intensity", "brightness of the result", "16 = unchanged"},
-    kEnd};
+inline constexpr ParamDoc kDocs_Blur[] = {{"type", "kernel shape", "", &kBlurTypes},
+                                          {"direction", "axes blurred", "", &kBlurDirections},
+                                          {"wrap", "non-zero: samples wrap around the edges", "0 or 1"},
+                                          {"radius", "kernel radius", "pixels"},
+                                          {"intensity", "brightness of the result", "16 = unchanged"},
+                                          kEnd};
 inline constexpr ClassDoc kDoc_Blur{"a separable blur", inputs(1, 1, kImage), kDocs_Blur};
 
 inline constexpr ParamDoc kDocs_AdjustLevel2D[] = {
@@ -112,16 +108,15 @@ inline constexpr ParamDoc kDocs_Transform2D[] = {
     {"zoom", "scale per axis", "256 = 1, 0 = 32, 512 = 1/32 (exponential)"},
     {"center", "centre of rotation and zoom", "/256 of the image"},
     kEnd};
-inline constexpr ClassDoc kDoc_Transform2D{"an image moved, turned and zoomed (wrapping around)",
-                                           inputs(1, 1, kImage), kDocs_Transform2D};
+inline constexpr ClassDoc kDoc_Transform2D{"an image moved, turned and zoomed (wrapping around)", inputs(1, 1, kImage),
+                                           kDocs_Transform2D};
 PELMAR_VALUE_NAMES(kAnchorX, {"left", 0}, {"center", 1}, {"right", 2})
 PELMAR_VALUE_NAMES(kAnchorY, {"top", 0}, {"center", 1}, {"bottom", 2})
-inline constexpr ParamDoc kDocs_CanvasSize[] = {
-    {"anchorX", "where the input sits horizontally", "", &kAnchorX},
-    {"anchorY", "where the input sits vertically", "", &kAnchorY},
-    {"tile", "non-zero: the input repeats to fill the canvas", "0 or 1"},
-    {"fill", "colour around the input", "colour"},
-    kEnd};
+inline constexpr ParamDoc kDocs_CanvasSize[] = {{"anchorX", "where the input sits horizontally", "", &kAnchorX},
+                                                {"anchorY", "where the input sits vertically", "", &kAnchorY},
+                                                {"tile", "non-zero: the input repeats to fill the canvas", "0 or 1"},
+                                                {"fill", "colour around the input", "colour"},
+                                                kEnd};
 inline constexpr ClassDoc kDoc_CanvasSize{"an image placed on a canvas of the size given by \"size\"",
                                           inputs(1, 1, kImage), kDocs_CanvasSize};
 PELMAR_VALUE_NAMES(kResizeFilters, {"nearest", 0}, {"bilinear", 1})
@@ -130,9 +125,9 @@ inline constexpr ClassDoc kDoc_ImageSize{"an image resampled to the size given b
                                          kDocs_ImageSize};
 
 // --- merge -------------------------------------------------------------------
-PELMAR_VALUE_NAMES(kMergeBlends, {"normal", 0}, {"multiply", 1}, {"screen", 2}, {"overlay", 3},
-                   {"colorDodge", 4}, {"add", 5}, {"subtract", 6}, {"and", 7}, {"or", 8}, {"xor", 9},
-                   {"modulo", 10}, {"min", 11}, {"max", 12}, {"difference", 13}, {"select", 14})
+PELMAR_VALUE_NAMES(kMergeBlends, {"normal", 0}, {"multiply", 1}, {"screen", 2}, {"overlay", 3}, {"colorDodge", 4},
+                   {"add", 5}, {"subtract", 6}, {"and", 7}, {"or", 8}, {"xor", 9}, {"modulo", 10}, {"min", 11},
+                   {"max", 12}, {"difference", 13}, {"select", 14})
 PELMAR_VALUE_NAMES(kMergeComposites, {"over", 0}, {"alphaOnly", 1}, {"blendAll", 2}, {"intersect", 3},
                    {"overKeepAlpha", 4}, {"layerAlpha", 5}, {"maskByRed", 6})
 inline constexpr ParamDoc kDocs_Merge[] = {
@@ -160,8 +155,7 @@ inline constexpr ParamDoc kDocs_RenderText[] = {
 inline constexpr ClassDoc kDoc_RenderText{
     "text drawn with a font sheet bitmap",
     inputsNoted(1, 2, "one input: the font sheet over opaque white; two: input 0 is drawn over, input 1 is the sheet",
-                {kBitmapIn, "font sheet, or the image drawn over when there are two"},
-                {kBitmapIn, "font sheet"}),
+                {kBitmapIn, "font sheet, or the image drawn over when there are two"}, {kBitmapIn, "font sheet"}),
     kDocs_RenderText};
 PELMAR_FLAG_NAMES(kFontStyles, {"regular", 0}, {"bold", 1}, {"italic", 2}, {"underline", 4}, {"strikeout", 8})
 PELMAR_VALUE_NAMES(kTextRenderModes, {"bitGridFit", 0}, {"bit", 1}, {"antiAliasGridFit", 2}, {"antiAlias", 3},
@@ -176,7 +170,6 @@ inline constexpr ParamDoc kDocs_RenderText2[] = {
     {"range", "characters drawn: first .. last - 1", "character indices"},
     {"text", "the text drawn", "text"},
     kEnd};
-inline constexpr ClassDoc kDoc_RenderText2{"text drawn with a system font", inputs(0, 1, kBase),
-                                           kDocs_RenderText2};
+inline constexpr ClassDoc kDoc_RenderText2{"text drawn with a system font", inputs(0, 1, kBase), kDocs_RenderText2};
 
 }  // namespace pelmar::docs

@@ -7,28 +7,27 @@
 
 namespace pelmar::docs {
 
-#define PELMAR_VALUE_NAMES(Name, ...)                                  \
-  inline constexpr NamedValue Name##_values[] = {__VA_ARGS__};         \
+#define PELMAR_VALUE_NAMES(Name, ...)                          \
+  inline constexpr NamedValue Name##_values[] = {__VA_ARGS__}; \
   inline constexpr ValueNames Name{Name##_values, int(std::size(Name##_values))};
-#define PELMAR_FLAG_NAMES(Name, ...)                                   \
-  inline constexpr NamedValue Name##_values[] = {__VA_ARGS__};         \
+#define PELMAR_FLAG_NAMES(Name, ...)                           \
+  inline constexpr NamedValue Name##_values[] = {__VA_ARGS__}; \
   inline constexpr ValueNames Name{Name##_values, int(std::size(Name##_values)), true};
 
 // --- GL enumerations, passed to GL unchanged --------------------------------
 PELMAR_VALUE_NAMES(kGlFilters, {"nearest", 9728}, {"linear", 9729}, {"nearest_mipmap_nearest", 9984},
-                   {"linear_mipmap_nearest", 9985}, {"nearest_mipmap_linear", 9986},
-                   {"linear_mipmap_linear", 9987})
-PELMAR_VALUE_NAMES(kGlWraps, {"clamp", 10496}, {"repeat", 10497}, {"clamp_to_border", 33069},
-                   {"clamp_to_edge", 33071}, {"mirrored_repeat", 33648})
+                   {"linear_mipmap_nearest", 9985}, {"nearest_mipmap_linear", 9986}, {"linear_mipmap_linear", 9987})
+PELMAR_VALUE_NAMES(kGlWraps, {"clamp", 10496}, {"repeat", 10497}, {"clamp_to_border", 33069}, {"clamp_to_edge", 33071},
+                   {"mirrored_repeat", 33648})
 PELMAR_VALUE_NAMES(kGlBlendFactors, {"zero", 0}, {"one", 1}, {"src_color", 768}, {"one_minus_src_color", 769},
-                   {"src_alpha", 770}, {"one_minus_src_alpha", 771}, {"dst_alpha", 772},
-                   {"one_minus_dst_alpha", 773}, {"dst_color", 774}, {"one_minus_dst_color", 775},
-                   {"src_alpha_saturate", 776}, {"constant_color", 32769}, {"one_minus_constant_color", 32770},
-                   {"constant_alpha", 32771}, {"one_minus_constant_alpha", 32772})
+                   {"src_alpha", 770}, {"one_minus_src_alpha", 771}, {"dst_alpha", 772}, {"one_minus_dst_alpha", 773},
+                   {"dst_color", 774}, {"one_minus_dst_color", 775}, {"src_alpha_saturate", 776},
+                   {"constant_color", 32769}, {"one_minus_constant_color", 32770}, {"constant_alpha", 32771},
+                   {"one_minus_constant_alpha", 32772})
 PELMAR_VALUE_NAMES(kGlBlendEquations, {"add", 32774}, {"min", 32775}, {"max", 32776}, {"subtract", 32778},
                    {"reverse_subtract", 32779})
-PELMAR_VALUE_NAMES(kGlCompareFuncs, {"never", 512}, {"less", 513}, {"equal", 514}, {"lequal", 515},
-                   {"greater", 516}, {"notequal", 517}, {"gequal", 518}, {"always", 519})
+PELMAR_VALUE_NAMES(kGlCompareFuncs, {"never", 512}, {"less", 513}, {"equal", 514}, {"lequal", 515}, {"greater", 516},
+                   {"notequal", 517}, {"gequal", 518}, {"always", 519})
 PELMAR_VALUE_NAMES(kGlFogModes, {"exp", 2048}, {"exp2", 2049}, {"linear", 9729})
 
 // --- Choices several classes share -----------------------------------------

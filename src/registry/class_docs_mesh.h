@@ -6,20 +6,17 @@ namespace pelmar::docs {
 
 inline constexpr InputSlot kMesh{kMeshIn, "mesh"};
 
-inline constexpr ParamDoc kDocs_Plane[] = {
-    {"gridPoints", "vertices along x and y (2 = one quad)", "count per axis"},
-    {"size", "extent along x and y, centred on the origin", "units"},
-    kEnd};
+inline constexpr ParamDoc kDocs_Plane[] = {{"gridPoints", "vertices along x and y (2 = one quad)", "count per axis"},
+                                           {"size", "extent along x and y, centred on the origin", "units"},
+                                           kEnd};
 inline constexpr ClassDoc kDoc_Plane{"a flat grid of quads in the xy plane, facing +z", noInputs(), kDocs_Plane};
-inline constexpr ParamDoc kDocs_Cube[] = {
-    {"segments", "grid points per edge along x, y and z", "count per axis"},
-    {"size", "edge lengths, centred on the origin", "units"},
-    kEnd};
+inline constexpr ParamDoc kDocs_Cube[] = {{"segments", "grid points per edge along x, y and z", "count per axis"},
+                                          {"size", "edge lengths, centred on the origin", "units"},
+                                          kEnd};
 inline constexpr ClassDoc kDoc_Cube{"a box of quads", noInputs(), kDocs_Cube};
-inline constexpr ParamDoc kDocs_Sphere[] = {
-    {"gridPoints", "vertices around and from pole to pole", "count per axis"},
-    {"radii", "radius along x, y and z", "units"},
-    kEnd};
+inline constexpr ParamDoc kDocs_Sphere[] = {{"gridPoints", "vertices around and from pole to pole", "count per axis"},
+                                            {"radii", "radius along x, y and z", "units"},
+                                            kEnd};
 inline constexpr ClassDoc kDoc_Sphere{"an ellipsoid of quads", noInputs(), kDocs_Sphere};
 inline constexpr ParamDoc kDocs_Torus[] = {
     {"segments", "segments around the ring and around the tube", "count per axis"},
@@ -28,25 +25,23 @@ inline constexpr ParamDoc kDocs_Torus[] = {
     {"start", "where the ring and the tube start", "degrees"},
     kEnd};
 inline constexpr ClassDoc kDoc_Torus{"a ring (or part of one) of quads", noInputs(), kDocs_Torus};
-inline constexpr ParamDoc kDocs_Line[] = {
-    {"segments", "number of line segments", "count"},
-    {"length", "length along x", "units"},
-    {"uvStart", "texture coordinates at the start", "texture units"},
-    {"uvEnd", "texture coordinates at the end", "texture units"},
-    kEnd};
-inline constexpr ClassDoc kDoc_Line{"a line along x in segments (built once: its parameters are read once)",
-                                    noInputs(), kDocs_Line};
+inline constexpr ParamDoc kDocs_Line[] = {{"segments", "number of line segments", "count"},
+                                          {"length", "length along x", "units"},
+                                          {"uvStart", "texture coordinates at the start", "texture units"},
+                                          {"uvEnd", "texture coordinates at the end", "texture units"},
+                                          kEnd};
+inline constexpr ClassDoc kDoc_Line{"a line along x in segments (built once: its parameters are read once)", noInputs(),
+                                    kDocs_Line};
 inline constexpr ClassDoc kDoc_Point{"one point at the origin", noInputs(), kNoParams};
-inline constexpr ClassDoc kDoc_ExternalMesh{"a mesh embedded in the show (from an OBJ or a mesh file)",
-                                            noInputs(), kNoParams};
+inline constexpr ClassDoc kDoc_ExternalMesh{"a mesh embedded in the show (from an OBJ or a mesh file)", noInputs(),
+                                            kNoParams};
 
 inline constexpr ClassDoc kDoc_MeshAdd{"its input meshes joined", inputs(0, kAnyInputs, kMesh), kNoParams};
-inline constexpr ParamDoc kDocs_MeshTransform[] = {
-    {"translation", "added after rotation and scale", "units"},
-    {"rotation", "Euler angles", "radians"},
-    {"scale", "scale per axis about the pivot", "factor"},
-    {"pivot", "centre of rotation and scale", "units"},
-    kEnd};
+inline constexpr ParamDoc kDocs_MeshTransform[] = {{"translation", "added after rotation and scale", "units"},
+                                                   {"rotation", "Euler angles", "radians"},
+                                                   {"scale", "scale per axis about the pivot", "factor"},
+                                                   {"pivot", "centre of rotation and scale", "units"},
+                                                   kEnd};
 inline constexpr ClassDoc kDoc_MeshTransform{"a mesh moved, turned and scaled", inputs(1, 1, kMesh),
                                              kDocs_MeshTransform};
 inline constexpr ParamDoc kDocs_MeshMultiply[] = {

@@ -29,8 +29,8 @@ inline constexpr ParamDoc kDocs_RenderTarget[] = {
     {"clearFlags", "buffers cleared when the target is drawn", "", &kClearFlags},
     {"clearColor", "colour cleared to", "colour"},
     kEnd};
-inline constexpr ClassDoc kDoc_RenderTarget{
-    "an output (the window or a texture), made current and cleared when drawn", noInputs(), kDocs_RenderTarget};
+inline constexpr ClassDoc kDoc_RenderTarget{"an output (the window or a texture), made current and cleared when drawn",
+                                            noInputs(), kDocs_RenderTarget};
 inline constexpr ParamDoc kDocs_Layer2D[] = {
     {"position", "where the layer's anchor sits; also the rotation pivot", "output units, centre 0"},
     {"anchor", "point of the layer placed at position", "layer sizes from its centre"},
@@ -51,17 +51,14 @@ inline constexpr ClassDoc kDoc_Layer2D{"an image drawn as a placed, turned, tint
 inline constexpr ClassDoc kDoc_RenderMerge{
     "a composition: input 0 made current and cleared, the other inputs drawn into it in order",
     inputs(2, kAnyInputs, {kRenderIn, "output target (a RenderTarget)"}, {kRenderIn, "layer drawn"}), kNoParams};
-inline constexpr ParamDoc kDocs_RenderTransform[] = {
-    {"translation", "shift of the image", "texture units"}, kEnd};
-inline constexpr ClassDoc kDoc_RenderTransform{"an image shifted", inputs(1, 1, kRenderImage),
-                                               kDocs_RenderTransform};
+inline constexpr ParamDoc kDocs_RenderTransform[] = {{"translation", "shift of the image", "texture units"}, kEnd};
+inline constexpr ClassDoc kDoc_RenderTransform{"an image shifted", inputs(1, 1, kRenderImage), kDocs_RenderTransform};
 
 // --- blurs -------------------------------------------------------------------
-inline constexpr ParamDoc kDocs_fxPS2Blur[] = {
-    {"glowFactor", "multiplies the blurred colour in each pass", "factor"},
-    {"stepDivisor", "tap step = 1 / stepDivisor", "1 / texture units"},
-    {"offset", "added to every channel in each pass", "0..1"},
-    kEnd};
+inline constexpr ParamDoc kDocs_fxPS2Blur[] = {{"glowFactor", "multiplies the blurred colour in each pass", "factor"},
+                                               {"stepDivisor", "tap step = 1 / stepDivisor", "1 / texture units"},
+                                               {"offset", "added to every channel in each pass", "0..1"},
+                                               kEnd};
 inline constexpr ClassDoc kDoc_fxPS2Blur{"a two-pass Gaussian blur (a glow when glowFactor > 1)",
                                          inputs(1, 1, kRenderImage), kDocs_fxPS2Blur};
 inline constexpr ParamDoc kDocs_RenderDirectionalBlur[] = {
@@ -108,39 +105,33 @@ inline constexpr ClassDoc kDoc_DepthOfField{
     "a sharp and a blurred image mixed by depth",
     inputs(2, 2, {kRenderIn, "sharp image with depth (a merge of a scene)"}, {kRenderIn, "blurred image"}),
     kDocs_DepthOfField};
-inline constexpr ParamDoc kDocs_RenderSSAO[] = {
-    {"clipRange", "near and far planes of the camera", "units"},
-    {"passes", "random kernel rotations per pixel", "0..32"},
-    {"kernelScale", "kernel radius", "pixels"},
-    {"initSum", "starting value of the occlusion", "factor"},
-    kEnd};
-inline constexpr ClassDoc kDoc_RenderSSAO{
-    "ambient occlusion from a depth buffer",
-    inputs(2, 2, {kRenderIn, "image with depth"}, {kRenderIn, "random vectors"}), kDocs_RenderSSAO};
+inline constexpr ParamDoc kDocs_RenderSSAO[] = {{"clipRange", "near and far planes of the camera", "units"},
+                                                {"passes", "random kernel rotations per pixel", "0..32"},
+                                                {"kernelScale", "kernel radius", "pixels"},
+                                                {"initSum", "starting value of the occlusion", "factor"},
+                                                kEnd};
+inline constexpr ClassDoc kDoc_RenderSSAO{"ambient occlusion from a depth buffer",
+                                          inputs(2, 2, {kRenderIn, "image with depth"}, {kRenderIn, "random vectors"}),
+                                          kDocs_RenderSSAO};
 inline constexpr ParamDoc kDocs_RenderMotionBlur[] = {
-    {"strength", "multiplies the velocity", "factor"},
-    {"maximalColor", "upper clamp of each tap", "0..1"},
-    kEnd};
+    {"strength", "multiplies the velocity", "factor"}, {"maximalColor", "upper clamp of each tap", "0..1"}, kEnd};
 inline constexpr ClassDoc kDoc_RenderMotionBlur{"a blur along the camera's motion since the last frame",
-                                                inputs(1, 1, {kRenderIn, "image with depth"}),
-                                                kDocs_RenderMotionBlur};
-inline constexpr ParamDoc kDocs_RenderDepthToColor[] = {
-    {"nearClip", "near plane of the camera", "units"},
-    {"farClip", "far plane of the camera", "units"},
-    {"begin", "distance shown black", "units"},
-    {"end", "distance shown white", "units"},
-    kEnd};
+                                                inputs(1, 1, {kRenderIn, "image with depth"}), kDocs_RenderMotionBlur};
+inline constexpr ParamDoc kDocs_RenderDepthToColor[] = {{"nearClip", "near plane of the camera", "units"},
+                                                        {"farClip", "far plane of the camera", "units"},
+                                                        {"begin", "distance shown black", "units"},
+                                                        {"end", "distance shown white", "units"},
+                                                        kEnd};
 inline constexpr ClassDoc kDoc_RenderDepthToColor{"depth shown as grey", inputs(1, 1, {kRenderIn, "image with depth"}),
                                                   kDocs_RenderDepthToColor};
 
 // --- colour and displacement -------------------------------------------------
-inline constexpr ParamDoc kDocs_ChannelMixer[] = {
-    {"mulR", "weights of r, g, b, a in the output red", "factor"},
-    {"mulG", "weights of r, g, b, a in the output green", "factor"},
-    {"mulB", "weights of r, g, b, a in the output blue", "factor"},
-    {"mulA", "weights of r, g, b, a in the output alpha", "factor"},
-    {"add", "added to r, g, b, a", "0..1"},
-    kEnd};
+inline constexpr ParamDoc kDocs_ChannelMixer[] = {{"mulR", "weights of r, g, b, a in the output red", "factor"},
+                                                  {"mulG", "weights of r, g, b, a in the output green", "factor"},
+                                                  {"mulB", "weights of r, g, b, a in the output blue", "factor"},
+                                                  {"mulA", "weights of r, g, b, a in the output alpha", "factor"},
+                                                  {"add", "added to r, g, b, a", "0..1"},
+                                                  kEnd};
 inline constexpr ClassDoc kDoc_ChannelMixer{"each output channel a weighted sum of the input channels",
                                             inputs(1, 1, kRenderImage), kDocs_ChannelMixer};
 inline constexpr ParamDoc kDocs_fxContrast[] = {
@@ -159,9 +150,9 @@ inline constexpr ParamDoc kDocs_RenderDisplace2DHeight[] = {
     {"strength", "displacement per axis", "factor"},
     {"radius", "distance at which the slope is sampled", "pixels of the height map"},
     kEnd};
-inline constexpr ClassDoc kDoc_RenderDisplace2DHeight{
-    "an image displaced by the slope of a height map", inputs(2, 2, kRenderImage, {kRenderIn, "height map"}),
-    kDocs_RenderDisplace2DHeight};
+inline constexpr ClassDoc kDoc_RenderDisplace2DHeight{"an image displaced by the slope of a height map",
+                                                      inputs(2, 2, kRenderImage, {kRenderIn, "height map"}),
+                                                      kDocs_RenderDisplace2DHeight};
 
 // --- flood-fill simulation ---------------------------------------------------
 inline constexpr ParamDoc kDocs_RenderFloodFill[] = {

@@ -21,8 +21,7 @@ inline constexpr ParamDoc kDocs_Camera[] = {
     {"zoom", "divides the view's half width and half height", "factor"},
     {"shift", "moves the view centre", "half widths / half heights"},
     {"aspect", "width / height of the view; link it to the aspect setting", "ratio"},
-    {"clearFlags", "buffers cleared before drawing; clearing colour wipes what was drawn before",
-     "", &kClearFlags},
+    {"clearFlags", "buffers cleared before drawing; clearing colour wipes what was drawn before", "", &kClearFlags},
     {"clearColor", "colour cleared to", "colour"},
     {"near", "near clipping distance", "units"},
     {"far", "far clipping distance", "units"},
@@ -31,12 +30,11 @@ inline constexpr ParamDoc kDocs_Camera[] = {
     kEnd};
 inline constexpr ClassDoc kDoc_Camera{"the view and projection a scene is drawn with", inputs(1, 1, kScene),
                                       kDocs_Camera};
-inline constexpr ParamDoc kDocs_SceneTransform[] = {
-    {"translation", "moves the input", "units"},
-    {"rotation", "Euler angles", "radians"},
-    {"scale", "scale per axis about the pivot", "factor"},
-    {"pivot", "centre of rotation and scale", "units"},
-    kEnd};
+inline constexpr ParamDoc kDocs_SceneTransform[] = {{"translation", "moves the input", "units"},
+                                                    {"rotation", "Euler angles", "radians"},
+                                                    {"scale", "scale per axis about the pivot", "factor"},
+                                                    {"pivot", "centre of rotation and scale", "units"},
+                                                    kEnd};
 inline constexpr ClassDoc kDoc_SceneTransform{"its input moved, turned and scaled (lights inside move too)",
                                               inputs(1, 1, kScene), kDocs_SceneTransform};
 PELMAR_VALUE_NAMES(kUvUnits, {"both", -1}, {"unit0", 0}, {"unit1", 1})
@@ -56,11 +54,9 @@ inline constexpr ParamDoc kDocs_SceneSwitch[] = {
     kEnd};
 inline constexpr ClassDoc kDoc_SceneSwitch{"one of its inputs, or all", inputs(1, kAnyInputs, kScene),
                                            kDocs_SceneSwitch};
-inline constexpr ParamDoc kDocs_SceneExtract[] = {
-    {"index", "which input of the input is drawn", "input index"}, kEnd};
+inline constexpr ParamDoc kDocs_SceneExtract[] = {{"index", "which input of the input is drawn", "input index"}, kEnd};
 inline constexpr ClassDoc kDoc_SceneExtract{"one input of its input, drawn on its own",
-                                            inputs(1, 1, {kSceneIn, "scene whose input is drawn"}),
-                                            kDocs_SceneExtract};
+                                            inputs(1, 1, {kSceneIn, "scene whose input is drawn"}), kDocs_SceneExtract};
 inline constexpr ParamDoc kDocs_SceneMultiply[] = {
     {"count", "number of copies", "count"},
     {"translationStep", "translation from one copy to the next", "units"},
@@ -89,14 +85,12 @@ inline constexpr ParamDoc kDocs_Material[] = {
     {"blendDstAlpha", "blend factor of the alpha already there", "", &kGlBlendFactors},
     {"blend", "non-zero: blending with the four factors", "0 or 1"},
     kEnd};
-inline constexpr ClassDoc kDoc_Material{"surface colours and blending for its inputs", kAnyScenes,
-                                        kDocs_Material};
-inline constexpr ParamDoc kDocs_SetTexture[] = {
-    {"unit", "texture unit", "0 or 1"},
-    {"uvSet", "which texture coordinates of the mesh are used", "0 or 1"},
-    {"wrapS", "wrap along u", "", &kGlWraps},
-    {"wrapT", "wrap along v", "", &kGlWraps},
-    kEnd};
+inline constexpr ClassDoc kDoc_Material{"surface colours and blending for its inputs", kAnyScenes, kDocs_Material};
+inline constexpr ParamDoc kDocs_SetTexture[] = {{"unit", "texture unit", "0 or 1"},
+                                                {"uvSet", "which texture coordinates of the mesh are used", "0 or 1"},
+                                                {"wrapS", "wrap along u", "", &kGlWraps},
+                                                {"wrapT", "wrap along v", "", &kGlWraps},
+                                                kEnd};
 inline constexpr ClassDoc kDoc_SetTexture{
     "input 0 drawn with input 1's image as texture",
     inputs(2, 2, {kSceneIn, "scene textured"}, {kRenderIn, "texture (a BitmapToRender, a target, an effect)"}),
@@ -111,15 +105,14 @@ inline constexpr ParamDoc kDocs_DrawStyle[] = {
     {"alphaRef", "alpha test reference", "0..1"},
     {"lineWidth", "width of lines", "pixels"},
     kEnd};
-inline constexpr ClassDoc kDoc_DrawStyle{"culling, polygon mode, alpha test and line width for its inputs",
-                                         kAnyScenes, kDocs_DrawStyle};
-inline constexpr ParamDoc kDocs_Fog[] = {
-    {"mode", "fog falloff", "", &kGlFogModes},
-    {"color", "fog colour", "colour"},
-    {"density", "density (exp, exp2)", "per unit"},
-    {"start", "distance where linear fog begins", "units"},
-    {"end", "distance where linear fog is full", "units"},
-    kEnd};
+inline constexpr ClassDoc kDoc_DrawStyle{"culling, polygon mode, alpha test and line width for its inputs", kAnyScenes,
+                                         kDocs_DrawStyle};
+inline constexpr ParamDoc kDocs_Fog[] = {{"mode", "fog falloff", "", &kGlFogModes},
+                                         {"color", "fog colour", "colour"},
+                                         {"density", "density (exp, exp2)", "per unit"},
+                                         {"start", "distance where linear fog begins", "units"},
+                                         {"end", "distance where linear fog is full", "units"},
+                                         kEnd};
 inline constexpr ClassDoc kDoc_Fog{"distance fog for its inputs", kAnyScenes, kDocs_Fog};
 PELMAR_VALUE_NAMES(kDepthModes, {"testAndWrite", 0}, {"testOnly", 1}, {"off", 2}, {"unchanged", 3})
 inline constexpr ParamDoc kDocs_ZBuffer[] = {

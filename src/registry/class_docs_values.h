@@ -10,26 +10,24 @@ inline constexpr ClassDoc kDoc_FloatOperator{
     "a float value: a constant, an animation, a link, or the value of its one input",
     inputs(0, 1, {kFloatIn, "value to copy"}), kNoParams};
 inline constexpr ClassDoc kDoc_GlobalTime{"the show time in seconds, set every frame", noInputs(), kNoParams};
-inline constexpr ClassDoc kDoc_LocalTime{
-    "the time of the clip that draws it (clip-local seconds), else the show time", noInputs(), kNoParams};
-inline constexpr ClassDoc kDoc_Float2Adapter{
-    "two float inputs as the components of a 2-component parameter link",
-    inputs(2, 2, {kFloatIn, "x"}, {kFloatIn, "y"}), kNoParams};
-inline constexpr ClassDoc kDoc_Float3Adapter{
-    "three float inputs as the components of a 3-component parameter link",
-    inputs(3, 3, {kFloatIn, "x"}, {kFloatIn, "y"}, {kFloatIn, "z"}), kNoParams};
-inline constexpr ClassDoc kDoc_Add{"the sum of its inputs (0 without any)",
-                                   inputs(0, kAnyInputs, {kFloatIn, "term"}), kNoParams};
+inline constexpr ClassDoc kDoc_LocalTime{"the time of the clip that draws it (clip-local seconds), else the show time",
+                                         noInputs(), kNoParams};
+inline constexpr ClassDoc kDoc_Float2Adapter{"two float inputs as the components of a 2-component parameter link",
+                                             inputs(2, 2, {kFloatIn, "x"}, {kFloatIn, "y"}), kNoParams};
+inline constexpr ClassDoc kDoc_Float3Adapter{"three float inputs as the components of a 3-component parameter link",
+                                             inputs(3, 3, {kFloatIn, "x"}, {kFloatIn, "y"}, {kFloatIn, "z"}),
+                                             kNoParams};
+inline constexpr ClassDoc kDoc_Add{"the sum of its inputs (0 without any)", inputs(0, kAnyInputs, {kFloatIn, "term"}),
+                                   kNoParams};
 inline constexpr ClassDoc kDoc_Sub{"input 0 minus input 1",
                                    inputs(2, 2, {kFloatIn, "minuend"}, {kFloatIn, "subtrahend"}), kNoParams};
-inline constexpr ClassDoc kDoc_Multiply{"the product of its inputs",
-                                        inputs(2, kAnyInputs, {kFloatIn, "factor"}), kNoParams};
+inline constexpr ClassDoc kDoc_Multiply{"the product of its inputs", inputs(2, kAnyInputs, {kFloatIn, "factor"}),
+                                        kNoParams};
 inline constexpr ClassDoc kDoc_Div{"input 0 divided by input 1 (by 1 where input 1 is 0)",
                                    inputs(2, 2, {kFloatIn, "dividend"}, {kFloatIn, "divisor"}), kNoParams};
 
 inline constexpr ParamDoc kDocs_SwitchFloat[] = {
-    {"selector", "index of the input passed on; past the last or negative picks the last", "input index"},
-    kEnd};
+    {"selector", "index of the input passed on; past the last or negative picks the last", "input index"}, kEnd};
 inline constexpr ClassDoc kDoc_SwitchFloat{"the value of one of its inputs, chosen by the selector",
                                            inputs(1, kAnyInputs, {kFloatIn, "choice"}), kDocs_SwitchFloat};
 
@@ -45,10 +43,9 @@ inline constexpr ParamDoc kDocs_Threshold[] = {
 inline constexpr ClassDoc kDoc_Threshold{"1 where its input exceeds the threshold, else 0",
                                          inputs(1, 1, {kFloatIn, "value"}), kDocs_Threshold};
 
-inline constexpr ParamDoc kDocs_Noise[] = {
-    {"range", "low and high end of the output", "output units (low, high)"},
-    {"seed", "random sequence", "any integer"},
-    kEnd};
+inline constexpr ParamDoc kDocs_Noise[] = {{"range", "low and high end of the output", "output units (low, high)"},
+                                           {"seed", "random sequence", "any integer"},
+                                           kEnd};
 inline constexpr ClassDoc kDoc_Noise{"a random value in the range for each whole number of its input",
                                      inputs(1, 1, {kFloatIn, "position (truncated)"}), kDocs_Noise};
 
@@ -63,11 +60,10 @@ inline constexpr ParamDoc kDocs_PerlinNoise1D[] = {
 inline constexpr ClassDoc kDoc_PerlinNoise1D{"smooth 1D noise of its input, mapped to low..high",
                                              inputs(1, 1, {kFloatIn, "position"}), kDocs_PerlinNoise1D};
 
-inline constexpr ParamDoc kDocs_Pid[] = {
-    {"kP", "proportional gain", "factor"},
-    {"kI", "integral gain", "factor per second"},
-    {"kD", "derivative gain", "factor x seconds"},
-    kEnd};
+inline constexpr ParamDoc kDocs_Pid[] = {{"kP", "proportional gain", "factor"},
+                                         {"kI", "integral gain", "factor per second"},
+                                         {"kD", "derivative gain", "factor x seconds"},
+                                         kEnd};
 inline constexpr ClassDoc kDoc_Pid{
     "a value that follows input 0 smoothly, stepping with the change of input 1 (a time)",
     inputs(2, 2, {kFloatIn, "value to follow"}, {kFloatIn, "time"}), kDocs_Pid};
@@ -77,30 +73,25 @@ inline constexpr ParamDoc kDocs_Sum[] = {
 inline constexpr ClassDoc kDoc_Sum{"the sum of a range of an array's elements (a band of the spectrum)",
                                    inputs(1, 1, {kArrayIn, "array"}), kDocs_Sum};
 
-inline constexpr ParamDoc kDocs_SystemTime[] = {
-    {"year", "year of the reference date", "calendar year"},
-    {"month", "month of the reference date", "1..12"},
-    {"day", "day of the reference date", "1..31"},
-    kEnd};
-inline constexpr ClassDoc kDoc_SystemTime{"seconds of the wall clock since local midnight of the date",
-                                          noInputs(), kDocs_SystemTime};
+inline constexpr ParamDoc kDocs_SystemTime[] = {{"year", "year of the reference date", "calendar year"},
+                                                {"month", "month of the reference date", "1..12"},
+                                                {"day", "day of the reference date", "1..31"},
+                                                kEnd};
+inline constexpr ClassDoc kDoc_SystemTime{"seconds of the wall clock since local midnight of the date", noInputs(),
+                                          kDocs_SystemTime};
 
 // --- arrays ------------------------------------------------------------------
 inline constexpr ClassDoc kDoc_ArrayFFT{"the magnitude spectrum of its sample array (the music's spectrum)",
                                         inputs(1, 1, {kArrayIn, "samples"}), kNoParams};
 
 inline constexpr ParamDoc kDocs_ArrayConstant[] = {
-    {"count", "number of elements", "count"},
-    {"value", "value of every element", "any"},
-    kEnd};
-inline constexpr ClassDoc kDoc_ArrayConstant{
-    "an array of equal values; as the sample source it receives the music", noInputs(), kDocs_ArrayConstant};
+    {"count", "number of elements", "count"}, {"value", "value of every element", "any"}, kEnd};
+inline constexpr ClassDoc kDoc_ArrayConstant{"an array of equal values; as the sample source it receives the music",
+                                             noInputs(), kDocs_ArrayConstant};
 
 PELMAR_VALUE_NAMES(kFifoModes, {"shift", 0}, {"ring", 1})
 inline constexpr ParamDoc kDocs_ArrayFIFO[] = {
-    {"count", "number of values kept", "count"},
-    {"mode", "how a new value enters the history", "", &kFifoModes},
-    kEnd};
+    {"count", "number of values kept", "count"}, {"mode", "how a new value enters the history", "", &kFifoModes}, kEnd};
 inline constexpr ClassDoc kDoc_ArrayFIFO{"the recent history of a float value",
                                          inputs(1, 1, {kFloatIn, "value recorded"}), kDocs_ArrayFIFO};
 
@@ -126,19 +117,18 @@ inline constexpr ClassDoc kDoc_SplineSpiral{"a unit helix around y: (sin u, u, c
 inline constexpr ClassDoc kDoc_SplineFromArray{
     "a curve through the values of three arrays (x, y, z) at the parameter",
     inputs(3, 3, {kArrayIn, "x values"}, {kArrayIn, "y values"}, {kArrayIn, "z values"}), kNoParams};
-inline constexpr ParamDoc kDocs_SplineRamp[] = {
-    {"startParam", "parameter at the start point", "spline parameter"},
-    {"startPoint", "position at startParam", "units"},
-    {"endParam", "parameter at the end point", "spline parameter"},
-    {"endPoint", "position at endParam", "units"},
-    kEnd};
+inline constexpr ParamDoc kDocs_SplineRamp[] = {{"startParam", "parameter at the start point", "spline parameter"},
+                                                {"startPoint", "position at startParam", "units"},
+                                                {"endParam", "parameter at the end point", "spline parameter"},
+                                                {"endPoint", "position at endParam", "units"},
+                                                kEnd};
 inline constexpr ClassDoc kDoc_SplineRamp{"a straight line between two points", noInputs(), kDocs_SplineRamp};
 
 // --- texts -------------------------------------------------------------------
 inline constexpr ClassDoc kDoc_StringOperator{"a text: a constant or a link to another text operator",
                                               inputs(0, 1, {kTextIn, "text to copy"}), kNoParams};
-inline constexpr ClassDoc kDoc_TextAdd{"its input texts joined in order",
-                                       inputs(0, kAnyInputs, {kTextIn, "text"}), kNoParams};
+inline constexpr ClassDoc kDoc_TextAdd{"its input texts joined in order", inputs(0, kAnyInputs, {kTextIn, "text"}),
+                                       kNoParams};
 inline constexpr ParamDoc kDocs_TextBlend[] = {
     {"position", "integer part: first text of the pair blended; fraction: how far", "input index + fraction"},
     {"speed", "character codes moved per unit of blend amount", "codes per unit"},
@@ -147,12 +137,10 @@ inline constexpr ClassDoc kDoc_TextBlend{"a blend between two of its input texts
                                          inputs(1, kAnyInputs, {kTextIn, "text"}), kDocs_TextBlend};
 inline constexpr ParamDoc kDocs_TextFromFloat[] = {
     {"format", "printf format with one floating-point conversion", "text such as \"%.2f\""}, kEnd};
-inline constexpr ClassDoc kDoc_TextFromFloat{"a float value written as text",
-                                             inputs(1, 1, {kFloatIn, "value"}), kDocs_TextFromFloat};
+inline constexpr ClassDoc kDoc_TextFromFloat{"a float value written as text", inputs(1, 1, {kFloatIn, "value"}),
+                                             kDocs_TextFromFloat};
 inline constexpr ParamDoc kDocs_TextSub[] = {
-    {"start", "first character kept", "character index"},
-    {"length", "number of characters kept", "characters"},
-    kEnd};
+    {"start", "first character kept", "character index"}, {"length", "number of characters kept", "characters"}, kEnd};
 inline constexpr ClassDoc kDoc_TextSub{"a part of its input text", inputs(1, 1, {kTextIn, "text"}), kDocs_TextSub};
 inline constexpr ParamDoc kDocs_TextSubLine[] = {
     {"separator", "regular expression between the pieces", "regular expression"},

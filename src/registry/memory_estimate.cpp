@@ -55,9 +55,7 @@ struct Size2 {
   int64_t w = 0, h = 0;
 };
 
-std::string sizeText(int64_t w, int64_t h) {
-  return std::to_string(w) + " \u00d7 " + std::to_string(h);
-}
+std::string sizeText(int64_t w, int64_t h) { return std::to_string(w) + " \u00d7 " + std::to_string(h); }
 
 const char* className(const Operator* op) {
   const ClassInfo* info = classInfo(op->typeId());
@@ -127,8 +125,8 @@ class Estimator {
       }
       case Family::Mesh: {
         const int64_t v = meshVertices(op);
-        if (v > 0) out.add(std::string(className(op)) + " of " + std::to_string(v) + " vertices",
-                           uint64_t(v) * kVertexBytes);
+        if (v > 0)
+          out.add(std::string(className(op)) + " of " + std::to_string(v) + " vertices", uint64_t(v) * kVertexBytes);
         break;
       }
       case Family::Array: {
@@ -145,15 +143,12 @@ class Estimator {
         if (n > 0) out.add(std::string(className(op)) + " of " + std::to_string(n) + " characters", n + 1);
         break;
       }
-      case Family::Render:
-        addRender(op, out);
-        break;
+      case Family::Render: addRender(op, out); break;
       case Family::Scene:
         addParticles(op, out);
         addShadowMap(op, out);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -170,8 +165,7 @@ class Estimator {
       s = {self->getBitmap().width, self->getBitmap().height};
     } else if (op->typeId() == TypeIds::RenderText && op->inputs.size() != 2) {
       // One font sheet or none: the default size.
-    } else if (Operator* in = op->inputs.empty() ? nullptr : op->inputs[0];
-               in && dynamic_cast<BitmapOperator*>(in)) {
+    } else if (Operator* in = op->inputs.empty() ? nullptr : op->inputs[0]; in && dynamic_cast<BitmapOperator*>(in)) {
       s = bitmapSize(in);
     }
     bitmapMemo_[op] = s;
@@ -215,9 +209,7 @@ class Estimator {
         for (size_t i = 0; i < op->inputs.size() && v <= kMaxMeshVertices; ++i) v += input(i);
         break;
       case TypeIds::MeshMultiply:
-      case TypeIds::MeshMultiplyRandom:
-        v = capped(intParam(op, "copies")) * input(0);
-        break;
+      case TypeIds::MeshMultiplyRandom: v = capped(intParam(op, "copies")) * input(0); break;
       default:  // the modifiers that keep their input's vertices
         v = input(0);
         break;
@@ -272,9 +264,7 @@ class Estimator {
       case TypeIds::TextLineScroller:
         for (size_t i = 0; i < op->inputs.size(); ++i) n = std::max(n, inputLength(i));
         break;
-      case TypeIds::TextFromFloat:
-        n = kMaxFormattedLength;
-        break;
+      case TypeIds::TextFromFloat: n = kMaxFormattedLength; break;
       default:
         // A plain text: its own, or the text it is linked to (read by length,
         // never computed here).
@@ -296,12 +286,8 @@ class Estimator {
     if (it != renderMemo_.end()) return it->second;
     Size2 s;
     switch (op->typeId()) {
-      case TypeIds::RenderTarget:
-        s = intParam(op, "mode") == 0 ? screen_ : targetSize(op);
-        break;
-      case TypeIds::SceneToRender:
-        s = screen_;
-        break;
+      case TypeIds::RenderTarget: s = intParam(op, "mode") == 0 ? screen_ : targetSize(op); break;
+      case TypeIds::SceneToRender: s = screen_; break;
       case TypeIds::BitmapToRender:
         if (!op->inputs.empty() && op->inputs[0] && dynamic_cast<BitmapOperator*>(op->inputs[0]))
           s = bitmapSize(op->inputs[0]);
@@ -363,8 +349,7 @@ class Estimator {
       }
       case TypeIds::SceneToRender:
       case TypeIds::Layer2D:
-      case TypeIds::RenderMerge:
-        return;  // they draw into their output and hold no texture
+      case TypeIds::RenderMerge: return;  // they draw into their output and hold no texture
       default: {
         const Size2 s = renderSize(op);
         if (s.w > 0 && s.h > 0)

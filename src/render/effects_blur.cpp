@@ -19,8 +19,7 @@ namespace {
 
 // The first of two passes, from the input into `between`, which is then the
 // second pass's source. False when there is nothing to draw into.
-bool runFirstOfTwo(RenderSize size, const FullScreenPass& first, BorrowedTexture& between,
-                   FullScreenPass& second) {
+bool runFirstOfTwo(RenderSize size, const FullScreenPass& first, BorrowedTexture& between, FullScreenPass& second) {
   if (!between.get()) return false;
   gpu::runFullScreenPassInto(*between.get(), first);
   second.sources[0].texture = between.get()->colorTexture;
@@ -35,17 +34,20 @@ bool runFirstOfTwo(RenderSize size, const FullScreenPass& first, BorrowedTexture
 // The horizontal and the vertical pass; the step uniform is named after its
 // axis, at the same index in both lists.
 namespace glow_h {
+// clang-format off
 #define PELMAR_LIST(S, U) S(inputTexture, 0) U(glowFactor) U(stepH) U(offset)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
+// clang-format on
 const gpu::RegisteredProgram kProgram{"fxPS2Blur", nullptr, render_fx_ps2_blur_h_frag, kUniforms};
 }  // namespace glow_h
 namespace glow_v {
+// clang-format off
 #define PELMAR_LIST(S, U) S(inputTexture, 0) U(glowFactor) U(stepV) U(offset)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
-static_assert(int(glowFactor) == glow_h::glowFactor && int(stepV) == glow_h::stepH &&
-              int(offset) == glow_h::offset);
+// clang-format on
+static_assert(int(glowFactor) == glow_h::glowFactor && int(stepV) == glow_h::stepH && int(offset) == glow_h::offset);
 const gpu::RegisteredProgram kProgram{"fxPS2Blur", nullptr, render_fx_ps2_blur_v_frag, kUniforms};
 }  // namespace glow_v
 
@@ -78,20 +80,24 @@ void fxPS2Blur::update() {
 
 // The two passes, each with the direction named after it, at the same index.
 namespace directional_a {
+// clang-format off
 #define PELMAR_LIST(S, U) S(inputTexture, 0) U(directionA) U(scale) U(offset)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
-const gpu::RegisteredProgram kProgram{"RenderDirectionalBlur", nullptr,
-                                      render_render_directional_blur_a_frag, kUniforms};
+// clang-format on
+const gpu::RegisteredProgram kProgram{"RenderDirectionalBlur", nullptr, render_render_directional_blur_a_frag,
+                                      kUniforms};
 }  // namespace directional_a
 namespace directional_b {
+// clang-format off
 #define PELMAR_LIST(S, U) S(inputTexture, 0) U(directionB) U(scale) U(offset)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
+// clang-format on
 static_assert(int(directionB) == directional_a::directionA && int(scale) == directional_a::scale &&
               int(offset) == directional_a::offset);
-const gpu::RegisteredProgram kProgram{"RenderDirectionalBlur", nullptr,
-                                      render_render_directional_blur_b_frag, kUniforms};
+const gpu::RegisteredProgram kProgram{"RenderDirectionalBlur", nullptr, render_render_directional_blur_b_frag,
+                                      kUniforms};
 }  // namespace directional_b
 
 void RenderDirectionalBlur::update() {
@@ -138,13 +144,14 @@ void RenderDirectionalBlur::update() {
 // Both blurs read the same uniforms. The half blur's shader declares the
 // reference direction and does not read it: it is not set.
 namespace radial {
+// clang-format off
 #define PELMAR_LIST(S, U) S(inputTexture, 0) U(glowFactor) U(offset) U(stepV) U(center) U(scale) U(bias)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
-const gpu::RegisteredProgram kProgram{"RenderRadialBlur", nullptr, render_render_radial_blur_frag,
-                                      kUniforms};
-const gpu::RegisteredProgram kHalfProgram{"RenderHalfRadialBlur", nullptr,
-                                          render_render_half_radial_blur_frag, kUniforms};
+// clang-format on
+const gpu::RegisteredProgram kProgram{"RenderRadialBlur", nullptr, render_render_radial_blur_frag, kUniforms};
+const gpu::RegisteredProgram kHalfProgram{"RenderHalfRadialBlur", nullptr, render_render_half_radial_blur_frag,
+                                          kUniforms};
 }  // namespace radial
 
 namespace {
@@ -181,9 +188,8 @@ void RenderRadialBlur::update() {
   RenderOperator* in[1];
   if (!updateInputs(1, in)) return;
   drawPass(in[0]->outputSize(), radialPass(*in[0], radial::kProgram,
-                {param(kGlowFactor), param(kOffset),
-                 param(kStepDivisor), param(kCenter),
-                 param(kScale), param(kBias)}));
+                                           {param(kGlowFactor), param(kOffset), param(kStepDivisor), param(kCenter),
+                                            param(kScale), param(kBias)}));
 }
 
 void RenderHalfRadialBlur::update() {
@@ -191,9 +197,8 @@ void RenderHalfRadialBlur::update() {
   RenderOperator* in[1];
   if (!updateInputs(1, in)) return;
   drawPass(in[0]->outputSize(), radialPass(*in[0], radial::kHalfProgram,
-                {param(kGlowFactor), param(kOffset),
-                 param(kStepDivisor), param(kCenter),
-                 param(kScale), param(kBias)}));
+                                           {param(kGlowFactor), param(kOffset), param(kStepDivisor), param(kCenter),
+                                            param(kScale), param(kBias)}));
 }
 
 // ---------------------------------------------------------------------------
@@ -206,8 +211,7 @@ RenderSize fxResizeSize(int32_t width, int32_t height, int32_t contextLimit) {
 void fxResize::update() {
   markClean();
   // The size comes from the file: bounded by what GL can make.
-  size_ = fxResizeSize(param(kWidth)->getValue(), param(kHeight)->getValue(),
-                       maxRenderTextureSide());
+  size_ = fxResizeSize(param(kWidth)->getValue(), param(kHeight)->getValue(), maxRenderTextureSide());
   RenderOperator* in[1];
   if (!updateInputs(1, in)) return;
   apply();
@@ -232,8 +236,7 @@ void fxResize::apply() {
   pass.drawQuad = source != 0 && mipmaps_.set(chain, "mipmaps", this);
   pass.state = [this, source, revision] {
     // The chain is built again only when the input may have new pixels.
-    if (revision == 0 || source != chainSource_ || revision != chainRevision_)
-      gl().glGenerateMipmap(GL_TEXTURE_2D);
+    if (revision == 0 || source != chainSource_ || revision != chainRevision_) gl().glGenerateMipmap(GL_TEXTURE_2D);
     chainSource_ = source;
     chainRevision_ = revision;
     // The input keeps its own filter afterwards (the attribute bracket puts

@@ -15,9 +15,11 @@ namespace pelmar {
 // [channel mixer]
 
 namespace channel_mixer {
+// clang-format off
 #define PELMAR_LIST(S, U) S(inputTexture, 0) U(mulR) U(mulG) U(mulB) U(mulA) U(add)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
+// clang-format on
 const gpu::RegisteredProgram kProgram{"ChannelMixer", nullptr, render_channel_mixer_frag, kUniforms};
 }  // namespace channel_mixer
 
@@ -47,9 +49,11 @@ void ChannelMixer::apply() {
 // [contrast]
 
 namespace contrast {
+// clang-format off
 #define PELMAR_LIST(S, U) S(inputTexture, 0) U(factor) U(offset)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
+// clang-format on
 const gpu::RegisteredProgram kProgram{"fxContrast", nullptr, render_fx_contrast_frag, kUniforms};
 }  // namespace contrast
 
@@ -76,9 +80,11 @@ void fxContrast::apply() {
 // [displace 2d]
 
 namespace displace_2d {
+// clang-format off
 #define PELMAR_LIST(S, U) S(inputTexture1, 0) S(inputTexture2, 1) U(params1)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
+// clang-format on
 const gpu::RegisteredProgram kProgram{"fxDisplace2D", nullptr, render_fx_displace2d_frag, kUniforms};
 }  // namespace displace_2d
 
@@ -117,12 +123,13 @@ void fxDisplace2D::apply() {
 // [displace by height]
 
 namespace displace_height {
-#define PELMAR_LIST(S, U) \
-  S(inputTexture, 0) S(displaceTexture, 1) U(strength) U(radius) U(displaceTextureSize)
+// clang-format off
+#define PELMAR_LIST(S, U) S(inputTexture, 0) S(displaceTexture, 1) U(strength) U(radius) U(displaceTextureSize)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
-const gpu::RegisteredProgram kProgram{"RenderDisplace2DHeight", nullptr,
-                                      render_render_displace2d_height_frag, kUniforms};
+// clang-format on
+const gpu::RegisteredProgram kProgram{"RenderDisplace2DHeight", nullptr, render_render_displace2d_height_frag,
+                                      kUniforms};
 }  // namespace displace_height
 
 void RenderDisplace2DHeight::update() {

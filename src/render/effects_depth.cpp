@@ -29,9 +29,11 @@ FullScreenPass depthPass(const gpu::ProgramSource& source, float alpha, GLbitfie
 // [depth of field]
 
 namespace depth_of_field {
+// clang-format off
 #define PELMAR_LIST(S, U) S(inputTexture, 0) S(depthTexture, 1) S(blurTexture, 2) U(params)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
+// clang-format on
 const gpu::RegisteredProgram kProgram{"DepthOfField", nullptr, render_depth_of_field_frag, kUniforms};
 }  // namespace depth_of_field
 
@@ -53,9 +55,9 @@ void DepthOfField::apply() {
   pass.setup = [this](const gpu::GpuProgram& p) {
     float clip[2];
     param(kClipRange)->get(clip);
-    setUniform(p.uniform(depth_of_field::params),
-               Vec4{param(kFocusDistance)->getValue(),
-                    param(kFocusRange)->getValue(), clip[0], safeClipW(clip[0], clip[1])});
+    setUniform(
+        p.uniform(depth_of_field::params),
+        Vec4{param(kFocusDistance)->getValue(), param(kFocusRange)->getValue(), clip[0], safeClipW(clip[0], clip[1])});
   };
   drawPass(in[0]->outputSize(), pass);
 }
@@ -64,10 +66,12 @@ void DepthOfField::apply() {
 // [ambient occlusion]
 
 namespace ssao {
+// clang-format off
 #define PELMAR_LIST(S, U) \
   S(depthTexture, 0) U(textureSize) S(offsetTexture, 1) U(params) U(passes) U(kernelScale) U(initSum)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
+// clang-format on
 const gpu::RegisteredProgram kProgram{"RenderSSAO", nullptr, render_render_ssao_frag, kUniforms};
 }  // namespace ssao
 
@@ -91,8 +95,7 @@ void RenderSSAO::apply() {
     param(kClipRange)->get(clip);
     setUniform(p.uniform(ssao::textureSize), gpu::Vec2f{float(size.width), float(size.height)});
     setUniform(p.uniform(ssao::params), Vec4{0, 0, clip[0], safeClipW(clip[0], clip[1])});
-    setUniform(p.uniform(ssao::passes),
-               GLint(std::clamp(param(kPasses)->getValue(), 0, kMaxPasses)));
+    setUniform(p.uniform(ssao::passes), GLint(std::clamp(param(kPasses)->getValue(), 0, kMaxPasses)));
     setUniform(p.uniform(ssao::kernelScale), param(kKernelScale));
     setUniform(p.uniform(ssao::initSum), param(kInitSum));
   };
@@ -103,13 +106,14 @@ void RenderSSAO::apply() {
 // [motion blur]
 
 namespace motion_blur {
-#define PELMAR_LIST(S, U)                                                                       \
-  S(colorTexture, 0) S(depthTexture, 1) U(strength) U(maximalColor) U(textureSize) \
-  U(matWorldTProjection) U(matPreviousProjectionTWorld)
+// clang-format off
+#define PELMAR_LIST(S, U) \
+  S(colorTexture, 0)      \
+  S(depthTexture, 1) U(strength) U(maximalColor) U(textureSize) U(matWorldTProjection) U(matPreviousProjectionTWorld)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
-const gpu::RegisteredProgram kProgram{"RenderMotionBlur", nullptr, render_render_motion_blur_frag,
-                                      kUniforms};
+// clang-format on
+const gpu::RegisteredProgram kProgram{"RenderMotionBlur", nullptr, render_render_motion_blur_frag, kUniforms};
 }  // namespace motion_blur
 
 void RenderMotionBlur::update() {
@@ -141,11 +145,12 @@ void RenderMotionBlur::update() {
 // [depth to colour]
 
 namespace depth_to_color {
+// clang-format off
 #define PELMAR_LIST(S, U) S(depthTexture, 0) U(nearClip) U(farClip) U(begin) U(end)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
-const gpu::RegisteredProgram kProgram{"RenderDepthToColor", nullptr, render_render_depth_to_color_frag,
-                                      kUniforms};
+// clang-format on
+const gpu::RegisteredProgram kProgram{"RenderDepthToColor", nullptr, render_render_depth_to_color_frag, kUniforms};
 }  // namespace depth_to_color
 
 void RenderDepthToColor::update() {

@@ -80,18 +80,19 @@ void RenderFloodFill::insert(RenderOperator& insertion, bool clear) {
 // [simulation pass]
 
 namespace flood_fill {
-#define PELMAR_LIST(S, U)                                                                       \
-  S(previousStateTexture, 0) S(targetTexture, 1) S(propertyTexture, 2) U(speed) U(strengthFlood) \
-  U(strengthConcentration) U(radiusForGradient) U(sampleRadius) U(textureSize) U(persistency)    \
-  U(expansion) U(targetTextureFactor) U(insertThreshold) U(targetInsertFactor) U(colorFlow)
+// clang-format off
+#define PELMAR_LIST(S, U)                                                                                           \
+  S(previousStateTexture, 0)                                                                                        \
+  S(targetTexture, 1) S(propertyTexture, 2) U(speed) U(strengthFlood) U(strengthConcentration) U(radiusForGradient) \
+      U(sampleRadius) U(textureSize) U(persistency) U(expansion) U(targetTextureFactor) U(insertThreshold)          \
+          U(targetInsertFactor) U(colorFlow)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
-const gpu::RegisteredProgram kProgram{"RenderFloodFill", nullptr, render_render_flood_fill_frag,
-                                      kUniforms};
+// clang-format on
+const gpu::RegisteredProgram kProgram{"RenderFloodFill", nullptr, render_render_flood_fill_frag, kUniforms};
 }  // namespace flood_fill
 
-void RenderFloodFill::step(RenderOperator& target, RenderOperator& insertion,
-                           RenderOperator& property) {
+void RenderFloodFill::step(RenderOperator& target, RenderOperator& insertion, RenderOperator& property) {
   const RenderSize insertionSize = insertion.outputSize();
   FullScreenPass pass = gpu::opaqueNoDepthPass(&gpu::sharedProgram(flood_fill::kProgram), 0);
   pass.unitCount = 3;
@@ -101,13 +102,12 @@ void RenderFloodFill::step(RenderOperator& target, RenderOperator& insertion,
   pass.setup = [this, insertionSize](const gpu::GpuProgram& p) {
     setUniform(p.uniform(flood_fill::speed), param(kSpeed));
     setUniform(p.uniform(flood_fill::strengthFlood), param(kStrengthFlood));
-    setUniform(p.uniform(flood_fill::strengthConcentration),
-               param(kStrengthConcentration));
+    setUniform(p.uniform(flood_fill::strengthConcentration), param(kStrengthConcentration));
     setUniform(p.uniform(flood_fill::radiusForGradient), param(kRadiusForGradient));
     setUniform(p.uniform(flood_fill::sampleRadius), param(kSampleRadius));
     // An insertion image of size 0 would divide by zero in the shader.
-    setUniform(p.uniform(flood_fill::textureSize), gpu::Vec2f{float(std::max(insertionSize.width, 1)),
-                                                    float(std::max(insertionSize.height, 1))});
+    setUniform(p.uniform(flood_fill::textureSize),
+               gpu::Vec2f{float(std::max(insertionSize.width, 1)), float(std::max(insertionSize.height, 1))});
     setUniform(p.uniform(flood_fill::persistency), param(kPersistency));
     setUniform(p.uniform(flood_fill::expansion), param(kExpansion));
     setUniform(p.uniform(flood_fill::targetTextureFactor), param(kTargetTextureFactor));

@@ -30,9 +30,7 @@ LayerRect Layer2D::placement(RenderSize out, RenderSize in) {
   param(kScale)->get(scale);
 
   const float aspect = float(in.width) / float(in.height);
-  const int32_t base = param(kFitWidth)->getValue() != 0
-                           ? out.width
-                           : truncToInt32(float(out.height) * aspect);
+  const int32_t base = param(kFitWidth)->getValue() != 0 ? out.width : truncToInt32(float(out.height) * aspect);
   // Layer size in pixels; the centring offset is a whole number of pixels.
   const int32_t w = truncToInt32(float(base) * scale[0]);
   const int32_t h = truncToInt32(float(out.height) * scale[1]);
@@ -81,8 +79,8 @@ void Layer2D::onDraw() {
   const GLint dstRGB = param(kDstRGB)->getValue();
   const GLint srcAlpha = param(kSrcAlpha)->getValue();
   const GLint dstAlpha = param(kDstAlpha)->getValue();
-  if (gpu::isBlendFactor(srcRGB, false) && gpu::isBlendFactor(dstRGB, true) &&
-      gpu::isBlendFactor(srcAlpha, false) && gpu::isBlendFactor(dstAlpha, true))
+  if (gpu::isBlendFactor(srcRGB, false) && gpu::isBlendFactor(dstRGB, true) && gpu::isBlendFactor(srcAlpha, false) &&
+      gpu::isBlendFactor(dstAlpha, true))
     gl().glBlendFuncSeparate(GLenum(srcRGB), GLenum(dstRGB), GLenum(srcAlpha), GLenum(dstAlpha));
   const GLint equationRGB = param(kEquationRGB)->getValue();
   const GLint equationAlpha = param(kEquationAlpha)->getValue();
@@ -108,11 +106,12 @@ void Layer2D::onDraw() {
 // [render transform]
 
 namespace render_transform {
+// clang-format off
 #define PELMAR_LIST(S, U) S(colorTexture, 0) U(translation)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
-const gpu::RegisteredProgram kProgram{"RenderTransform", nullptr, render_render_transform_frag,
-                                      kUniforms};
+// clang-format on
+const gpu::RegisteredProgram kProgram{"RenderTransform", nullptr, render_render_transform_frag, kUniforms};
 }  // namespace render_transform
 
 void RenderTransform::update() {

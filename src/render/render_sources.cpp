@@ -18,9 +18,7 @@ namespace pelmar {
 // ---------------------------------------------------------------------------
 // [scene to render]
 
-SceneOperator* SceneToRender::scene() const {
-  return inputs.size() == 1 ? inputAs<SceneOperator>(this, 0) : nullptr;
-}
+SceneOperator* SceneToRender::scene() const { return inputs.size() == 1 ? inputAs<SceneOperator>(this, 0) : nullptr; }
 
 void SceneToRender::update() {
   if (!beginUpdate()) return;
@@ -45,8 +43,7 @@ void SceneToRender::onDraw() {
     const float white[4] = {1, 1, 1, 1};
     glMaterialfv(GL_FRONT, GL_EMISSION, white);
     glEnable(GL_LIGHTING);
-    gl().glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA,
-                             GL_ONE_MINUS_SRC_ALPHA);
+    gl().glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
   }
 
@@ -86,8 +83,7 @@ void BitmapToRender::update() {
   // The texture (a third more with its mip chain) and the rows of the upload
   // are charged before either exists; refused, there is no texture.
   const uint64_t texels = is2D ? bitmap.count() : uint64_t(w);
-  if (!uploadCharge_.set(texels * 4 + (mipmaps ? texels * 4 / 3 : 0) + bitmap.count() * 4, "texture upload",
-                         this)) {
+  if (!uploadCharge_.set(texels * 4 + (mipmaps ? texels * 4 / 3 : 0) + bitmap.count() * 4, "texture upload", this)) {
     glDeleteTextures(1, &bitmapTexture_);
     bitmapTexture_ = 0;
     size_ = {};

@@ -40,10 +40,8 @@ void RenderTarget::update() {
   if (!beginUpdate()) return;
   // The file may ask for more than the context can make; larger sides are
   // cut to the limit, sides that are not positive stay so and draw nothing.
-  size_ = renderTargetSize(param(kWidth)->getValue(), param(kHeight)->getValue(),
-                           maxRenderTextureSide());
-  if (texture_)
-    texture_->setSamples(clampedSamples(), param(kLinearFilter)->getValue() != 0);
+  size_ = renderTargetSize(param(kWidth)->getValue(), param(kHeight)->getValue(), maxRenderTextureSide());
+  if (texture_) texture_->setSamples(clampedSamples(), param(kLinearFilter)->getValue() != 0);
   content_ = gpu::nextContentRevision();
 }
 
@@ -158,8 +156,7 @@ uint64_t RenderMerge::contentRevision() {
   if (target->contentRevision() != targetAtDraw_) return 0;
   // The depth comes from the second input when it has its own.
   RenderOperator* second = renderInput(1);
-  if (second && second->depthTexture() != 0 &&
-      (secondAtDraw_ == 0 || second->contentRevision() != secondAtDraw_))
+  if (second && second->depthTexture() != 0 && (secondAtDraw_ == 0 || second->contentRevision() != secondAtDraw_))
     return 0;
   return content_;
 }

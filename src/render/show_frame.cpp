@@ -42,8 +42,7 @@ void drawRoot(RenderOperator& root) {
   memory::OwnerScope owner(&root);
   try {
     root.draw();
-  } catch (const MemoryRefused&) {
-  }
+  } catch (const MemoryRefused&) {}
 }
 
 }  // namespace
@@ -92,8 +91,8 @@ void drawProgressFrame(const Graph& graph, float p, int screenWidth, int screenH
   // for the first show frame after it: the clear colour, the enables, the
   // depth function, the polygon mode, the current colour and matrix mode,
   // and the program in use.
-  gpu::AttribScope saved(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT |
-                         GL_POLYGON_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT);
+  gpu::AttribScope saved(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_POLYGON_BIT |
+                         GL_CURRENT_BIT | GL_TRANSFORM_BIT);
   gpu::ProgramScope program(0);
   glClearColor(0, 0, 0, 0);
   glDisable(GL_LIGHTING);

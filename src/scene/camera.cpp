@@ -63,10 +63,8 @@ void Camera::drawPass(SceneRenderContext& context) {
     textureMatrix.emplace(GL_TEXTURE, true);
     modelview.emplace(GL_MODELVIEW, true);
 
-    const Vec3 eye = add(param(kPosition)->get(),
-                         param(kPositionOffset)->get());
-    const Vec3 centre = add(param(kTarget)->get(),
-                            param(kTargetOffset)->get());
+    const Vec3 eye = add(param(kPosition)->get(), param(kPositionOffset)->get());
+    const Vec3 centre = add(param(kTarget)->get(), param(kTargetOffset)->get());
     Vec3 d = sub(centre, eye);
     normalize(d);
     const Vec3 upVector = rotateAroundAxis(up_, d, param(kRoll)->getValue());
@@ -85,8 +83,7 @@ void Camera::drawPass(SceneRenderContext& context) {
     Matrix4 inverseView = view, inverseProjection = frustumMatrix;
     invertRigid(inverseView);
     invertPerspective(inverseProjection);
-    DemoContext::instance().setCameraMatrices(registryId_, frustumMatrix * view,
-                                              inverseView * inverseProjection);
+    DemoContext::instance().setCameraMatrices(registryId_, frustumMatrix * view, inverseView * inverseProjection);
   }
 
   input->render(context);

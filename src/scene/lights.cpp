@@ -45,9 +45,7 @@ void ShadowMap::bind() {
     gpu::bindDiscardOutput();
 }
 
-RenderSize ShadowMap::targetSize() {
-  return texture_ ? RenderSize{texture_->width, texture_->height} : RenderSize{};
-}
+RenderSize ShadowMap::targetSize() { return texture_ ? RenderSize{texture_->width, texture_->height} : RenderSize{}; }
 
 GLuint ShadowMap::depthTexture() { return texture_ ? texture_->depthTexture : 0; }
 
@@ -139,9 +137,7 @@ int32_t shadowMapSide(int32_t requested, int32_t contextLimit) {
   return std::min({requested, contextLimit, kLargestSide});
 }
 
-int32_t SceneSpotLight::mapSize() {
-  return shadowMapSide(param(kShadowMapSize)->getValue(), maxRenderTextureSide());
-}
+int32_t SceneSpotLight::mapSize() { return shadowMapSide(param(kShadowMapSize)->getValue(), maxRenderTextureSide()); }
 
 void SceneSpotLight::applyLight() {
   if (param(kEnabled)->getValue() == 0) return;
@@ -162,8 +158,7 @@ void SceneSpotLight::applyLight() {
   // enabled and again when its size or offsets were changed (castShadow
   // alone keeps it). Making it binds nothing and changes no GL state: the
   // shadow pass sets up depth testing and the offsets each time it runs.
-  const int32_t revisions[3] = {param(kShadowMapSize)->revision(),
-                                param(kOffsetFactor)->revision(),
+  const int32_t revisions[3] = {param(kShadowMapSize)->revision(), param(kOffsetFactor)->revision(),
                                 param(kOffsetUnits)->revision()};
   if (shadowMapsMade_ > 0 && std::equal(revisions, revisions + 3, madeRevisions_)) return;
   std::copy(revisions, revisions + 3, madeRevisions_);

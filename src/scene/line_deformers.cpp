@@ -26,16 +26,18 @@ namespace pelmar {
 // The eight vectors and the eight floats are set in loops: each group stands
 // in the list in the order of its parameters.
 namespace twisted_lines {
-#define PELMAR_LIST(S, U)                                                                        \
-  U(offsetA) U(scaleA) U(frequencyA) U(phaseA) U(offsetB) U(scaleB) U(frequencyB) U(phaseB)       \
-  U(lineColor) U(scatterFrequency) U(scatterStrength) U(pointSizeScale) U(pointSizeRangeMin)      \
-  U(pointSizeRangeMax) U(pathShift) U(pathDelta) U(variationOffset) U(variationScale)             \
-  U(matCameraTObject) S(colorMap, 0) U(fogEnabled)
+// clang-format off
+#define PELMAR_LIST(S, U)                                                                                         \
+  U(offsetA)                                                                                                      \
+  U(scaleA) U(frequencyA) U(phaseA) U(offsetB) U(scaleB) U(frequencyB) U(phaseB) U(lineColor) U(scatterFrequency) \
+      U(scatterStrength) U(pointSizeScale) U(pointSizeRangeMin) U(pointSizeRangeMax) U(pathShift) U(pathDelta)    \
+          U(variationOffset) U(variationScale) U(matCameraTObject) S(colorMap, 0) U(fogEnabled)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
+// clang-format on
 static_assert(phaseB == offsetA + 7 && variationScale == scatterStrength + 7);
-const gpu::RegisteredProgram kProgram{"SceneTwistedLines", scene_twisted_lines_vert,
-                                      scene_twisted_lines_frag, kUniforms};
+const gpu::RegisteredProgram kProgram{"SceneTwistedLines", scene_twisted_lines_vert, scene_twisted_lines_frag,
+                                      kUniforms};
 }  // namespace twisted_lines
 
 void SceneTwistedLines::update() {
@@ -54,7 +56,7 @@ void SceneTwistedLines::drawPass(SceneRenderContext& context) {
 
   ProgramDrawScope scope(program);
   const ParamKey<ParamKind::Vector4Float> vectors[] = {kOffsetA, kScaleA, kFrequencyA, kPhaseA,
-                         kOffsetB, kScaleB, kFrequencyB, kPhaseB};
+                                                       kOffsetB, kScaleB, kFrequencyB, kPhaseB};
   float v[4];
   for (int i = 0; i < 8; ++i) {
     param(vectors[i])->get(v);
@@ -65,10 +67,10 @@ void SceneTwistedLines::drawPass(SceneRenderContext& context) {
   gpu::setUniform(program.uniform(lineColor), Vec4{float(color[0]), float(color[1]), float(color[2]), float(color[3])});
   param(kScatterFrequency)->get(v);
   gpu::setUniform(program.uniform(scatterFrequency), Vec4{v[0], v[1], v[2], v[3]});
-  const ParamKey<ParamKind::Float> floats[] = {kScatterStrength, kPointSizeScale, kPointSizeRangeMin, kPointSizeRangeMax,
-                        kPathShift,       kPathDelta,      kVariationOffset,   kVariationScale};
-  for (int i = 0; i < 8; ++i)
-    gpu::setUniform(program.uniform(scatterStrength + i), param(floats[i])->getValue());
+  const ParamKey<ParamKind::Float> floats[] = {kScatterStrength,   kPointSizeScale, kPointSizeRangeMin,
+                                               kPointSizeRangeMax, kPathShift,      kPathDelta,
+                                               kVariationOffset,   kVariationScale};
+  for (int i = 0; i < 8; ++i) gpu::setUniform(program.uniform(scatterStrength + i), param(floats[i])->getValue());
   gpu::setUniform(program.uniform(matCameraTObject), readMatrix(GL_MODELVIEW_MATRIX));
   gpu::setUniform(program.uniform(fogEnabled), GLint(glIsEnabled(GL_FOG) ? 1 : 0));
   glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
@@ -86,9 +88,7 @@ void SceneTwistedLines::drawPass(SceneRenderContext& context) {
 // ---------------------------------------------------------------------------
 // [wire deformer: axis and spline texture]
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // One program per gloss setting: each deformer uses the one its own setting
 // names, so a change of that setting shows at once and deformers with
@@ -96,18 +96,23 @@ namespace {
 // The gloss program reads one sampler more, listed last so that the names
 // both have share their indices.
 namespace wire_deform {
-#define PELMAR_WIRE_LIST(S, U)                                                                    \
-  S(splineDataTexture2, 2) U(mapAxisTObject) U(upAxis) U(uStart) U(uLength) U(resolution)         \
-  U(splineValueRange) U(scale) U(deltaScale) U(rotation) U(deltaRotation) U(deltaOrigin)          \
-  U(matCameraTObject) U(matObjectTCamera) S(colorMap, 0) U(fogEnabled)
+// clang-format off
+#define PELMAR_WIRE_LIST(S, U)                                                                               \
+  S(splineDataTexture2, 2)                                                                                   \
+  U(mapAxisTObject)                                                                                          \
+  U(upAxis)                                                                                                  \
+  U(uStart) U(uLength) U(resolution) U(splineValueRange) U(scale) U(deltaScale) U(rotation) U(deltaRotation) \
+      U(deltaOrigin) U(matCameraTObject) U(matObjectTCamera) S(colorMap, 0) U(fogEnabled)
 PELMAR_UNIFORMS(PELMAR_WIRE_LIST)
-const gpu::RegisteredProgram kProgram{"SceneWireDeform", scene_wire_deform_vert,
-                                      scene_wire_deform_frag, kUniforms};
+// clang-format on
+const gpu::RegisteredProgram kProgram{"SceneWireDeform", scene_wire_deform_vert, scene_wire_deform_frag, kUniforms};
 }  // namespace wire_deform
 namespace wire_deform_gloss {
+// clang-format off
 #define PELMAR_LIST(S, U) PELMAR_WIRE_LIST(S, U) S(glossMap, 1)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
+// clang-format on
 #undef PELMAR_WIRE_LIST
 const gpu::RegisteredProgram kProgram{"SceneWireDeform (gloss map)", scene_wire_deform_vert,
                                       scene_wire_deform_gloss_frag, kUniforms};

@@ -14,13 +14,10 @@ namespace pelmar {
 namespace {
 constexpr GLsizei kStride = sizeof(MeshVertex);
 
-const char* at(const MeshVertex* first, size_t offset) {
-  return reinterpret_cast<const char*>(first) + offset;
-}
+const char* at(const MeshVertex* first, size_t offset) { return reinterpret_cast<const char*>(first) + offset; }
 }  // namespace
 
-void drawVertexRun(const SceneRenderContext& context, const MeshVertex* first, int32_t count,
-                   GLenum primitive) {
+void drawVertexRun(const SceneRenderContext& context, const MeshVertex* first, int32_t count, GLenum primitive) {
   if (count <= 0) return;
   const GLEntryPoints& g = gl();
   glVertexPointer(3, GL_FLOAT, kStride, at(first, offsetof(MeshVertex, position)));
@@ -62,9 +59,7 @@ void drawVertexRun(const SceneRenderContext& context, const MeshVertex* first, i
   }
 }
 
-MeshOperator* MeshToScene::mesh() const {
-  return inputs.size() == 1 ? inputAs<MeshOperator>(this, 0) : nullptr;
-}
+MeshOperator* MeshToScene::mesh() const { return inputs.size() == 1 ? inputAs<MeshOperator>(this, 0) : nullptr; }
 
 void MeshToScene::update() {
   if (!beginUpdate()) return;
@@ -92,10 +87,9 @@ void MeshToScene::drawPass(SceneRenderContext& context) {
 
   const MeshData& data = source->mesh();
   // The runs must lie inside the array; a record that breaks that is not drawn.
-  const int64_t total = meshVertexTotal(data.pointCount, data.lineCount, data.triangleCount,
-                                        data.quadCount);
-  if (data.pointCount < 0 || data.lineCount < 0 || data.triangleCount < 0 ||
-      data.quadCount < 0 || total > int64_t(data.vertices.size()))
+  const int64_t total = meshVertexTotal(data.pointCount, data.lineCount, data.triangleCount, data.quadCount);
+  if (data.pointCount < 0 || data.lineCount < 0 || data.triangleCount < 0 || data.quadCount < 0 ||
+      total > int64_t(data.vertices.size()))
     return;
 
   // The runs select client units for their coordinate arrays; the server

@@ -15,8 +15,7 @@ class MeshOperator;
 
 // Draws `count` vertices starting at `first` as `primitive`; nothing for a
 // count of 0 or less. The vertex, normal and colour arrays must be enabled.
-void drawVertexRun(const SceneRenderContext& context, const MeshVertex* first, int32_t count,
-                   GLenum primitive);
+void drawVertexRun(const SceneRenderContext& context, const MeshVertex* first, int32_t count, GLenum primitive);
 
 class MeshToScene : public SceneOperator {
   PELMAR_OPERATOR(MeshToScene)

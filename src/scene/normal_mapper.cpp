@@ -15,22 +15,24 @@
 
 namespace pelmar {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 namespace normal_mapper {
-#define PELMAR_LIST(S, U)                                                                   \
-  S(base, 0) S(normalMap, 1) U(parallaxScale) U(vertexColorIntensity) U(numLights) U(scale) \
-  U(lightProjTCamera) U(shadowEnabled) S(ShadowMap0, 2) S(ShadowMap1, 3) S(ShadowMap2, 4)   \
-  U(fogEnabled)
+// clang-format off
+#define PELMAR_LIST(S, U)                                                                                             \
+  S(base, 0)                                                                                                          \
+  S(normalMap, 1) U(parallaxScale) U(vertexColorIntensity) U(numLights) U(scale) U(lightProjTCamera) U(shadowEnabled) \
+      S(ShadowMap0, 2) S(ShadowMap1, 3) S(ShadowMap2, 4) U(fogEnabled)
 PELMAR_UNIFORMS(PELMAR_LIST)
 #undef PELMAR_LIST
+// clang-format on
+// clang-format off
 #define PELMAR_LIST(A) A(tangent) A(binormal)
 PELMAR_ATTRIBUTES(PELMAR_LIST)
 #undef PELMAR_LIST
-const gpu::RegisteredProgram kProgram{"SceneNormalMapper", scene_normal_mapper_vert,
-                                      scene_normal_mapper_frag, kUniforms, kAttributes};
+// clang-format on
+const gpu::RegisteredProgram kProgram{"SceneNormalMapper", scene_normal_mapper_vert, scene_normal_mapper_frag,
+                                      kUniforms, kAttributes};
 }  // namespace normal_mapper
 
 namespace {
@@ -86,7 +88,7 @@ void SceneNormalMapper::drawPass(SceneRenderContext& context) {
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
   const float parallax = param(kParallax)->getValue();
   gpu::setUniform(program.uniform(normal_mapper::parallaxScale),
-             gpu::Vec2f{parallax, h > 0 ? parallax * float(w) / float(h) : parallax});
+                  gpu::Vec2f{parallax, h > 0 ? parallax * float(w) / float(h) : parallax});
   gpu::setUniform(program.uniform(normal_mapper::vertexColorIntensity), param(kVertexColorIntensity)->getValue());
   gpu::setUniform(program.uniform(normal_mapper::numLights), GLint(context.lightCount));
   gpu::setUniform(program.uniform(normal_mapper::fogEnabled), GLint(glIsEnabled(GL_FOG) ? 1 : 0));

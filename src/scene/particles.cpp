@@ -20,10 +20,9 @@
 
 namespace pelmar {
 
-namespace {
-
-}  // namespace
-
+// The uniform lists stay as written: clang-format cannot settle on a layout
+// for a macro list that spans lines.
+// clang-format off
 namespace dust {
 #define PELMAR_LIST(S, U)                                                                         \
   U(gridSize) U(offset) U(focusDistance) U(focusRange) U(textureCells) U(waveOffset)              \
@@ -49,14 +48,13 @@ PELMAR_ATTRIBUTES(PELMAR_LIST)
 const gpu::RegisteredProgram kProgram{"SceneParticleSphere", scene_particle_sphere_vert, nullptr,
                                       kUniforms, kAttributes};
 }  // namespace particle_sphere
+// clang-format on
 
 namespace {
 
 Vec3 vec3Param(const Operator& op, ParamKey<ParamKind::Vector3Float> key) { return op.param(key)->get(); }
 
-void vec2Param(const Operator& op, ParamKey<ParamKind::Vector2Float> key, float out[2]) {
-  op.param(key)->get(out);
-}
+void vec2Param(const Operator& op, ParamKey<ParamKind::Vector2Float> key, float out[2]) { op.param(key)->get(out); }
 
 }  // namespace
 
@@ -81,13 +79,11 @@ void ParticleQuads::draw(GLint addLocation, GLint valueLocation) const {
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, stride, base + offsetof(QuadVertex, x));
   if (addLocation >= 0) {
-    g.glVertexAttribPointer(GLuint(addLocation), 2, GL_FLOAT, GL_FALSE, stride,
-                            base + offsetof(QuadVertex, addX));
+    g.glVertexAttribPointer(GLuint(addLocation), 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(QuadVertex, addX));
     g.glEnableVertexAttribArray(GLuint(addLocation));
   }
   if (valueLocation >= 0) {
-    g.glVertexAttribPointer(GLuint(valueLocation), 1, GL_FLOAT, GL_FALSE, stride,
-                            base + offsetof(QuadVertex, value));
+    g.glVertexAttribPointer(GLuint(valueLocation), 1, GL_FLOAT, GL_FALSE, stride, base + offsetof(QuadVertex, value));
     g.glEnableVertexAttribArray(GLuint(valueLocation));
   }
   glDrawArrays(GL_QUADS, 0, GLsizei(vertices_.size()));
@@ -213,9 +209,7 @@ void SceneDustParticles::dropOutput() {
   quads_ = {};
 }
 
-uint64_t SceneDustParticles::heldBytes() const {
-  return particles_.capacity() * sizeof(Particle) + quads_.heldBytes();
-}
+uint64_t SceneDustParticles::heldBytes() const { return particles_.capacity() * sizeof(Particle) + quads_.heldBytes(); }
 
 uint64_t SceneParticleSphere::heldBytes() const {
   return particles_.capacity() * sizeof(Particle) + attractors_.capacity() * sizeof(Vec3) + quads_.heldBytes();

@@ -37,8 +37,7 @@ void StateOperator::drawPass(SceneRenderContext& context) {
   update();
   if (inputCount_ == Inputs::ExactlyOne && inputs.size() != 1) return;
   if (inputs.empty()) return;
-  const bool applies = context.pass == PassDraw ||
-                       (context.pass == PassShadow && passes_ == Passes::ShadowAndDraw);
+  const bool applies = context.pass == PassDraw || (context.pass == PassShadow && passes_ == Passes::ShadowAndDraw);
   std::optional<gpu::AttribScope> all;
   if (applies && bracket_ == Bracket::AllInputs) {
     all.emplace(mask_);
@@ -106,8 +105,7 @@ void SceneOperator::renderShadowMap(SceneRenderContext& context, int32_t index) 
     // map does not roll.
     const float forward[3] = {float(double(look.x) - double(p.x)), float(double(look.y) - double(p.y)),
                               float(double(look.z) - double(p.z))};
-    const float forwardLength =
-        std::sqrt(forward[0] * forward[0] + forward[1] * forward[1] + forward[2] * forward[2]);
+    const float forwardLength = std::sqrt(forward[0] * forward[0] + forward[1] * forward[1] + forward[2] * forward[2]);
     // |forward x (0, 1, 0)| = |(-forward.z, 0, forward.x)|, relative to |forward|.
     const float sideways = std::sqrt(forward[0] * forward[0] + forward[2] * forward[2]);
     const bool alongY = !(sideways > kParallelEpsilon * forwardLength);

@@ -33,7 +33,7 @@ struct LightSlot {
   bool shadowEnabled = false;
   int32_t shadowMapSize = 1024;
   gpu::OutputTarget* shadowTarget = nullptr;  // not owned
-  Matrix4 shadowMatrix = kIdentity;      // light projection x light view
+  Matrix4 shadowMatrix = kIdentity;           // light projection x light view
   // Polygon offset of the light's depth pass.
   float offsetFactor = 0;
   float offsetUnits = 0;
@@ -112,9 +112,7 @@ class SceneOperator : public Operator {
   // Input i as a scene operator; null when missing or of another family.
   SceneOperator* sceneInput(size_t i) const { return inputAs<SceneOperator>(this, i); }
   // Exactly one input, and it is a scene operator: that input, else null.
-  SceneOperator* singleSceneInput() const {
-    return inputs.size() == 1 ? sceneInput(0) : nullptr;
-  }
+  SceneOperator* singleSceneInput() const { return inputs.size() == 1 ? sceneInput(0) : nullptr; }
   // Updates every dirty input, in order.
   void updateDirtyInputs();
   // A class that draws with its own program draws nothing of its own in the

@@ -48,8 +48,8 @@ void Material::applyState() {
     const GLint dstRGB = param(kBlendDstRGB)->getValue();
     const GLint srcAlpha = param(kBlendSrcAlpha)->getValue();
     const GLint dstAlpha = param(kBlendDstAlpha)->getValue();
-    if (gpu::isBlendFactor(srcRGB, false) && gpu::isBlendFactor(dstRGB, true) &&
-        gpu::isBlendFactor(srcAlpha, false) && gpu::isBlendFactor(dstAlpha, true))
+    if (gpu::isBlendFactor(srcRGB, false) && gpu::isBlendFactor(dstRGB, true) && gpu::isBlendFactor(srcAlpha, false) &&
+        gpu::isBlendFactor(dstAlpha, true))
       gl().glBlendFuncSeparate(GLenum(srcRGB), GLenum(dstRGB), GLenum(srcAlpha), GLenum(dstAlpha));
     glEnable(GL_BLEND);
   }
@@ -117,8 +117,7 @@ void DrawStyle::applyState() {
       face = GL_FRONT_AND_BACK;
       culling = false;
       break;
-    default:
-      break;
+    default: break;
   }
   const int32_t polygonMode = param(kPolygonMode)->getValue();
   glPolygonMode(face, polygonMode == 0 ? GL_POINT : polygonMode == 1 ? GL_LINE : GL_FILL);
@@ -133,8 +132,7 @@ void DrawStyle::applyState() {
     glDisable(GL_ALPHA_TEST);
   // Values GL refuses are not sent; GL would keep what it had.
   const GLint alphaFunc = param(kAlphaFunc)->getValue();
-  if (gpu::isCompareFunction(alphaFunc))
-    glAlphaFunc(GLenum(alphaFunc), param(kAlphaRef)->getValue());
+  if (gpu::isCompareFunction(alphaFunc)) glAlphaFunc(GLenum(alphaFunc), param(kAlphaRef)->getValue());
   const float lineWidth = param(kLineWidth)->getValue();
   if (lineWidth > 0) glLineWidth(lineWidth);
 }
@@ -170,11 +168,8 @@ void ZBuffer::applyState() {
       glDepthMask(GL_FALSE);
       glEnable(GL_DEPTH_TEST);
       break;
-    case 2:
-      glDisable(GL_DEPTH_TEST);
-      break;
-    default:
-      break;
+    case 2: glDisable(GL_DEPTH_TEST); break;
+    default: break;
   }
   const GLint depthFunc = param(kDepthFunc)->getValue();
   if (gpu::isCompareFunction(depthFunc)) glDepthFunc(GLenum(depthFunc));

@@ -29,8 +29,7 @@ class Material : public StateOperator {
   static constexpr auto kBlend = paramKey<kParams_Material, "blend">();
 
   // Shadow and draw passes: the state is set and restored around each input.
-  Material()
-      : StateOperator(Passes::ShadowAndDraw, Bracket::EachInput, Inputs::Any, GL_ALL_ATTRIB_BITS) {
+  Material() : StateOperator(Passes::ShadowAndDraw, Bracket::EachInput, Inputs::Any, GL_ALL_ATTRIB_BITS) {
     initParams(kParams);
   }
 
@@ -63,8 +62,7 @@ class DrawStyle : public StateOperator {
   static constexpr auto kAlphaRef = paramKey<kParams_DrawStyle, "alphaRef">();
   static constexpr auto kLineWidth = paramKey<kParams_DrawStyle, "lineWidth">();
 
-  DrawStyle()
-      : StateOperator(Passes::ShadowAndDraw, Bracket::EachInput, Inputs::Any, GL_ALL_ATTRIB_BITS) {
+  DrawStyle() : StateOperator(Passes::ShadowAndDraw, Bracket::EachInput, Inputs::Any, GL_ALL_ATTRIB_BITS) {
     initParams(kParams);
   }
 
@@ -82,9 +80,7 @@ class Fog : public StateOperator {
   static constexpr auto kEnd = paramKey<kParams_Fog, "end">();
 
   // Fog is switched on for the draw pass only, once around all inputs.
-  Fog()
-      : StateOperator(Passes::DrawOnly, Bracket::AllInputs, Inputs::Any,
-                      GL_HINT_BIT | GL_ENABLE_BIT | GL_FOG_BIT) {
+  Fog() : StateOperator(Passes::DrawOnly, Bracket::AllInputs, Inputs::Any, GL_HINT_BIT | GL_ENABLE_BIT | GL_FOG_BIT) {
     initParams(kParams);
   }
 
@@ -99,9 +95,7 @@ class ZBuffer : public StateOperator {
   static constexpr auto kDepthFunc = paramKey<kParams_ZBuffer, "depthFunc">();
 
   // Draw pass: 0 test and write, 1 test only, 2 no test, other as it is.
-  ZBuffer()
-      : StateOperator(Passes::DrawOnly, Bracket::EachInput, Inputs::ExactlyOne,
-                      GL_ALL_ATTRIB_BITS) {
+  ZBuffer() : StateOperator(Passes::DrawOnly, Bracket::EachInput, Inputs::ExactlyOne, GL_ALL_ATTRIB_BITS) {
     initParams(kParams);
   }
 

@@ -15,8 +15,7 @@ namespace {
 
 // The input under `matrix`, with the accumulated scale multiplied by `scale`
 // for the subtree; matrix and context are as before afterwards.
-void renderTransformed(SceneOperator& input, const Matrix4& matrix, const Vec3& scale,
-                       SceneRenderContext& context) {
+void renderTransformed(SceneOperator& input, const Matrix4& matrix, const Vec3& scale, SceneRenderContext& context) {
   updateIfDirty(&input);
   const Vec3 saved = context.accumulatedScale;
   context.accumulatedScale = {saved.x * scale.x, saved.y * scale.y, saved.z * scale.z};
@@ -43,8 +42,7 @@ void SceneTransform::update() {
   Matrix4 fromPivot = toPivot;
   invertRigid(fromPivot);
   // T(translation) T(pivot) R T(-pivot) T(pivot) S T(-pivot), left to right.
-  matrix_ = translation(param(kTranslation)->get()) * toPivot *
-            rotationFromEuler(param(kRotation)->get()) * fromPivot *
+  matrix_ = translation(param(kTranslation)->get()) * toPivot * rotationFromEuler(param(kRotation)->get()) * fromPivot *
             toPivot * scaling(param(kScale)->get()) * fromPivot;
 }
 
@@ -63,9 +61,7 @@ void SceneTransformUV::update() {
   if (!input) return;
   updateIfDirty(input);
   unit_ = param(kUnit)->getValue();
-  matrix_ = composeTRS(param(kTranslation)->get(),
-                       param(kRotation)->get(),
-                       param(kScale)->get());
+  matrix_ = composeTRS(param(kTranslation)->get(), param(kRotation)->get(), param(kScale)->get());
 }
 
 void SceneTransformUV::drawPass(SceneRenderContext& context) {
@@ -172,8 +168,7 @@ void SceneMultiply::update() {
   if (n > kMaxCopies) n = kMaxCopies;
 
   copyScale_ = param(kScaleStep)->get();
-  const Matrix4 step = composeTRS(param(kTranslationStep)->get(),
-                                  param(kRotationStep)->get(), copyScale_);
+  const Matrix4 step = composeTRS(param(kTranslationStep)->get(), param(kRotationStep)->get(), copyScale_);
   copies_.assign(size_t(n), kIdentity);
   for (size_t i = 1; i < copies_.size(); ++i) copies_[i] = copies_[i - 1] * step;
 }

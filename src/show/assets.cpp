@@ -40,9 +40,7 @@ std::string resolvePath(const std::string& dir, const std::string& path) {
   return (std::filesystem::path(dir) / path).string();
 }
 
-std::string directoryOf(const std::string& path) {
-  return std::filesystem::path(path).parent_path().string();
-}
+std::string directoryOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
 std::string checkPng(const std::vector<uint8_t>& png) {
   png_image image{};
@@ -203,9 +201,7 @@ SourceValue meshToSource(const MeshRecord& m) {
 
 namespace {
 
-std::string at(const SourceValue& v, const std::string& msg) {
-  return "line " + std::to_string(v.line) + ": " + msg;
-}
+std::string at(const SourceValue& v, const std::string& msg) { return "line " + std::to_string(v.line) + ": " + msg; }
 
 bool toInt(const SourceValue& v, int32_t& out) {
   if (v.type != SourceValue::Type::Int || v.integer < INT32_MIN || v.integer > INT32_MAX) return false;

@@ -62,13 +62,14 @@ class Checker {
       std::vector<std::string_view> known;
       for (const auto& [name, entry] : ids_)
         if (entry.graph == graph) known.push_back(name);
-      st_.error(line, where, what + " names " + quoteString(id) + ", but no operator has that id" +
-                                 didYouMean(id, known));
+      st_.error(line, where,
+                what + " names " + quoteString(id) + ", but no operator has that id" + didYouMean(id, known));
       return nullptr;
     }
     if (it->second.graph != graph) {
-      st_.error(line, where, what + " names " + quoteString(id) + ", which is in " + kGraphNames[it->second.graph] +
-                                 ", not in " + kGraphNames[graph]);
+      st_.error(line, where,
+                what + " names " + quoteString(id) + ", which is in " + kGraphNames[it->second.graph] + ", not in " +
+                    kGraphNames[graph]);
       return nullptr;
     }
     return it->second.op;
@@ -89,7 +90,8 @@ class Checker {
       switch (l.kind) {
         case ParamKind::Int:
         case ParamKind::Float:
-          if (!isFloatFamily(c)) need = "an int or float link needs a float operator (FloatOperator, Add, LocalTime, ...)";
+          if (!isFloatFamily(c))
+            need = "an int or float link needs a float operator (FloatOperator, Add, LocalTime, ...)";
           break;
         case ParamKind::Vector2Int:
         case ParamKind::Vector2Float:
@@ -233,9 +235,9 @@ class Checker {
       if (!reads && isAdapter(from)) continue;
       sh.next[size_t(node[from])].push_back(node[to]);
       const Link& l = crossLinks_[graph][i];
-      sh.links[{node[from], node[to]}] = {l.line, (graph == 0 ? "links[" : "loadingScreen.links[") +
-                                                      std::to_string(crossIndex_[graph][i]) + "]",
-                                          "the link from " + quoteString(l.sourceId) + " to " + quoteString(l.targetId)};
+      sh.links[{node[from], node[to]}] = {
+          l.line, (graph == 0 ? "links[" : "loadingScreen.links[") + std::to_string(crossIndex_[graph][i]) + "]",
+          "the link from " + quoteString(l.sourceId) + " to " + quoteString(l.targetId)};
     }
 
     // The same judgement as the player's loader (graph/graph_shape.h).
@@ -255,8 +257,9 @@ class Checker {
                       " dependency paths downstream; the player refuses graphs this costly to invalidate");
         break;
       case ShapeProblem::ManyPathsInAll:
-        st_.error(0, kGraphNames[graph], "more than " + std::to_string(kMaxTotalWalk) +
-                                             " dependency paths in all; the player refuses graphs this costly to update");
+        st_.error(0, kGraphNames[graph],
+                  "more than " + std::to_string(kMaxTotalWalk) +
+                      " dependency paths in all; the player refuses graphs this costly to update");
         break;
     }
     (void)g;
@@ -340,15 +343,16 @@ class Checker {
             continue;
           }
           auto x = floatFromValue(*f);
-          if (!x) st_.error(f->line, cw, std::string("\"") + names[k] + "\" must be a number, got " + brief(*f));
-          else *fields[k] = *x;
+          if (!x)
+            st_.error(f->line, cw, std::string("\"") + names[k] + "\" must be a number, got " + brief(*f));
+          else
+            *fields[k] = *x;
         }
         for (const auto& m : cv.members)
           if (m.first != "operator" && std::find(std::begin(names), std::end(names), m.first) == std::end(names))
             st_.error(m.second.line, cw, "unknown field " + quoteString(m.first));
         clip.id = op->text;
-        if (OpNode* target = find(op->text, 0, op->line, cw, "clip"))
-          clip.number = target->number;
+        if (OpNode* target = find(op->text, 0, op->line, cw, "clip")) clip.number = target->number;
         track.clips.push_back(std::move(clip));
       }
       show_.timeline.push_back(std::move(track));
@@ -366,9 +370,12 @@ class Checker {
     for (const auto& [name, v] : s->members) {
       auto it = std::find_if(std::begin(kSettingNames), std::end(kSettingNames),
                              [&name = name](const char* n) { return name == n; });
-      if (it != std::end(kSettingNames)) given[size_t(it - std::begin(kSettingNames))] = &v;
-      else if (name == "extra") extra = &v;
-      else st_.error(v.line, "settings", "unknown setting " + quoteString(name));
+      if (it != std::end(kSettingNames))
+        given[size_t(it - std::begin(kSettingNames))] = &v;
+      else if (name == "extra")
+        extra = &v;
+      else
+        st_.error(v.line, "settings", "unknown setting " + quoteString(name));
     }
     size_t count = 0;
     for (size_t i = 0; i < 6; ++i)
@@ -388,7 +395,8 @@ class Checker {
     }
     for (size_t i = 0; i < count; ++i) bind(*given[i], i < 5 ? Family::Float : Family::Array, kSettingNames[i]);
     if (extra) {
-      if (!extra->isArray()) st_.error(extra->line, "settings", "\"extra\" is an array of ids");
+      if (!extra->isArray())
+        st_.error(extra->line, "settings", "\"extra\" is an array of ids");
       else
         for (const SourceValue& v : extra->items) bind(v, std::nullopt, "extra");
     }
@@ -405,17 +413,23 @@ class Checker {
     if (OpNode* op = find(v.text, 0, v.line, "settings", quoteString(name))) {
       e.number = op->number;
       if (family == Family::Float && !isFloatFamily(*op->cls))
-        st_.error(v.line, "settings", quoteString(name) + " is set with a float value, so it needs a float operator, not " + describeOperator(*op));
+        st_.error(v.line, "settings",
+                  quoteString(name) + " is set with a float value, so it needs a float operator, not " +
+                      describeOperator(*op));
       else if (family == Family::Array && op->cls->family != Family::Array)
-        st_.error(v.line, "settings", "the sample source receives the music's samples, so it needs an array operator, not " + describeOperator(*op));
+        st_.error(v.line, "settings",
+                  "the sample source receives the music's samples, so it needs an array operator, not " +
+                      describeOperator(*op));
     }
     show_.settings.push_back(std::move(e));
   }
 
   void misc(const SourceValue& root) {
     if (const SourceValue* p = root.find("progressTotal")) {
-      if (!toInt(*p, show_.progressTotal)) st_.error(p->line, "progressTotal", "must be a 32-bit integer");
-      else show_.progressTotalGiven = true;
+      if (!toInt(*p, show_.progressTotal))
+        st_.error(p->line, "progressTotal", "must be a 32-bit integer");
+      else
+        show_.progressTotalGiven = true;
     }
     if (const SourceValue* t = root.find("trailingBytes")) {
       bool ok = t->isString() && t->text.size() % 2 == 0;
@@ -443,8 +457,8 @@ class Checker {
   std::map<std::string, Entry> ids_;
   std::vector<std::pair<const Value*, const OpNode*>> valueLinks_[2];
   std::vector<std::pair<OpNode*, OpNode*>> crossEdges_[2];
-  std::vector<Link> crossLinks_[2];     // beside crossEdges_: the link of each edge
-  std::vector<size_t> crossIndex_[2];   // and its index in the source's links
+  std::vector<Link> crossLinks_[2];    // beside crossEdges_: the link of each edge
+  std::vector<size_t> crossIndex_[2];  // and its index in the source's links
 };
 
 }  // namespace

@@ -42,9 +42,8 @@ std::string brief(const SourceValue& v);
 // Reads a constant, animation, link or bare tag of the given kind into `out`.
 // `what` names the value in messages; an int with `names` may also be given
 // by name ("linear", "color|depth"). Returns false after reporting.
-bool readValue(CompileState& st, const SourceValue& v, ParamKind kind, Value& out,
-               const OpNode& owner, int graph, const std::string& what,
-               const ValueNames* names = nullptr);
+bool readValue(CompileState& st, const SourceValue& v, ParamKind kind, Value& out, const OpNode& owner, int graph,
+               const std::string& what, const ValueNames* names = nullptr);
 
 // The catalogue default of a parameter as a constant value.
 Value defaultValue(const ParamSpec& paramEntry);

@@ -27,19 +27,23 @@ bool validUtf8(const std::string& s) {
   while (i < s.size()) {
     const unsigned char c = uint8_t(s[i]);
     size_t n;
-    if (c < 0x80) n = 0;
-    else if (c >= 0xC2 && c <= 0xDF) n = 1;
-    else if (c >= 0xE0 && c <= 0xEF) n = 2;
-    else if (c >= 0xF0 && c <= 0xF4) n = 3;
-    else return false;
+    if (c < 0x80)
+      n = 0;
+    else if (c >= 0xC2 && c <= 0xDF)
+      n = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+      n = 2;
+    else if (c >= 0xF0 && c <= 0xF4)
+      n = 3;
+    else
+      return false;
     if (i + n >= s.size() && n) return false;
     for (size_t k = 1; k <= n; ++k)
       if ((uint8_t(s[i + k]) >> 6) != 2) return false;
     if (n >= 2) {
       // Overlong forms, surrogates and code points past U+10FFFF.
       const unsigned char d = uint8_t(s[i + 1]);
-      if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) ||
-          (c == 0xF4 && d >= 0x90))
+      if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90))
         return false;
     }
     i += n + 1;
@@ -244,17 +248,15 @@ class Decompiler {
       case OwnRecord::TaggedFloat:
         out.add("value", value(o.value, ParamKind::Float, graph, where + " value link"));
         break;
-      case OwnRecord::String:
-        out.add("text", value(o.value, ParamKind::String, graph, where + " text link"));
-        break;
+      case OwnRecord::String: out.add("text", value(o.value, ParamKind::String, graph, where + " text link")); break;
     }
     if (o.cls->params[0].name) {
       SourceValue& params = out.add("params", SourceValue::makeObject());
       for (int i = 0; o.cls->params[i].name; ++i) {
         const ParamSpec& paramEntry = o.cls->params[i];
-        params.add(paramEntry.name, value(o.params[size_t(i)], paramEntry.kind, graph,
-                                          where + " parameter " + quoteString(paramEntry.name) + " link",
-                                          paramDoc(*o.cls, i).names));
+        params.add(paramEntry.name,
+                   value(o.params[size_t(i)], paramEntry.kind, graph,
+                         where + " parameter " + quoteString(paramEntry.name) + " link", paramDoc(*o.cls, i).names));
       }
     }
     if (!o.inputs.empty()) {
@@ -316,8 +318,8 @@ class Decompiler {
       for (size_t c = 0; c < track.clips.size(); ++c) {
         const Clip& clip = track.clips[c];
         SourceValue& o = clips.push(SourceValue::makeObject());
-        o.add("operator", SourceValue::makeString(idOf(0, clip.number, "timeline[" + std::to_string(t) + "][" +
-                                                                             std::to_string(c) + "]")));
+        o.add("operator", SourceValue::makeString(
+                              idOf(0, clip.number, "timeline[" + std::to_string(t) + "][" + std::to_string(c) + "]")));
         o.add("start", number(clip.start));
         o.add("end", number(clip.end));
         o.add("offset", number(clip.offset));
@@ -328,8 +330,8 @@ class Decompiler {
       SourceValue& s = root.add("settings", SourceValue::makeObject());
       SourceValue* extra = nullptr;
       for (size_t i = 0; i < show_.settings.size(); ++i) {
-        SourceValue id = SourceValue::makeString(
-            idOf(0, show_.settings[i].number, "settings binding entry " + std::to_string(i)));
+        SourceValue id =
+            SourceValue::makeString(idOf(0, show_.settings[i].number, "settings binding entry " + std::to_string(i)));
         if (i < 6) {
           s.add(kSettingNames[i], std::move(id));
         } else {

@@ -226,8 +226,10 @@ CommandResult EditorDocument::resetValue(const OpRef& op, const std::string& par
   if (!found.error.empty()) return {false, found.error, {}};
   ChangeList e(root_);
   const SourcePath opPath = operatorPath(op);
-  if (found.info.ownRecord) e.member(opPath, param, std::nullopt);
-  else if (found.src->find("params")) e.member(pathPlus(opPath, "params"), param, std::nullopt);
+  if (found.info.ownRecord)
+    e.member(opPath, param, std::nullopt);
+  else if (found.src->find("params"))
+    e.member(pathPlus(opPath, "params"), param, std::nullopt);
   return commit(e.take());
 }
 
@@ -281,8 +283,8 @@ CommandResult EditorDocument::addKey(const OpRef& op, const std::string& param, 
   return setValue(op, param, std::move(anim));
 }
 
-CommandResult EditorDocument::moveKey(const OpRef& op, const std::string& param, int component, size_t key,
-                                      float time, float value, bool merge) {
+CommandResult EditorDocument::moveKey(const OpRef& op, const std::string& param, int component, size_t key, float time,
+                                      float value, bool merge) {
   const ParamAt found = paramAt(operatorSource(op), operatorNode(op), op, param);
   if (!found.error.empty()) return {false, found.error, {}};
   const SourceValue* old = found.written;
@@ -299,8 +301,8 @@ CommandResult EditorDocument::moveKey(const OpRef& op, const std::string& param,
   if (!t || !v) return {false, "the key has no time or value", {}};
   *t = SourceValue::makeFloat(time);
   setComponent(*v, at.component, value, false);
-  const std::string gesture = "key " + refText(op) + " " + param + " " + std::to_string(component) + " " +
-                              std::to_string(key);
+  const std::string gesture =
+      "key " + refText(op) + " " + param + " " + std::to_string(component) + " " + std::to_string(key);
   return writeValue(op, param, std::move(anim), gesture, merge);
 }
 
@@ -398,7 +400,8 @@ CommandResult EditorDocument::deleteKey(const OpRef& op, const std::string& para
     SourceValue* v = keyValue(at.keys->items[0]);
     if (!v) return {false, "the key has no value", {}};
     SourceValue constant = *v;
-    if (found.info.kind == ParamKind::Int || found.info.kind == ParamKind::Vector2Int || found.info.kind == ParamKind::Vector3Int) {
+    if (found.info.kind == ParamKind::Int || found.info.kind == ParamKind::Vector2Int ||
+        found.info.kind == ParamKind::Vector3Int) {
       const int n = kindComponents(found.info.kind);
       for (int k = 0; k < n; ++k) setComponent(constant, k, componentOf(*v, k).value_or(0), true);
     }
@@ -408,8 +411,8 @@ CommandResult EditorDocument::deleteKey(const OpRef& op, const std::string& para
   return setValue(op, param, std::move(anim));
 }
 
-CommandResult EditorDocument::setCurveBehaviour(const OpRef& op, const std::string& param, int component,
-                                                bool after, const std::string& name) {
+CommandResult EditorDocument::setCurveBehaviour(const OpRef& op, const std::string& param, int component, bool after,
+                                                const std::string& name) {
   if (std::find_if(std::begin(kMapperNames), std::end(kMapperNames), [&](const char* m) { return name == m; }) ==
       std::end(kMapperNames))
     return {false, "no behaviour " + quoteString(name), {}};
@@ -421,13 +424,15 @@ CommandResult EditorDocument::setCurveBehaviour(const OpRef& op, const std::stri
   CurveAt at = curveAt(anim, component, found.info.kind);
   if (!at.keys) return {false, "the parameter is not animated", {}};
   const char* key = after ? "after" : "before";
-  if (SourceValue* m = const_cast<SourceValue*>(at.object->find(key))) *m = SourceValue::makeString(name);
-  else at.object->add(key, SourceValue::makeString(name));
+  if (SourceValue* m = const_cast<SourceValue*>(at.object->find(key)))
+    *m = SourceValue::makeString(name);
+  else
+    at.object->add(key, SourceValue::makeString(name));
   return setValue(op, param, std::move(anim));
 }
 
-CommandResult EditorDocument::setKeyInterpolation(const OpRef& op, const std::string& param, int component,
-                                                  size_t key, const std::string& name) {
+CommandResult EditorDocument::setKeyInterpolation(const OpRef& op, const std::string& param, int component, size_t key,
+                                                  const std::string& name) {
   if (std::find_if(std::begin(kInterpolationNames), std::end(kInterpolationNames),
                    [&](const char* m) { return name == m; }) == std::end(kInterpolationNames))
     return {false, "no interpolation " + quoteString(name), {}};
@@ -440,8 +445,10 @@ CommandResult EditorDocument::setKeyInterpolation(const OpRef& op, const std::st
   if (!at.keys || key >= at.keys->items.size()) return {false, "no key " + std::to_string(key), {}};
   SourceValue& k = at.keys->items[key];
   if (k.isArray()) {
-    if (k.items.size() == 3) k.items[2] = SourceValue::makeString(name);
-    else k.push(SourceValue::makeString(name));
+    if (k.items.size() == 3)
+      k.items[2] = SourceValue::makeString(name);
+    else
+      k.push(SourceValue::makeString(name));
   } else if (SourceValue* m = const_cast<SourceValue*>(k.find("interpolation"))) {
     *m = SourceValue::makeString(name);
   } else {
@@ -589,8 +596,7 @@ std::optional<SourcePath> clipPath(const SourceValue& root, size_t track, size_t
     clips = t.find("clips");
     p.push_back({"clips", 0});
   }
-  if (!clips || !clips->isArray() || clip >= clips->items.size() || !clips->items[clip].isObject())
-    return std::nullopt;
+  if (!clips || !clips->isArray() || clip >= clips->items.size() || !clips->items[clip].isObject()) return std::nullopt;
   p.push_back({"", clip});
   return p;
 }

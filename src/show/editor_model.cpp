@@ -62,9 +62,11 @@ bool applyChange(SourceValue& root, const SourceChange& c, bool forward) {
       const std::optional<SourceValue>& target = forward ? c.after : c.before;
       auto it = std::find_if(v->members.begin(), v->members.end(), [&](const auto& m) { return m.first == c.key; });
       if (target) {
-        if (it != v->members.end()) it->second = *target;
-        else v->members.insert(v->members.begin() + std::ptrdiff_t(std::min(c.index, v->members.size())),
-                               {c.key, *target});
+        if (it != v->members.end())
+          it->second = *target;
+        else
+          v->members.insert(v->members.begin() + std::ptrdiff_t(std::min(c.index, v->members.size())),
+                            {c.key, *target});
       } else if (it != v->members.end()) {
         v->members.erase(it);
       }
@@ -99,8 +101,10 @@ bool hasComments(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
@@ -300,12 +304,16 @@ Tempo EditorDocument::tempo() const {
   Tempo t;
   if (const SourceValue* e = root_.find("editor"); e && e->isObject()) {
     if (const SourceValue* b = e->find("bpm")) {
-      if (auto f = floatFromValue(*b); f && *f > 0) t.bpm = *f;
-      else if (b->type == SourceValue::Type::Int && b->integer > 0) t.bpm = double(b->integer);
+      if (auto f = floatFromValue(*b); f && *f > 0)
+        t.bpm = *f;
+      else if (b->type == SourceValue::Type::Int && b->integer > 0)
+        t.bpm = double(b->integer);
     }
     if (const SourceValue* o = e->find("offset")) {
-      if (auto f = floatFromValue(*o)) t.offset = *f;
-      else if (o->type == SourceValue::Type::Int) t.offset = double(o->integer);
+      if (auto f = floatFromValue(*o))
+        t.offset = *f;
+      else if (o->type == SourceValue::Type::Int)
+        t.offset = double(o->integer);
     }
   }
   return t;

@@ -43,8 +43,8 @@ using SourcePath = std::vector<PathStep>;
 struct SourceChange {
   SourcePath container;  // the object or array that changes
   enum class Kind { Member, Item, Insert, Erase } kind = Kind::Member;
-  std::string key;    // Member: the member's key
-  size_t index = 0;   // Member: its position (where a new one goes); Item, Insert, Erase: the item
+  std::string key;   // Member: the member's key
+  size_t index = 0;  // Member: its position (where a new one goes); Item, Insert, Erase: the item
   std::optional<SourceValue> before, after;  // Member: absent before = added, absent after = removed
 };
 
@@ -136,8 +136,8 @@ class EditorDocument {
   // addKey animates a constant parameter; keys stay in time order (a moved
   // key stops at its neighbours).
   CommandResult addKey(const OpRef& op, const std::string& param, int component, float time, float value);
-  CommandResult moveKey(const OpRef& op, const std::string& param, int component, size_t key, float time,
-                        float value, bool merge = false);
+  CommandResult moveKey(const OpRef& op, const std::string& param, int component, size_t key, float time, float value,
+                        bool merge = false);
   // Moves several keys of one curve together by `dt` seconds and `dv`: one
   // command, one undo step. The group stops at the first unselected key on
   // either side, so the keys stay in time order.

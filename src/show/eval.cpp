@@ -152,7 +152,11 @@ std::string textAsUtf8(const char* s) {
   std::string in(s), out;
   for (size_t i = 0; i < in.size();) {
     const unsigned char c = uint8_t(in[i]);
-    size_t n = c < 0x80 ? 0 : (c >= 0xC2 && c <= 0xDF) ? 1 : (c >= 0xE0 && c <= 0xEF) ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : 9;
+    size_t n = c < 0x80                   ? 0
+               : (c >= 0xC2 && c <= 0xDF) ? 1
+               : (c >= 0xE0 && c <= 0xEF) ? 2
+               : (c >= 0xF0 && c <= 0xF4) ? 3
+                                          : 9;
     bool ok = n != 9;
     for (size_t k = 1; ok && k <= n; ++k) ok = i + k < in.size() && (uint8_t(in[i + k]) >> 6) == 2;
     if (ok) {
@@ -339,8 +343,8 @@ int runEval(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     SourceValue o = SourceValue::makeObject();
     SourceValue& pts = o.add("points", SourceValue::makeArray());
     for (int32_t i = 0; i < a.samples; ++i) {
-      const float u = a.samples == 1 ? a.rangeA
-                                     : float(double(a.rangeA) + (double(a.rangeB) - a.rangeA) * i / (a.samples - 1));
+      const float u =
+          a.samples == 1 ? a.rangeA : float(double(a.rangeA) + (double(a.rangeB) - a.rangeA) * i / (a.samples - 1));
       Vec3 p;
       s->evaluate(p, u);
       pts.push(vec(&p.x, 3));

@@ -17,7 +17,7 @@ struct GraphicsEval {
   std::string name;  // "operator 3 (Layer2D)", for messages
   float time = 0;
   int width = 640, height = 360;
-  std::string out;   // the PNG written
+  std::string out;  // the PNG written
 };
 
 // Draws `node` of `show` headlessly at g.time into a g.width x g.height

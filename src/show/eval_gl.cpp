@@ -120,8 +120,8 @@ int evalGraphics(ShowModel& show, const OpNode& node, const GraphicsEval& g, std
       rc = 1;
     } else {
       const Graph& graph = loader.graph();
-      auto* op = size_t(drawn) < graph.table.size() ? dynamic_cast<RenderOperator*>(graph.table[size_t(drawn)])
-                                                    : nullptr;
+      auto* op =
+          size_t(drawn) < graph.table.size() ? dynamic_cast<RenderOperator*>(graph.table[size_t(drawn)]) : nullptr;
       if (!op) {
         err << g.name << ": not in the loaded graph\n";
         rc = 1;

@@ -316,8 +316,7 @@ ParseResult parseSource(std::string_view text) {
   LineState state;
   Builder builder(&state);
   CountingIterator first(text.data(), &state), last(text.data() + text.size(), &state);
-  bool ok = nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
-                                      true, true);
+  bool ok = nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json, true, true);
   ParseResult r;
   if (!ok || !builder.error_.empty()) {
     r.error = "line " + std::to_string(builder.errorLine_) + ": " +

@@ -27,9 +27,9 @@ struct SourceValue {
 
   Type type = Type::Null;
   bool boolean = false;
-  int64_t integer = 0;  // Int
-  double number = 0;    // Float (as parsed; see text for the exact digits)
-  std::string text;     // String contents, or a Float's digits as written
+  int64_t integer = 0;                                       // Int
+  double number = 0;                                         // Float (as parsed; see text for the exact digits)
+  std::string text;                                          // String contents, or a Float's digits as written
   std::vector<SourceValue> items;                            // Array
   std::vector<std::pair<std::string, SourceValue>> members;  // Object, in file order
   int line = 0;

@@ -37,8 +37,7 @@ bool importObj(const std::string& path, MeshRecord& out, std::string& error) {
     out.positions.push_back({a.vertices[i], a.vertices[i + 1], a.vertices[i + 2]});
   for (size_t i = 0; i + 2 < a.normals.size(); i += 3)
     out.normals.push_back({a.normals[i], a.normals[i + 1], a.normals[i + 2]});
-  for (size_t i = 0; i + 1 < a.texcoords.size(); i += 2)
-    out.uvs.push_back({a.texcoords[i], a.texcoords[i + 1]});
+  for (size_t i = 0; i + 1 < a.texcoords.size(); i += 2) out.uvs.push_back({a.texcoords[i], a.texcoords[i + 1]});
   const bool perVertexColor = !a.colors.empty() && a.colors.size() == a.vertices.size();
   if (perVertexColor) {
     for (size_t i = 0; i + 2 < a.colors.size(); i += 3)
@@ -62,8 +61,8 @@ bool importObj(const std::string& path, MeshRecord& out, std::string& error) {
       for (size_t k = 0; k < n; ++k) {
         const tinyobj::index_t& idx = shape.mesh.indices[at + k];
         if (idx.vertex_index < 0 || size_t(idx.vertex_index) >= out.positions.size()) {
-          error = path + ": face " + std::to_string(f) + " names position " +
-                  std::to_string(idx.vertex_index + 1) + ", which does not exist";
+          error = path + ": face " + std::to_string(f) + " names position " + std::to_string(idx.vertex_index + 1) +
+                  ", which does not exist";
           return false;
         }
       }

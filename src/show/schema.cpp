@@ -63,8 +63,10 @@ namespace {
 SourceValue inputsAsSource(const InputSpec& in) {
   SourceValue o = SourceValue::makeObject();
   o.add("min", SourceValue::makeInt(in.min));
-  if (in.max < kAnyInputs) o.add("max", SourceValue::makeInt(in.max));
-  else o.add("max", SourceValue::makeString("any"));
+  if (in.max < kAnyInputs)
+    o.add("max", SourceValue::makeInt(in.max));
+  else
+    o.add("max", SourceValue::makeString("any"));
   SourceValue& slots = o.add("slots", SourceValue::makeArray());
   for (int s = 0; s < in.slotCount; ++s) {
     SourceValue& so = slots.push(SourceValue::makeObject());
@@ -128,7 +130,7 @@ std::string cell(std::string s) {
 
 std::string inputsLine(const InputSpec& in) {
   if (in.max == 0) return "none";
-  std::string count = in.min == in.max ? std::to_string(in.min)
+  std::string count = in.min == in.max       ? std::to_string(in.min)
                       : in.max >= kAnyInputs ? std::to_string(in.min) + " or more"
                                              : std::to_string(in.min) + " to " + std::to_string(in.max);
   std::string s = count + ": ";
@@ -138,8 +140,8 @@ std::string inputsLine(const InputSpec& in) {
                      Family::Spline, Family::Text})
       if (in.slots[k].families & familyBit(f)) fams += (fams.empty() ? "" : "/") + std::string(familyName(f));
     const bool last = k + 1 == in.slotCount && in.max > in.slotCount;
-    s += std::string(k ? "; " : "") + (last ? std::to_string(k) + "..." : std::to_string(k)) + " " +
-         in.slots[k].role + " (" + fams + ")";
+    s += std::string(k ? "; " : "") + (last ? std::to_string(k) + "..." : std::to_string(k)) + " " + in.slots[k].role +
+         " (" + fams + ")";
   }
   if (in.note) s += ". " + std::string(in.note);
   return s;
@@ -158,9 +160,14 @@ std::string catalogueMarkdown() {
   const struct {
     Family family;
     const char* title;
-  } sections[] = {{Family::Render, "Render"}, {Family::Scene, "Scene"},   {Family::Mesh, "Mesh"},
-                  {Family::Bitmap, "Bitmap"}, {Family::Float, "Float, time and math"},
-                  {Family::Array, "Array"},   {Family::Spline, "Spline"}, {Family::Text, "Text"}};
+  } sections[] = {{Family::Render, "Render"},
+                  {Family::Scene, "Scene"},
+                  {Family::Mesh, "Mesh"},
+                  {Family::Bitmap, "Bitmap"},
+                  {Family::Float, "Float, time and math"},
+                  {Family::Array, "Array"},
+                  {Family::Spline, "Spline"},
+                  {Family::Text, "Text"}};
   for (const auto& sec : sections) {
     md += "\n## " + std::string(sec.title) + "\n";
     for (int i = 0; i < catalogueSize(); ++i) {
@@ -170,11 +177,16 @@ std::string catalogueMarkdown() {
       md += "Type " + std::to_string(c.id) + ". " + c.doc->summary + ".";
       // The field of the source that gives the own record ("value" for the
       // tagged float, "text" for the string).
-      if (c.record == OwnRecord::TaggedFloat) md += " Source field: `value`.";
-      else if (c.record == OwnRecord::String) md += " Source field: `text`.";
-      else if (c.record == OwnRecord::Mesh) md += " Source field: `obj` or `mesh`.";
-      else if (c.record == OwnRecord::Png) md += " Source field: `png` (and `keepBytes`).";
-      else if (c.record != OwnRecord::None) md += " Source field: `" + std::string(recordName(c.record)) + "`.";
+      if (c.record == OwnRecord::TaggedFloat)
+        md += " Source field: `value`.";
+      else if (c.record == OwnRecord::String)
+        md += " Source field: `text`.";
+      else if (c.record == OwnRecord::Mesh)
+        md += " Source field: `obj` or `mesh`.";
+      else if (c.record == OwnRecord::Png)
+        md += " Source field: `png` (and `keepBytes`).";
+      else if (c.record != OwnRecord::None)
+        md += " Source field: `" + std::string(recordName(c.record)) + "`.";
       md += "\n\nInputs: " + inputsLine(c.doc->inputs) + ".\n";
       if (!c.params[0].name) continue;
       md += "\n| parameter | kind | default | meaning | unit or values |\n|---|---|---|---|---|\n";
@@ -190,8 +202,8 @@ std::string catalogueMarkdown() {
         }
         std::string def = writeSource(defaultAsSource(c.params[p], d.names));
         def.pop_back();  // the newline
-        md += "| " + std::string(c.params[p].name) + " | " + kindName(c.params[p].kind) + " | `" + cell(def) +
-              "` | " + cell(d.meaning) + " | " + cell(unit) + " |\n";
+        md += "| " + std::string(c.params[p].name) + " | " + kindName(c.params[p].kind) + " | `" + cell(def) + "` | " +
+              cell(d.meaning) + " | " + cell(unit) + " |\n";
       }
     }
   }
@@ -407,7 +419,8 @@ SV paramsSchema(const ClassInfo& c) {
     if (d.names) {
       text += d.names->flags ? "; flags " : "; ";
       for (int k = 0; k < d.names->count; ++k)
-        text += (k ? ", " : "") + std::string(d.names->values[k].name) + " = " + std::to_string(d.names->values[k].value);
+        text +=
+            (k ? ", " : "") + std::string(d.names->values[k].name) + " = " + std::to_string(d.names->values[k].value);
     }
     v.add("description", SV::makeString(text + ")"));
     p.add(s.name, std::move(v));
@@ -450,9 +463,9 @@ std::string sourceJsonSchema() {
   defs.add("operator", operatorSchema());
   for (int i = 0; i < catalogueSize(); ++i)
     defs.add(std::string("params_") + catalogue()[i].name, paramsSchema(catalogue()[i]));
-  for (ParamKind k : {ParamKind::Int, ParamKind::Float, ParamKind::Color, ParamKind::Vector2Int,
-                      ParamKind::Vector2Float, ParamKind::Vector3Int, ParamKind::Vector3Float,
-                      ParamKind::Vector4Float, ParamKind::String})
+  for (ParamKind k :
+       {ParamKind::Int, ParamKind::Float, ParamKind::Color, ParamKind::Vector2Int, ParamKind::Vector2Float,
+        ParamKind::Vector3Int, ParamKind::Vector3Float, ParamKind::Vector4Float, ParamKind::String})
     defs.add(std::string("value_") + kindName(k), valueFor(k));
 
   SV link = typed("object");

@@ -18,8 +18,8 @@ size_t pngLength(const uint8_t* data, size_t size) {
   size_t at = 8;
   for (;;) {
     if (size - at < 12) return 0;
-    const uint32_t len = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
-                         uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
+    const uint32_t len =
+        uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
     if (len > 0x7fffffffu || size - at - 12 < len) return 0;
     const bool iend = std::memcmp(data + at + 4, "IEND", 4) == 0;
     at += 12 + len;
@@ -44,8 +44,8 @@ std::string describeMeshProblem(const MeshRecord& m) {
       return at + "position index " + std::to_string(ref.position) + " is outside the " +
              std::to_string(m.positions.size()) + " positions";
     if (!inside(ref.normal, m.normals.size()))
-      return at + "normal index " + std::to_string(ref.normal) + " is outside the " +
-             std::to_string(m.normals.size()) + " normals";
+      return at + "normal index " + std::to_string(ref.normal) + " is outside the " + std::to_string(m.normals.size()) +
+             " normals";
     if (ref.tangent != -1 && !inside(ref.tangent, m.tangents.size()))
       return at + "tangent index " + std::to_string(ref.tangent) + " is outside the " +
              std::to_string(m.tangents.size()) + " tangents";
@@ -53,8 +53,8 @@ std::string describeMeshProblem(const MeshRecord& m) {
       return at + "binormal index " + std::to_string(ref.binormal) + " is outside the " +
              std::to_string(m.binormals.size()) + " binormals";
     if (!inside(ref.color, m.colors.size()))
-      return at + "colour index " + std::to_string(ref.color) + " is outside the " +
-             std::to_string(m.colors.size()) + " colours";
+      return at + "colour index " + std::to_string(ref.color) + " is outside the " + std::to_string(m.colors.size()) +
+             " colours";
     for (int32_t uv : ref.uvs)
       if (!inside(uv, m.uvs.size()))
         return at + "texture coordinate index " + std::to_string(uv) + " is outside the " +
@@ -68,12 +68,11 @@ std::string describeMeshProblem(const MeshRecord& m) {
     vertices += m.faces[f].size() == 3 ? 3 : 4;
     for (int32_t i : m.faces[f])
       if (!inside(i, m.refs.size()))
-        return "face " + std::to_string(f) + ": vertex reference " + std::to_string(i) +
-               " is outside the " + std::to_string(m.refs.size()) + " references";
+        return "face " + std::to_string(f) + ": vertex reference " + std::to_string(i) + " is outside the " +
+               std::to_string(m.refs.size()) + " references";
   }
   if (vertices > kMaxMeshVertices)
-    return "the faces need " + std::to_string(vertices) + " vertices, more than " +
-           std::to_string(kMaxMeshVertices);
+    return "the faces need " + std::to_string(vertices) + " vertices, more than " + std::to_string(kMaxMeshVertices);
   return "";
 }
 

@@ -110,12 +110,11 @@ std::vector<uint8_t> encodeShow(const ShowModel& show) {
   }
   w.i32(0);
   w.i32(show.settings.empty() && show.negativeSettingsCount < 0 ? show.negativeSettingsCount
-                                                                 : int32_t(show.settings.size()));
+                                                                : int32_t(show.settings.size()));
   for (const SettingEntry& s : show.settings) w.i32(s.number);
   w.bytes(show.trailing);
 
-  const int32_t total = show.progressTotalGiven ? show.progressTotal
-                                                : progressTotalFor(w.out.size(), show.hasLoading);
+  const int32_t total = show.progressTotalGiven ? show.progressTotal : progressTotalFor(w.out.size(), show.hasLoading);
   for (int k = 0; k < 4; ++k) w.out[totalAt + size_t(k)] = uint8_t(uint32_t(total) >> (8 * k));
   return std::move(w.out);
 }

@@ -49,12 +49,12 @@ struct Curve {
 // value) is followed by nothing and leaves the default in place.
 struct Value {
   uint8_t tag = 0;
-  int32_t ints[4] = {0, 0, 0, 0};    // Int, Vector2Int, Vector3Int, Color (bytes R, G, B, A)
-  float floats[4] = {0, 0, 0, 0};    // Float, Vector2Float, Vector3Float, Vector4Float
-  std::string text;                  // String
-  std::vector<Curve> curves;         // tag 1: one per component
-  int32_t linkNumber = 0;            // tag 2: operator number in the file
-  std::string linkId;                // tag 2: the id it names in the source
+  int32_t ints[4] = {0, 0, 0, 0};  // Int, Vector2Int, Vector3Int, Color (bytes R, G, B, A)
+  float floats[4] = {0, 0, 0, 0};  // Float, Vector2Float, Vector3Float, Vector4Float
+  std::string text;                // String
+  std::vector<Curve> curves;       // tag 1: one per component
+  int32_t linkNumber = 0;          // tag 2: operator number in the file
+  std::string linkId;              // tag 2: the id it names in the source
   int line = 0;
 };
 
@@ -76,8 +76,8 @@ struct OpNode {
   // 0 when the count is simply inputs.size().
   int32_t negativeChildCount = 0;
 
-  int32_t number = 0;   // pre-order position in its graph, from 1
-  std::string path;     // "graph[2].inputs[0]"
+  int32_t number = 0;  // pre-order position in its graph, from 1
+  std::string path;    // "graph[2].inputs[0]"
   int line = 0;
   std::string pngPath, meshPath;  // where the source named the asset
   // Png: the source said "keepBytes": a PNG the player cannot show is
@@ -111,8 +111,8 @@ struct Track {
 };
 
 // The six operators of the settings binding, in file order.
-inline constexpr const char* kSettingNames[6] = {"samples",  "aspectRatio",    "msLinear",
-                                                 "quality",  "vertexTextures", "sampleSource"};
+inline constexpr const char* kSettingNames[6] = {"samples", "aspectRatio",    "msLinear",
+                                                 "quality", "vertexTextures", "sampleSource"};
 
 struct SettingEntry {
   int32_t number = 0;
@@ -129,7 +129,7 @@ struct ShowModel {
   std::vector<Track> timeline;
   std::vector<SettingEntry> settings;  // written count = size()
   int32_t negativeSettingsCount = 0;
-  std::vector<uint8_t> trailing;       // bytes after the settings binding
+  std::vector<uint8_t> trailing;  // bytes after the settings binding
 };
 
 }  // namespace pelmar::show

@@ -62,8 +62,8 @@ int usage(std::ostream& err, const std::string& problem) {
 }
 
 // Positional arguments and "-o FILE"; false on anything else.
-bool splitArgs(const std::vector<std::string>& args, std::vector<std::string>& positional,
-               std::string& output, std::vector<std::string>& flags) {
+bool splitArgs(const std::vector<std::string>& args, std::vector<std::string>& positional, std::string& output,
+               std::vector<std::string>& flags) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "-o") {
       if (i + 1 >= args.size()) return false;
@@ -197,8 +197,8 @@ int check(const std::string& src, std::ostream& out, std::ostream& err) {
   std::vector<uint8_t> stream = encodeShow(*r.show);
   const size_t size = stream.size();
   if (size > kDecompressedCapacity) {
-    err << src << ": the show is " << size << " bytes decompressed; the player reads at most "
-        << kDecompressedCapacity << "\n";
+    err << src << ": the show is " << size << " bytes decompressed; the player reads at most " << kDecompressedCapacity
+        << "\n";
     return 1;
   }
   if (clipErrors) {

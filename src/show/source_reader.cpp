@@ -121,7 +121,8 @@ class SourceReader {
         st_.error(inputs->line, where, "\"inputs\" is an array of operators");
       } else {
         for (size_t i = 0; i < inputs->items.size(); ++i)
-          if (auto child = readOperator(inputs->items[i], path + ".inputs[" + std::to_string(i) + "]", graph, depth + 1))
+          if (auto child =
+                  readOperator(inputs->items[i], path + ".inputs[" + std::to_string(i) + "]", graph, depth + 1))
             op->inputs.push_back(std::move(child));
       }
     }
@@ -145,13 +146,16 @@ class SourceReader {
       if (m.first == "size" || m.first == "png" || m.first == "mesh" || m.first == "obj" || m.first == "value" ||
           m.first == "text")
         hint = std::string(" (") + cls.name + " has " +
-               (cls.record == OwnRecord::None ? std::string("no own record") : "\"" + std::string(recordKey(cls.record)) + "\"") + ")";
+               (cls.record == OwnRecord::None ? std::string("no own record")
+                                              : "\"" + std::string(recordKey(cls.record)) + "\"") +
+               ")";
       st_.error(m.second.line, where, "unknown field " + quoteString(m.first) + hint);
     }
     return op;
   }
 
-  void readGraph(const SourceValue* ops, const SourceValue* links, GraphModel& g, const std::string& prefix, int graph) {
+  void readGraph(const SourceValue* ops, const SourceValue* links, GraphModel& g, const std::string& prefix,
+                 int graph) {
     if (ops) {
       if (!ops->isArray()) {
         st_.error(ops->line, prefix, "the graph is an array of operators");
@@ -205,8 +209,9 @@ class SourceReader {
                   !readInt32(s->items[1], op.size[1])))
           st_.error(s->line, where, "\"size\" is [width, height] in pixels, got " + brief(*s));
         else if (op.size[0] < 0 || op.size[1] < 0 || op.size[0] > kMaxBitmapSide || op.size[1] > kMaxBitmapSide)
-          st_.error(s->line, where, "size " + std::to_string(op.size[0]) + "x" + std::to_string(op.size[1]) +
-                                        " must be 0.." + std::to_string(kMaxBitmapSide) + " pixels per side");
+          st_.error(s->line, where,
+                    "size " + std::to_string(op.size[0]) + "x" + std::to_string(op.size[1]) + " must be 0.." +
+                        std::to_string(kMaxBitmapSide) + " pixels per side");
         return;
       }
       case OwnRecord::TaggedFloat:
@@ -254,8 +259,9 @@ class SourceReader {
         op.pngKeepBytes = keep && keep->boolean;
         if (!kind.empty() && op.pngKeepBytes) {
           st_.finding(Severity::Warning, p->line, where,
-                      file + " is " + kind + ", which the player shows as a red square; embedded as it is "
-                             "(\"keepBytes\")");
+                      file + " is " + kind +
+                          ", which the player shows as a red square; embedded as it is "
+                          "(\"keepBytes\")");
         } else if (!kind.empty()) {
           std::vector<uint8_t> converted;
           const std::string failed = convertPngToRgba8(*bytes, converted);
@@ -264,8 +270,9 @@ class SourceReader {
             return;
           }
           st_.finding(Severity::Warning, p->line, where,
-                      file + " is " + kind + ", which the player shows as a red square; embedded converted to "
-                             "8-bit RGBA");
+                      file + " is " + kind +
+                          ", which the player shows as a red square; embedded converted to "
+                          "8-bit RGBA");
           *bytes = std::move(converted);
         }
         op.png = std::move(*bytes);
@@ -275,7 +282,8 @@ class SourceReader {
         const SourceValue* obj = v.find("obj");
         const SourceValue* mesh = v.find("mesh");
         if (!!obj == !!mesh) {
-          st_.error(v.line, where, "needs one of \"obj\": \"file.obj\" or \"mesh\": \"file.mesh.json\" (or an inline mesh)");
+          st_.error(v.line, where,
+                    "needs one of \"obj\": \"file.obj\" or \"mesh\": \"file.mesh.json\" (or an inline mesh)");
           return;
         }
         if (obj) {
@@ -344,12 +352,12 @@ CompileResult compileSource(std::string_view text, const std::string& sourcePath
   SourceReader reader(st);
   for (const auto& m : root.members) {
     // "editor" holds what only the editor reads (the tempo); the build ignores it.
-    static const char* const kKnown[] = {"$schema",  "loadingScreen", "graph",         "links",        "timeline",
+    static const char* const kKnown[] = {"$schema",  "loadingScreen", "graph",         "links", "timeline",
                                          "settings", "progressTotal", "trailingBytes", "editor"};
     if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return m.first == k; }) ==
         std::end(kKnown))
-      st.error(m.second.line, "", "unknown section " + quoteString(m.first) +
-                                      didYouMean(m.first, {std::begin(kKnown), std::end(kKnown)}));
+      st.error(m.second.line, "",
+               "unknown section " + quoteString(m.first) + didYouMean(m.first, {std::begin(kKnown), std::end(kKnown)}));
   }
   if (const SourceValue* ls = root.find("loadingScreen")) {
     show->hasLoading = true;

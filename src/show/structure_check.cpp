@@ -267,10 +267,10 @@ class StructureChecker {
 
   CompileState& st_;
   const ShowModel& show_;
-  std::vector<const OpNode*> ops_;               // by number - 1
-  std::vector<std::vector<const OpNode*>> in_;   // the inputs the player gives each
-  std::vector<std::vector<int>> reads_;          // inputs and parameter links, as indices
-  std::set<const OpNode*> roots_;                // clip roots (checked with the clip)
+  std::vector<const OpNode*> ops_;              // by number - 1
+  std::vector<std::vector<const OpNode*>> in_;  // the inputs the player gives each
+  std::vector<std::vector<int>> reads_;         // inputs and parameter links, as indices
+  std::set<const OpNode*> roots_;               // clip roots (checked with the clip)
 };
 
 }  // namespace

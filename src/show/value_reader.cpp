@@ -116,9 +116,7 @@ const char* expectation(ParamKind kind) {
   return "?";
 }
 
-bool isIntKind(ParamKind k) {
-  return k == ParamKind::Int || k == ParamKind::Vector2Int || k == ParamKind::Vector3Int;
-}
+bool isIntKind(ParamKind k) { return k == ParamKind::Int || k == ParamKind::Vector2Int || k == ParamKind::Vector3Int; }
 
 // "linear, nearest, ..." (flag sets: "color|depth, ...").
 std::string choiceList(const ValueNames& names) {
@@ -210,8 +208,7 @@ bool readMapper(Ctx& c, const SourceValue* v, int32_t& out) {
   } else if (readInt(*v, out)) {
     return true;
   }
-  return c.fail("\"before\"/\"after\" must be constant, cycle, cycleWithOffset or oscillate, got " +
-                    brief(*v),
+  return c.fail("\"before\"/\"after\" must be constant, cycle, cycleWithOffset or oscillate, got " + brief(*v),
                 v->line);
 }
 
@@ -265,8 +262,7 @@ bool readKey(Ctx& c, const SourceValue& k, ParamKind kind, int n, std::vector<Cu
       key.flag = uint8_t(b);
     }
     for (const auto& m : k.members) {
-      static const char* const kKnown[] = {"time", "value", "interpolation", "tension",
-                                           "continuity", "bias", "flag"};
+      static const char* const kKnown[] = {"time", "value", "interpolation", "tension", "continuity", "bias", "flag"};
       bool known = false;
       for (const char* name : kKnown) known = known || m.first == name;
       if (!known) return c.fail("unknown key field \"" + m.first + "\"", m.second.line);
@@ -328,8 +324,8 @@ bool readAnimation(Ctx& c, const SourceValue& v, ParamKind kind, Value& out) {
       std::vector<Curve> one(1);
       if (!comps->items[size_t(k)].isObject())
         return c.fail("each component is an animation object", comps->items[size_t(k)].line);
-      if (!readCurveKeys(c, comps->items[size_t(k)], kind == ParamKind::Color ? ParamKind::Int : ParamKind::Float,
-                         1, one))
+      if (!readCurveKeys(c, comps->items[size_t(k)], kind == ParamKind::Color ? ParamKind::Int : ParamKind::Float, 1,
+                         one))
         return false;
       out.curves[size_t(k)] = std::move(one[0]);
     }
@@ -340,8 +336,8 @@ bool readAnimation(Ctx& c, const SourceValue& v, ParamKind kind, Value& out) {
 
 }  // namespace
 
-bool readValue(CompileState& st, const SourceValue& v, ParamKind kind, Value& out, const OpNode& owner,
-               int graph, const std::string& what, const ValueNames* names) {
+bool readValue(CompileState& st, const SourceValue& v, ParamKind kind, Value& out, const OpNode& owner, int graph,
+               const std::string& what, const ValueNames* names) {
   Ctx c{st, owner, what, v.line};
   out.line = v.line;
   if (v.isObject() && v.find("link")) {

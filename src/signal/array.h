@@ -43,9 +43,7 @@ class ArrayFFT : public ArrayOperator {
  public:
   void adaptSize() override {}
   void update() override;
-  uint64_t heldBytes() const override {
-    return ArrayOperator::heldBytes() + uint64_t(window_.count) * sizeof(float);
-  }
+  uint64_t heldBytes() const override { return ArrayOperator::heldBytes() + uint64_t(window_.count) * sizeof(float); }
 
  private:
   FloatArray window_;  // sin^2 window for the last input length

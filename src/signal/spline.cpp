@@ -20,9 +20,12 @@ Vec3& SplineRamp::evaluate(Vec3& out, float u) {
     std::swap(lo, hi);
     std::swap(pLo, pHi);
   }
-  if (u <= lo) out = pLo;
-  else if (u >= hi) out = pHi;
-  else out = lerp(pLo, pHi, (u - lo) / (hi - lo));
+  if (u <= lo)
+    out = pLo;
+  else if (u >= hi)
+    out = pHi;
+  else
+    out = lerp(pLo, pHi, (u - lo) / (hi - lo));
   return out;
 }
 
@@ -58,8 +61,10 @@ Vec3& SplineFromArray::evaluate(Vec3& out, float u) {
   if (n <= 0) return out;
   auto point = [&](int32_t k) { return Vec3{xs.values[k], ys.values[k], zs.values[k]}; };
   // Below 0 (and NaN) clamps to the first point, from n - 1 on to the last.
-  if (!(u >= 0)) out = point(0);
-  else if (u >= float(n - 1)) out = point(n - 1);
+  if (!(u >= 0))
+    out = point(0);
+  else if (u >= float(n - 1))
+    out = point(n - 1);
   else {
     const int32_t i = int32_t(u);
     out = lerp(point(i), point(i + 1), u - float(i));

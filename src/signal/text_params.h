@@ -11,11 +11,9 @@ inline constexpr ParamSpec kParams_TextBlend[] = {
     floatParam("speed", 1),     // character codes moved per unit of blend amount
     kEndOfParams};
 inline constexpr ParamSpec kParams_TextFromFloat[] = {stringParam("format", "%.2f"), kEndOfParams};
-inline constexpr ParamSpec kParams_TextSub[] = {
-    intParam("start", 0), intParam("length", 1000), kEndOfParams};
-inline constexpr ParamSpec kParams_TextSubLine[] = {
-    stringParam("separator", "\n"), intParam("index", 0), kEndOfParams};
-inline constexpr ParamSpec kParams_TextLineScroller[] = {
-    intParam("resetTrigger", 0), intParam("blankLines", 0), intParam("maxLines", 8), kEndOfParams};
+inline constexpr ParamSpec kParams_TextSub[] = {intParam("start", 0), intParam("length", 1000), kEndOfParams};
+inline constexpr ParamSpec kParams_TextSubLine[] = {stringParam("separator", "\n"), intParam("index", 0), kEndOfParams};
+inline constexpr ParamSpec kParams_TextLineScroller[] = {intParam("resetTrigger", 0), intParam("blankLines", 0),
+                                                         intParam("maxLines", 8), kEndOfParams};
 
 }  // namespace pelmar

@@ -35,7 +35,7 @@ inline ShowBytes screenTarget(Rgba color, int32_t children = 0) {
   ShowBytes b;
   b.i32(TypeIds::RenderTarget);
   b.constInt(0).constInt(64).constInt(64).constInt(0).constInt(1).constInt(3);  // mode..clearFlags
-  b.u8(0).u32(color.packed());                                                   // clearColor
+  b.u8(0).u32(color.packed());                                                  // clearColor
   b.i32(children);
   return b;
 }
@@ -107,7 +107,8 @@ class ScratchDir {
   std::string file(const std::string& name) const { return (path_ / name).string(); }
   std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     const std::string p = file(name);
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return p;
   }
 

@@ -17,9 +17,9 @@ TEST(CaptureSpan, FrameCountHoldsEveryFrameBeforeTheEndWithoutRoundingGains) {
     int fps;
     int64_t frames;
   } cases[] = {
-      {0, 2, 30, 60},     {1, 3, 25, 50},  {0, 2.01, 25, 51},  // a part frame counts
-      {0.1, 0.3, 10, 2},  // (0.3 - 0.1) * 10 is 2.0000000000000004 in doubles
-      {0, 0.001, 60, 1},  {5, 5, 30, 0},   {5, 4, 30, 0},
+      {0, 2, 30, 60},    {1, 3, 25, 50}, {0, 2.01, 25, 51},  // a part frame counts
+      {0.1, 0.3, 10, 2},                                     // (0.3 - 0.1) * 10 is 2.0000000000000004 in doubles
+      {0, 0.001, 60, 1}, {5, 5, 30, 0},  {5, 4, 30, 0},
   };
   for (const Case& c : cases) {
     const CaptureSpan span{c.from, c.to, c.fps};
@@ -78,7 +78,8 @@ TEST_F(CaptureBinaryTest, TwoSecondsAtTwentyFiveFpsGiveFiftyNumberedFramesEachAt
 
   // Each frame starts from black: past the clip's end nothing is drawn, and
   // the frame is black, not the one before it.
-  const ProcessResult end = runPelmar("--capture end --fps 10 --from 9.85 --to 10.25 --size 16x16", dir_.path().string());
+  const ProcessResult end =
+      runPelmar("--capture end --fps 10 --from 9.85 --to 10.25 --size 16x16", dir_.path().string());
   ASSERT_EQ(end.code, 0) << end.output;
   EXPECT_GT(redAt(dir_.file("end/" + captureFrameName(1))), 200);
   EXPECT_EQ(redAt(dir_.file("end/" + captureFrameName(3))), 0);
@@ -94,13 +95,15 @@ TEST_F(CaptureBinaryTest, VideoHoldsEveryFrameAndTheMusicOrIsRefusedWithoutFfmpe
   ASSERT_FALSE(findOnPath("ffmpeg").empty()) << "ffmpeg is missing: run scripts/install-deps";
   const std::string tone = encodeToneMp3(dir_, "tone", 3 * 44100);
   ASSERT_FALSE(tone.empty()) << "lame is missing: run scripts/install-deps";
-  const ProcessResult r = runPelmar("--video v.mp4 --music tone.mp3 --fps 10 --from 0.5 --to 2.5 --size 32x18",
-                                    dir_.path().string());
+  const ProcessResult r =
+      runPelmar("--video v.mp4 --music tone.mp3 --fps 10 --from 0.5 --to 2.5 --size 32x18", dir_.path().string());
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("v.mp4: 20 frames at 10 fps, with the music"), std::string::npos) << r.output;
   std::string probe;
-  const std::string cmd = "ffprobe -v error -count_frames -show_entries stream=codec_type,width,height,nb_read_frames "
-                          "-of csv=p=0 '" + dir_.file("v.mp4") + "'";
+  const std::string cmd =
+      "ffprobe -v error -count_frames -show_entries stream=codec_type,width,height,nb_read_frames "
+      "-of csv=p=0 '" +
+      dir_.file("v.mp4") + "'";
   if (FILE* p = popen(cmd.c_str(), "r")) {
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, p)) probe += buffer;

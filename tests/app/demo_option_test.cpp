@@ -21,7 +21,9 @@ TEST(DemoFolder, FoundBesideTheProgramInstalledLayoutFirst) {
       {"installed prefix", {"usr/share/pelmar/demo/data.bin"}, "usr/bin/pelmar", "usr/share/pelmar/demo"},
       {"build folder", {"build/demo/data.bin"}, "build/pelmar", "build/demo"},
       {"both: the installed show wins",
-       {"usr/share/pelmar/demo/data.bin", "usr/bin/demo/data.bin"}, "usr/bin/pelmar", "usr/share/pelmar/demo"},
+       {"usr/share/pelmar/demo/data.bin", "usr/bin/demo/data.bin"},
+       "usr/bin/pelmar",
+       "usr/share/pelmar/demo"},
       {"a demo folder without data.bin", {"usr/share/pelmar/demo/solvanth.mp3"}, "usr/bin/pelmar", ""},
       {"the show of another prefix", {"opt/share/pelmar/demo/data.bin"}, "usr/bin/pelmar", ""},
   };
@@ -60,8 +62,10 @@ TEST(DemoOption, DoesNotMixWithOptionsThatNameAnotherShow) {
     Options o;
     std::string error;
     EXPECT_EQ(parseOptions(int(argv.size()), argv.data(), o, error), c.ok) << c.args.size() << " args: " << error;
-    if (c.ok) EXPECT_TRUE(o.demo);
-    else EXPECT_NE(error.find("--demo"), std::string::npos) << error;
+    if (c.ok)
+      EXPECT_TRUE(o.demo);
+    else
+      EXPECT_NE(error.find("--demo"), std::string::npos) << error;
   }
 }
 

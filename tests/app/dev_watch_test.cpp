@@ -100,7 +100,8 @@ class WatchGLTest : public GLTestBase {
     std::ofstream(path_) << "{\"graph\": [\n"
                             "  {\"type\": \"RenderTarget\", \"id\": \"screen\",\n"
                             "   \"params\": {\"mode\": 0, \"clearColor\": \""
-                         << color << "\"}}\n],\n\"timeline\": [[{\"operator\": \"screen\", \"start\": 0, \"end\": 10}]]}\n";
+                         << color
+                         << "\"}}\n],\n\"timeline\": [[{\"operator\": \"screen\", \"start\": 0, \"end\": 10}]]}\n";
     // Editors and file systems may keep the same modification time for quick
     // writes; the watch compares the size too, and here each write is also
     // dated apart.

@@ -113,9 +113,8 @@ class DialogXvfbTest : public ::testing::Test {
     EXPECT_TRUE(findWindow("pelmar setup").empty()) << "the dialog stayed open";
     EXPECT_EQ(geometry(show), "Geometry: " + size);
     const std::array<int, 3> kGreen{10, 200, 30};
-    const std::string green = poll(20, [&] {
-      return screenPixel(display_, 512, 384) == kGreen ? std::string("green") : std::string();
-    });
+    const std::string green =
+        poll(20, [&] { return screenPixel(display_, 512, 384) == kGreen ? std::string("green") : std::string(); });
     EXPECT_FALSE(green.empty()) << "the show's green never reached the screen\n" << log();
     xdotool(display_, "windowfocus --sync " + show + " key Escape");
     EXPECT_EQ(waitExit(pelmar_, 10), 0) << log();
@@ -227,8 +226,8 @@ TEST_F(DialogXvfbTest, DevKeysPauseSeekAndRestartWithTimeAndFrameRateInTheTitle)
   xdotool(display_, "windowfocus --sync " + show + " key Home");
   EXPECT_FALSE(waitFor([&](const std::string& t) { return timeIn(t) == 0; }).empty()) << title();
   xdotool(display_, "windowfocus --sync " + show + " key space");
-  EXPECT_FALSE(waitFor([&](const std::string& t) { return timeIn(t) > 0 && t.find("paused") == std::string::npos; })
-                   .empty())
+  EXPECT_FALSE(
+      waitFor([&](const std::string& t) { return timeIn(t) > 0 && t.find("paused") == std::string::npos; }).empty())
       << title();
 
   xdotool(display_, "windowfocus --sync " + show + " key Escape");

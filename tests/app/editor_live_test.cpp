@@ -66,9 +66,12 @@ TEST_F(EditorLiveGLTest, ParameterAndCurveEditsChangeTheNextFrameWithoutAReload)
     std::function<show::CommandResult(EditorDocument&)> run;
   };
   const Edit edits[] = {
-      {"clear colour", [](EditorDocument& d) { return d.setValue(kScreen, "clearColor", SourceValue::makeString("#10C010FF")); }},
-      {"fill of a bitmap", [](EditorDocument& d) { return d.setValue(kPaint, "fill", SourceValue::makeString("#F0F0F0FF")); }},
-      {"layer scale", [](EditorDocument& d) {
+      {"clear colour",
+       [](EditorDocument& d) { return d.setValue(kScreen, "clearColor", SourceValue::makeString("#10C010FF")); }},
+      {"fill of a bitmap",
+       [](EditorDocument& d) { return d.setValue(kPaint, "fill", SourceValue::makeString("#F0F0F0FF")); }},
+      {"layer scale",
+       [](EditorDocument& d) {
          SourceValue v = SourceValue::makeArray();
          v.push(SourceValue::makeFloat(0.25f));
          v.push(SourceValue::makeFloat(0.25f));
@@ -154,8 +157,10 @@ TEST_F(EditorLiveGLTest, AFloatThatFollowsTheMusicIsPlottedWithTheMusicOfEachTim
   const std::vector<float> plot = show.sampleFloat(number, nullptr, 0, 2, 41, music, 0.5);
   ASSERT_EQ(plot.size(), 41u);
   for (size_t i = 0; i < plot.size(); ++i) {
-    if (i < 20) EXPECT_EQ(plot[i], 0.0f) << "sample " << i << " (silence)";
-    else EXPECT_GT(plot[i], 0.1f) << "sample " << i << " (the tone)";
+    if (i < 20)
+      EXPECT_EQ(plot[i], 0.0f) << "sample " << i << " (silence)";
+    else
+      EXPECT_GT(plot[i], 0.1f) << "sample " << i << " (the tone)";
   }
   // Afterwards the show hears the music of `now` again: silence.
   auto* level = dynamic_cast<FloatOperator*>(show.operatorNumbered(number));

@@ -116,8 +116,9 @@ TEST_F(EditorXvfbTest, OpensOnTheBundledShowPreviewsTheShotsFrameSavesUnchangedA
 
   // The player's frame at the same time and size, without music in both.
   ASSERT_EQ(runProgram("pelmar-show", "build show.json -o data.bin", dir_.path().string()).code, 0);
-  ProcessResult shot = runProgram("pelmar", "--headless --size " + std::to_string(pw) + "x" + std::to_string(ph) +
-                                                " --data data.bin --music absent.mp3 --shot 40 --out .",
+  ProcessResult shot = runProgram("pelmar",
+                                  "--headless --size " + std::to_string(pw) + "x" + std::to_string(ph) +
+                                      " --data data.bin --music absent.mp3 --shot 40 --out .",
                                   dir_.path().string());
   ASSERT_EQ(shot.code, 0) << shot.output;
   const Picture frame = readPng(dir_.file("frame_040000.png"));

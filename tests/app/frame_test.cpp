@@ -30,8 +30,7 @@ class SteppingClock final : public Clock {
  public:
   explicit SteppingClock(double step) : step_(step) { allocationsAtRead.reserve(1 << 16); }
   double seconds() override {
-    if (allocationsAtRead.size() < allocationsAtRead.capacity())
-      allocationsAtRead.push_back(allocationCount());
+    if (allocationsAtRead.size() < allocationsAtRead.capacity()) allocationsAtRead.push_back(allocationCount());
     now_ += step_;
     return now_;
   }

@@ -46,17 +46,20 @@ TEST_F(MemoryLimitTest, TheLimitRefusesLargeShowsWithTheTotalAndLetsSmallOnesPla
   small.i32(0).i32(1).append(screenTarget({10, 200, 30})).append(timelineTail({{{1, 0, 10}}}));
   dir_.write("small.bin", compress(small.bytes));
 
-  const ProcessResult refused = runPelmar(std::string(kShot) + "--data big.bin --memory-limit 4G", dir_.path().string());
+  const ProcessResult refused =
+      runPelmar(std::string(kShot) + "--data big.bin --memory-limit 4G", dir_.path().string());
   EXPECT_EQ(refused.code, 1) << refused.output;
   for (const char* part : {"big.bin", "needs 5.0 GB", "20 Canvas of 8192 \u00d7 8192", "the limit is 4.0 GB"})
     EXPECT_NE(refused.output.find(part), std::string::npos) << part << "\n" << refused.output;
   EXPECT_FALSE(fs::exists(dir_.file("frames/frame_000000.png")));
 
-  const ProcessResult played = runPelmar(std::string(kShot) + "--data small.bin --memory-limit 1M", dir_.path().string());
+  const ProcessResult played =
+      runPelmar(std::string(kShot) + "--data small.bin --memory-limit 1M", dir_.path().string());
   EXPECT_EQ(played.code, 0) << played.output;
   EXPECT_TRUE(fs::exists(dir_.file("frames/frame_000000.png")));
 
-  const ProcessResult usage = runPelmar(std::string(kShot) + "--data small.bin --memory-limit 4Q", dir_.path().string());
+  const ProcessResult usage =
+      runPelmar(std::string(kShot) + "--data small.bin --memory-limit 4Q", dir_.path().string());
   EXPECT_EQ(usage.code, 2) << usage.output;
   EXPECT_NE(usage.output.find("--memory-limit"), std::string::npos) << usage.output;
 }

@@ -498,8 +498,8 @@ TEST_F(MusicGLTest, OutputDeviceRemovedDuringPlaybackLeavesTheShowOnTheCounterCl
     EXPECT_GE(w.times[i], w.times[i - 1]) << "frame " << i;
     // Far below the 10 s jump; a loaded machine may space frames a few
     // hundred milliseconds apart.
-    EXPECT_LT(w.times[i] - w.times[i - 1], 2.0f) << "frame " << i << " of " << w.times.size() << " after "
-                                                  << w.times[i - 1] << " lost at " << r.outputLostAt;
+    EXPECT_LT(w.times[i] - w.times[i - 1], 2.0f)
+        << "frame " << i << " of " << w.times.size() << " after " << w.times[i - 1] << " lost at " << r.outputLostAt;
   }
 }
 

@@ -30,8 +30,8 @@ ShowBytes greenShow() {
 
 TEST_F(PelmarBinaryTest, HeadlessShotWritesTheFrameAsPng) {
   dir_.write("data.bin", compress(greenShow().bytes));
-  const ProcessResult r = runPelmar("--headless --size 32x16 --data data.bin --shot 0.5,12 --out frames",
-                                    dir_.path().string());
+  const ProcessResult r =
+      runPelmar("--headless --size 32x16 --data data.bin --shot 0.5,12 --out frames", dir_.path().string());
   ASSERT_EQ(r.code, 0) << r.output;
   struct Case {
     const char* file;
@@ -104,8 +104,7 @@ TEST_F(PelmarBinaryTest, BrokenShowFilesEndWithExitCodeOneAndAMessageNamingThePr
     const ProcessResult r = runPelmar("--headless --data broken.bin --shot 0.5 --out frames", dir_.path().string());
     EXPECT_EQ(r.code, 1) << show.name << ":\n" << r.output;
     EXPECT_NE(r.output.find(show.message), std::string::npos) << show.name << ":\n" << r.output;
-    EXPECT_NE(r.output.find("broken.bin"), std::string::npos) << show.name << ": the file is not named\n"
-                                                               << r.output;
+    EXPECT_NE(r.output.find("broken.bin"), std::string::npos) << show.name << ": the file is not named\n" << r.output;
     EXPECT_FALSE(fs::exists(dir_.file("frames/frame_000500.png"))) << show.name;
   }
 }
@@ -144,10 +143,20 @@ TEST(PelmarOptions, HeadlessAspectFollowsTheSizeUnlessGiven) {
 
 TEST_F(PelmarBinaryTest, UsageErrorsEndWithExitCodeTwoAndTheUsage) {
   const char* const cases[] = {
-      "--bogus",          "--size 640",     "--size 0x480", "--samples 3", "--quality 5",
-      "--aspect 3:2",     "--shot 1",       "--shot x --out d", "--data", "--start -1",
+      "--bogus",
+      "--size 640",
+      "--size 0x480",
+      "--samples 3",
+      "--quality 5",
+      "--aspect 3:2",
+      "--shot 1",
+      "--shot x --out d",
+      "--data",
+      "--start -1",
       "--fps 30",  // span options without --capture or --video
-      "--capture d --fps 0", "--capture d --from 3 --to 2", "--capture d --shot 1 --out e",
+      "--capture d --fps 0",
+      "--capture d --from 3 --to 2",
+      "--capture d --shot 1 --out e",
       "--dev",  // the author's controls need a window
   };
   for (const char* args : cases) {
@@ -181,9 +190,9 @@ TEST_F(PelmarBinaryTest, BrokenMusicIsReportedAndTheShowPlaysOn) {
   for (const Case& c : {Case{"absent.mp3", "283.8", ": cannot open", "the frames see silence"},
                         Case{"notes.mp3", "283.8", ": not an MP3 file", "the frames see silence"},
                         Case{"cut.mp3", "1.3", ": cut short: ", "of the 1.500 s it declares"}}) {
-    const ProcessResult r = runPelmar(std::string("--headless --size 32x16 --data data.bin --music ") + c.music +
-                                          " --start " + c.start,
-                                      dir_.path().string());
+    const ProcessResult r =
+        runPelmar(std::string("--headless --size 32x16 --data data.bin --music ") + c.music + " --start " + c.start,
+                  dir_.path().string());
     EXPECT_EQ(r.code, 0) << c.music << ":\n" << r.output;
     EXPECT_NE(r.output.find(std::string(c.music) + c.message), std::string::npos) << c.music << ":\n" << r.output;
     EXPECT_NE(r.output.find(c.also), std::string::npos) << c.music << ":\n" << r.output;

@@ -90,9 +90,9 @@ TEST_F(ProfileTest, TableNamesEveryOperatorWithExactCallsAndPlausibleTimesAndByt
   // Seven frames at 0 to 0.6 s: the first shows what loading left (nothing
   // moved since time 0), each later one moves the factor, so the effect is
   // pulled six times, and the effect pulls its upload each time.
-  const ProcessResult r = runPelmar(
-      "--headless --size 64x36 --data data.bin --music absent.mp3 --capture f --fps 10 --to 0.7 --profile",
-      dir_.path().string());
+  const ProcessResult r =
+      runPelmar("--headless --size 64x36 --data data.bin --music absent.mp3 --capture f --fps 10 --to 0.7 --profile",
+                dir_.path().string());
   ASSERT_EQ(r.code, 0) << r.output;
   ASSERT_NE(r.output.find("profile: 7 frames"), std::string::npos) << r.output;
   const std::vector<Row> rows = operatorRows(r.output);
@@ -196,8 +196,9 @@ TEST_F(ProfileTest, TraceIsValidJsonWithNestedSlicesPerOperatorPerFrameAndCounte
 class PiecesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const ProcessResult built = runProgram(
-        "pelmar-show", "build '" + std::string(PELMAR_SOURCE_DIR) + "/demo/show.json' -o data.bin", show_->path().string());
+    const ProcessResult built =
+        runProgram("pelmar-show", "build '" + std::string(PELMAR_SOURCE_DIR) + "/demo/show.json' -o data.bin",
+                   show_->path().string());
     ASSERT_EQ(built.code, 0) << built.output;
     const ProcessResult one = runPelmar(std::string(kSpan) + " --capture one", show_->path().string());
     ASSERT_EQ(one.code, 0) << one.output;
@@ -245,8 +246,7 @@ TEST_F(PiecesTest, TwoRangesGiveTheOneRunsFramesByteForByteNamedByTheirIndexInTh
   // particles have not stepped and the frames differ.
   const ProcessResult alone = runPelmar(std::string(kSpan) + " --capture alone --frames 5:7 --preroll 0", dir);
   ASSERT_EQ(alone.code, 0) << alone.output;
-  EXPECT_EQ(framesIn(show_->path() / "alone"),
-            (std::vector<std::string>{"frame_000005.png", "frame_000006.png"}));
+  EXPECT_EQ(framesIn(show_->path() / "alone"), (std::vector<std::string>{"frame_000005.png", "frame_000006.png"}));
   EXPECT_FALSE(differing(show_->path() / "alone").empty()) << "the stretch does not depend on earlier frames";
 
   // A range past the end is cut there; one wholly past it is refused.

@@ -56,7 +56,8 @@ TEST(ShowEvalGLTest, RenderAndSceneOperatorsAreDrawnAtTheGivenSize) {
   ASSERT_EQ(built.code, 0) << built.output;
 
   // A render operator at a time: the clear colour of that moment everywhere.
-  ProcessResult r = runShowTool("eval data.bin --id screen --time 1 --size 32x16 --out screen.png", dir.path().string());
+  ProcessResult r =
+      runShowTool("eval data.bin --id screen --time 1 --size 32x16 --out screen.png", dir.path().string());
   ASSERT_EQ(r.code, 0) << r.output;
   Picture screen = readPng(dir.file("screen.png"));
   ASSERT_EQ(screen.width, 32);

@@ -20,8 +20,8 @@ namespace pelmar::testing {
 namespace {
 
 struct BoundedRun {
-  int code = -1;     // exit code when the process exited
-  int signal = 0;    // the signal that ended it, if one did
+  int code = -1;   // exit code when the process exited
+  int signal = 0;  // the signal that ended it, if one did
   bool timedOut = false;
   double seconds = 0;
   std::string output;  // stdout and stderr
@@ -91,8 +91,7 @@ TEST(WorkBounds, CraftedFilesPlayOrAreRefusedInBoundedTimeUnderAnAddressSpaceLim
   };
   const Row rows[] = {
       {"1.4 M link records, each inserted in front", crafted::manyLinksShow(1400000), "0,1", 0, ""},
-      {"a clip reaching LocalTime through 14 levels of shared inputs", crafted::localTimeLatticeShow(14), "0,1", 0,
-       ""},
+      {"a clip reaching LocalTime through 14 levels of shared inputs", crafted::localTimeLatticeShow(14), "0,1", 0, ""},
       {"the same lattice 23 levels deep", crafted::localTimeLatticeShow(23), "0", 1, "dependency paths"},
       {"a scroller keeping 20 lines of 1 MB", crafted::scrollerShow(1 << 20), scrollerShots, 0, ""},
       {"an FFT of 2^24 samples", crafted::bigFftShow(24), "0,1", 0, ""},

@@ -55,9 +55,7 @@ struct Record {
   }
   // A constant parameter record: tag 0 and the value.
   Record& constInt(int32_t v) { return u8(0).i32(v); }
-  Record& constColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    return u8(0).i32(int32_t(packRGBA(r, g, b, a)));
-  }
+  Record& constColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return u8(0).i32(int32_t(packRGBA(r, g, b, a))); }
   Reader reader() const { return Reader(bytes.data(), bytes.size()); }
 };
 

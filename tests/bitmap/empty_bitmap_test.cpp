@@ -27,8 +27,8 @@ TEST(EmptyBitmap, EveryClassUpdatesFromEmptyInputsAtEveryInputCount) {
     if (info.family != Family::Bitmap) continue;
     for (const BitmapSize& size : kEmptySizes)
       for (size_t count = 1; count <= 3; ++count) {
-        SCOPED_TRACE(std::string(info.name) + " " + std::to_string(size.width) + "x" +
-                     std::to_string(size.height) + " inputs " + std::to_string(count));
+        SCOPED_TRACE(std::string(info.name) + " " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                     " inputs " + std::to_string(count));
         std::vector<std::unique_ptr<FixedBitmap>> sources;
         auto op = create(info.id);
         ASSERT_NE(op, nullptr);

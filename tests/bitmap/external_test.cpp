@@ -56,10 +56,10 @@ bool writePngTo(std::vector<uint8_t>* out, const PngSpec& s, std::vector<std::ve
 }
 
 std::vector<uint8_t> makePng(const PngSpec& s) {
-  const int channels = s.colorType == PNG_COLOR_TYPE_RGB         ? 3
-                       : s.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+  const int channels = s.colorType == PNG_COLOR_TYPE_RGB          ? 3
+                       : s.colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
                        : s.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                   : 1;
+                                                                  : 1;
   const int bytesPerSample = s.bitDepth == 16 ? 2 : 1;
   std::vector<std::vector<uint8_t>> rows(size_t(s.height));
   for (int y = 0; y < s.height; ++y)
@@ -110,7 +110,7 @@ TEST(ExternalBitmap, EightBitRgbAndRgbaAreCopiedRowByRowAndTheCursorStopsBehindI
 
 TEST(ExternalBitmap, OtherFormatsKeepTheRedPlaceholderButAreReadToTheirEnd) {
   const PngSpec pngCases[] = {
-      {4, 3, PNG_COLOR_TYPE_GRAY, 8},  {4, 3, PNG_COLOR_TYPE_PALETTE, 8},    {4, 3, PNG_COLOR_TYPE_RGB, 16},
+      {4, 3, PNG_COLOR_TYPE_GRAY, 8},       {4, 3, PNG_COLOR_TYPE_PALETTE, 8},    {4, 3, PNG_COLOR_TYPE_RGB, 16},
       {4, 3, PNG_COLOR_TYPE_RGB_ALPHA, 16}, {4, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8}, {9, 9, PNG_COLOR_TYPE_GRAY, 8, true},
   };
   for (const PngSpec& s : pngCases) {
@@ -176,7 +176,8 @@ TEST(RenderText, FontSheetMarkersGiveGlyphRectangles) {
     uint8_t code;
     RenderText::Glyph g;
   };
-  const Case cases[] = {{'A', {1, 1, 3, 5}}, {'B', {4, 1, 3, 5}}, {' ', {7, 1, 2, 5}}, {0, {0, 0, 0, 0}}, {'C', {0, 0, 0, 0}}};
+  const Case cases[] = {
+      {'A', {1, 1, 3, 5}}, {'B', {4, 1, 3, 5}}, {' ', {7, 1, 2, 5}}, {0, {0, 0, 0, 0}}, {'C', {0, 0, 0, 0}}};
   for (const Case& c : cases) {
     const RenderText::Glyph& g = t.glyph(c.code);
     EXPECT_EQ(std::vector<int>({g.x, g.y, g.width, g.height}), std::vector<int>({c.g.x, c.g.y, c.g.width, c.g.height}))
@@ -417,9 +418,15 @@ TEST_F(RenderText2Test, GlyphsCutByAnEdgeKeepTheirVisiblePartAndThoseOutsideDraw
   };
   const Case cases[] = {
       // two columns or rows of ink left inside, at each edge
-      {-(h.right - 1), 0, true}, {254 - h.left, 0, true}, {0, -(h.bottom - 1), true}, {0, 254 - h.top, true},
+      {-(h.right - 1), 0, true},
+      {254 - h.left, 0, true},
+      {0, -(h.bottom - 1), true},
+      {0, 254 - h.top, true},
       // wholly outside, one pixel past each edge
-      {-(h.right + 1), 0, false}, {256 - h.left, 0, false}, {0, -(h.bottom + 1), false}, {0, 256 - h.top, false},
+      {-(h.right + 1), 0, false},
+      {256 - h.left, 0, false},
+      {0, -(h.bottom + 1), false},
+      {0, 256 - h.top, false},
   };
   for (const Case& c : cases) {
     RenderText2 t;

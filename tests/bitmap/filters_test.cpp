@@ -78,8 +78,7 @@ TEST(Blur, IntensityScalesEachPassAndSaturates) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {0, 32, packRGBA(100, 200, 255, 255)},
-      {1, 32, packRGBA(100, 200, 255, 255)},
+      {0, 32, packRGBA(100, 200, 255, 255)}, {1, 32, packRGBA(100, 200, 255, 255)},
       {2, 32, packRGBA(200, 255, 255, 255)},  // twice
       {2, 8, packRGBA(12, 25, 50, 63)},       // halved twice: 50 / 4 = 12.5
       {9, 32, packRGBA(50, 100, 200, 255)},   // no such direction: unchanged copy
@@ -110,43 +109,59 @@ TEST(Blur, FastPassesEqualThePerPixelReferenceBitForBit) {
   // beyond the size wrap the window round more than once, and a large
   // intensity saturates.
   const Case cases[] = {
-      {64, 64, 2, 16, 16, true},  {64, 64, 2, 16, 16, false}, {37, 23, 1, 5, 16, false},
-      {37, 23, 0, 5, 20, true},   {64, 48, 2, 40, 16, false}, {16, 16, 2, 40, 16, true},
-      {5, 1, 0, 2, -5, false},    {1, 7, 1, 3, 16, true},     {33, 9, 2, 0, 16, false},
-      {37, 23, 0, 5, 16, false},  {61, 9, 0, 1, 16, true},    {3, 41, 0, 9, 16, true},
-      {41, 3, 0, 9, 16, false},   {9, 33, 0, 1024, 16, true}, {13, 5, 0, 7, 1000, false},
+      {64, 64, 2, 16, 16, true},
+      {64, 64, 2, 16, 16, false},
+      {37, 23, 1, 5, 16, false},
+      {37, 23, 0, 5, 20, true},
+      {64, 48, 2, 40, 16, false},
+      {16, 16, 2, 40, 16, true},
+      {5, 1, 0, 2, -5, false},
+      {1, 7, 1, 3, 16, true},
+      {33, 9, 2, 0, 16, false},
+      {37, 23, 0, 5, 16, false},
+      {61, 9, 0, 1, 16, true},
+      {3, 41, 0, 9, 16, true},
+      {41, 3, 0, 9, 16, false},
+      {9, 33, 0, 1024, 16, true},
+      {13, 5, 0, 7, 1000, false},
       {19, 11, 1, 0, 16, true},
       // Box sums below 2^16 with a positive scale below 1 take 16-bit sums
       // and a fixed-point scale with AVX2: edge columns and rows with their
       // own scales, widths and heights just past a step of four or eight,
       // the largest such radius (128) and the first beyond it, saturation.
-      {67, 45, 0, 4, 16, false},  {67, 45, 0, 4, 16, true},   {40, 40, 0, 3, 1, false},
-      {33, 17, 0, 2, 31, false},  {130, 30, 0, 100, 255, true}, {300, 6, 0, 128, 16, false},
-      {21, 270, 0, 128, 7, true}, {259, 9, 0, 129, 16, false}, {6, 13, 0, 1, 23, false},
+      {67, 45, 0, 4, 16, false},
+      {67, 45, 0, 4, 16, true},
+      {40, 40, 0, 3, 1, false},
+      {33, 17, 0, 2, 31, false},
+      {130, 30, 0, 100, 255, true},
+      {300, 6, 0, 128, 16, false},
+      {21, 270, 0, 128, 7, true},
+      {259, 9, 0, 129, 16, false},
+      {6, 13, 0, 1, 23, false},
   };
   std::vector<VectorLevel> levels{VectorLevel::SSE2};
   if (supportedVectorLevel() >= VectorLevel::AVX2) levels.push_back(VectorLevel::AVX2);
   for (VectorLevel level : levels)
-  for (const Case& c : cases) {
-    setVectorLevel(level);
-    FixedBitmap src(c.w, c.h);
-    noisy(src, uint32_t(c.w * 131 + c.radius));
-    const std::vector<float> kernel = blurKernel(c.type, c.radius);
-    for (bool vertical : {false, true}) {
-      BlurPassSettings s;
-      s.kernel = kernel.data();
-      s.radius = c.radius;
-      s.wrap = c.wrap;
-      s.intensity = c.intensity;
-      s.vertical = vertical;
-      PixelBuffer fast(c.w, c.h), ref(c.w, c.h);
-      blurPass(src.getBitmap(), fast, s);
-      blurPassReference(src.getBitmap(), ref, s);
-      EXPECT_EQ(std::memcmp(fast.pixels, ref.pixels, fast.count() * 4), 0)
-          << c.w << "x" << c.h << " type " << c.type << " radius " << c.radius << " wrap " << c.wrap
-          << " vertical " << vertical << " level " << int(level);
+    for (const Case& c : cases) {
+      setVectorLevel(level);
+      FixedBitmap src(c.w, c.h);
+      noisy(src, uint32_t(c.w * 131 + c.radius));
+      const std::vector<float> kernel = blurKernel(c.type, c.radius);
+      for (bool vertical : {false, true}) {
+        BlurPassSettings s;
+        s.kernel = kernel.data();
+        s.radius = c.radius;
+        s.wrap = c.wrap;
+        s.intensity = c.intensity;
+        s.vertical = vertical;
+        PixelBuffer fast(c.w, c.h), ref(c.w, c.h);
+        blurPass(src.getBitmap(), fast, s);
+        blurPassReference(src.getBitmap(), ref, s);
+        EXPECT_EQ(std::memcmp(fast.pixels, ref.pixels, fast.count() * 4), 0)
+            << c.w << "x" << c.h << " type " << c.type << " radius " << c.radius << " wrap " << c.wrap << " vertical "
+            << vertical << " level " << int(level);
+      }
     }
-  }
   setVectorLoops(true);
 }
 

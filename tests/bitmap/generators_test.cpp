@@ -244,11 +244,10 @@ TEST(Radial, ModesPickRampRingFillOrMirroredRepeat) {
     return packRGBA(v, v, v, 254);
   };
   const RadialCase cases[] = {
-      {0, 0, grey(0)},          {0, 32, grey(127)},       {0, 64, grey(255)},
-      {0, 65, 0},               {1, 32, 0},               {1, 96, grey(127)},
-      {1, 127, grey(251)},      {2, 32, grey(127)},       {2, 96, 0xFFFFFFFFu},
-      {3, 32, grey(127)},       {3, 96, grey(255 - 126)}, {3, 127, grey(255 - 250)},
-      {7, 32, 0},               {7, 96, grey(255 - 126)},
+      {0, 0, grey(0)},      {0, 32, grey(127)},       {0, 64, grey(255)},       {0, 65, 0},
+      {1, 32, 0},           {1, 96, grey(127)},       {1, 127, grey(251)},      {2, 32, grey(127)},
+      {2, 96, 0xFFFFFFFFu}, {3, 32, grey(127)},       {3, 96, grey(255 - 126)}, {3, 127, grey(255 - 250)},
+      {7, 32, 0},           {7, 96, grey(255 - 126)},
   };
   FixedBitmap sizeOnly(256, 256);
   for (const RadialCase& c : cases) {
@@ -313,8 +312,7 @@ TEST(Gradient, RampRunsFromStartToEndAcrossTheImage) {
   // Over a transparent input the shift variant gives alpha 255 and E = 254:
   // K = trunc(x * 255 / 256), grey v = (K * 255) >> 8, channel v * 254 / 255.
   const std::pair<int, uint32_t> cases[] = {{0, 0}, {1, 0}, {128, 125}, {200, 197}, {255, 252}};
-  for (auto [x, v] : cases)
-    EXPECT_EQ(rgba(b.at(x, 2)), rgba(packRGBA(v, v, v, 255))) << "column " << x;
+  for (auto [x, v] : cases) EXPECT_EQ(rgba(b.at(x, 2)), rgba(packRGBA(v, v, v, 255))) << "column " << x;
 }
 
 TEST(Gradient, ModesTreatPixelsBeyondTheEnds) {
@@ -324,12 +322,12 @@ TEST(Gradient, ModesTreatPixelsBeyondTheEnds) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {0, 100, packRGBA(0, 0, 0, 1)},          // beyond the start: alpha 0 composited
-      {0, 400, packRGBA(0, 0, 0, 1)},          // beyond the end
-      {2, 100, packRGBA(0, 0, 0, 255)},        // start colour extended
-      {2, 400, packRGBA(253, 253, 253, 255)},  // end colour (254 * 254 / 255)
-      {1, 128, packRGBA(253, 253, 253, 255)},  // V: 255 at the start
-      {1, 256, packRGBA(0, 0, 0, 255)},        // about 0 in the middle
+      {0, 100, packRGBA(0, 0, 0, 1)},               // beyond the start: alpha 0 composited
+      {0, 400, packRGBA(0, 0, 0, 1)},               // beyond the end
+      {2, 100, packRGBA(0, 0, 0, 255)},             // start colour extended
+      {2, 400, packRGBA(253, 253, 253, 255)},       // end colour (254 * 254 / 255)
+      {1, 128, packRGBA(253, 253, 253, 255)},       // V: 255 at the start
+      {1, 256, packRGBA(0, 0, 0, 255)},             // about 0 in the middle
       {3, 384 + 64, packRGBA(191, 191, 191, 255)},  // mirrored: K = 318 -> 193
   };
   for (const Case& c : cases) {
@@ -371,28 +369,27 @@ TEST(PerlinNoise, FastSamplesEqualTheLiteralFormulasBitForBit) {
     bool seamless;
   };
   const Case cases[] = {
-      {64, 64, 8, 0, 0.5f, true},   {64, 64, 8, 7, 0.5f, false}, {37, 23, 5, -3, 0.8f, true},
-      {1, 1, 4, 1, 0.5f, true},     {64, 16, 0, 0, 0.5f, true},  {16, 64, 31, 99, 0.9f, true},
-      {48, 40, 12, 5, 1.3f, false},
+      {64, 64, 8, 0, 0.5f, true}, {64, 64, 8, 7, 0.5f, false},  {37, 23, 5, -3, 0.8f, true},  {1, 1, 4, 1, 0.5f, true},
+      {64, 16, 0, 0, 0.5f, true}, {16, 64, 31, 99, 0.9f, true}, {48, 40, 12, 5, 1.3f, false},
   };
   // Every vector level: with AVX2 the octave sums of eight columns stay in
   // registers, the columns past the last multiple of 8 take the scalar path.
   std::vector<VectorLevel> levels{VectorLevel::Scalar, VectorLevel::SSE2};
   if (supportedVectorLevel() >= VectorLevel::AVX2) levels.push_back(VectorLevel::AVX2);
   for (VectorLevel level : levels)
-  for (const Case& c : cases) {
-    setVectorLevel(level);
-    NoiseSettings s;
-    s.octaves = c.octaves;
-    s.seed = c.seed;
-    s.persistence = c.persistence;
-    s.seamless = c.seamless;
-    std::vector<float> fast(size_t(c.w) * c.h), ref(size_t(c.w) * c.h);
-    noiseSamples(s, c.w, c.h, fast.data());
-    noiseSamplesReference(s, c.w, c.h, ref.data());
-    EXPECT_EQ(std::memcmp(fast.data(), ref.data(), fast.size() * sizeof(float)), 0)
-        << c.w << "x" << c.h << " octaves " << c.octaves << " seamless " << c.seamless << " level " << int(level);
-  }
+    for (const Case& c : cases) {
+      setVectorLevel(level);
+      NoiseSettings s;
+      s.octaves = c.octaves;
+      s.seed = c.seed;
+      s.persistence = c.persistence;
+      s.seamless = c.seamless;
+      std::vector<float> fast(size_t(c.w) * c.h), ref(size_t(c.w) * c.h);
+      noiseSamples(s, c.w, c.h, fast.data());
+      noiseSamplesReference(s, c.w, c.h, ref.data());
+      EXPECT_EQ(std::memcmp(fast.data(), ref.data(), fast.size() * sizeof(float)), 0)
+          << c.w << "x" << c.h << " octaves " << c.octaves << " seamless " << c.seamless << " level " << int(level);
+    }
   setVectorLoops(true);
 }
 
@@ -451,8 +448,7 @@ TEST(PerlinNoise, NoOrNegativeOctavesGiveTheLowColourEverywhere) {
     p.addInput(&sizeOnly);
     configure(p, octaves, 1).update();
     const PixelBuffer& b = p.getBitmap();
-    for (size_t i = 0; i < b.count(); ++i)
-      ASSERT_EQ(rgba(b.pixels[i]), rgba(packRGBA(10, 20, 30, 40))) << octaves;
+    for (size_t i = 0; i < b.count(); ++i) ASSERT_EQ(rgba(b.pixels[i]), rgba(packRGBA(10, 20, 30, 40))) << octaves;
   }
 }
 

@@ -48,18 +48,19 @@ TEST(Merge, BlendFunctionsOnOnePixel) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {1, 0, packRGBA(78, 78, 3, 255)},      {2, 0, packRGBA(222, 222, 58, 255)},
-      {3, 0, packRGBA(189, 156, 7, 255)},    {4, 0, packRGBA(330 & 255, 465 & 255, 34, 255)},
-      {4, 1, packRGBA(255, 255, 34, 255)},   {5, 0, packRGBA(300 & 255, 300 & 255, 60, 255)},
-      {5, 1, packRGBA(255, 255, 60, 255)},   {6, 0, packRGBA(100, 156, 0, 255)},
-      {6, 1, packRGBA(100, 0, 0, 255)},      {7, 0, packRGBA(64, 64, 30, 255)},
-      {8, 0, packRGBA(236, 236, 30, 255)},   {9, 0, packRGBA(172, 172, 0, 255)},
-      {10, 0, packRGBA(0, 100, 0, 255)},     {11, 0, packRGBA(100, 100, 30, 255)},
-      {12, 0, packRGBA(200, 200, 30, 255)},  {13, 0, packRGBA(100, 100, 0, 255)},
+      {1, 0, packRGBA(78, 78, 3, 255)},     {2, 0, packRGBA(222, 222, 58, 255)},
+      {3, 0, packRGBA(189, 156, 7, 255)},   {4, 0, packRGBA(330 & 255, 465 & 255, 34, 255)},
+      {4, 1, packRGBA(255, 255, 34, 255)},  {5, 0, packRGBA(300 & 255, 300 & 255, 60, 255)},
+      {5, 1, packRGBA(255, 255, 60, 255)},  {6, 0, packRGBA(100, 156, 0, 255)},
+      {6, 1, packRGBA(100, 0, 0, 255)},     {7, 0, packRGBA(64, 64, 30, 255)},
+      {8, 0, packRGBA(236, 236, 30, 255)},  {9, 0, packRGBA(172, 172, 0, 255)},
+      {10, 0, packRGBA(0, 100, 0, 255)},    {11, 0, packRGBA(100, 100, 30, 255)},
+      {12, 0, packRGBA(200, 200, 30, 255)}, {13, 0, packRGBA(100, 100, 0, 255)},
       {14, 0, packRGBA(1, 6, 7, 255)},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(rgba(mergeOne(P, L, c.blend, 5, c.clamp)), rgba(c.expected)) << "blend " << c.blend << " clamp " << c.clamp;
+    EXPECT_EQ(rgba(mergeOne(P, L, c.blend, 5, c.clamp)), rgba(c.expected))
+        << "blend " << c.blend << " clamp " << c.clamp;
 }
 
 TEST(Merge, CompositingFunctionsOnOnePixel) {
@@ -128,10 +129,9 @@ TEST(Merge, PlacementClampsOffsetsSoAtLeastOneColumnOverlaps) {
     int32_t baseX, layerX, width;
   };
   const Case cases[] = {
-      {8, 8, 0, 0, 0, 8},     {8, 8, 8, 7, 0, 1},       {8, 8, 1000000, 7, 0, 1},
-      {8, 8, -3, 0, 3, 5},    {8, 8, -8, 0, 8, 0},      {8, 8, -2147483647, 0, 8, 0},
-      {8, 4, 0, 2, 0, 4},     {8, 4, 3, 5, 0, 3},       {4, 8, 0, 0, 2, 4},
-      {5, 2, 0, 1, 0, 2},     {2, 5, 0, 0, 1, 2},  // odd differences truncate toward zero
+      {8, 8, 0, 0, 0, 8},  {8, 8, 8, 7, 0, 1},           {8, 8, 1000000, 7, 0, 1}, {8, 8, -3, 0, 3, 5},
+      {8, 8, -8, 0, 8, 0}, {8, 8, -2147483647, 0, 8, 0}, {8, 4, 0, 2, 0, 4},       {8, 4, 3, 5, 0, 3},
+      {4, 8, 0, 0, 2, 4},  {5, 2, 0, 1, 0, 2},           {2, 5, 0, 0, 1, 2},  // odd differences truncate toward zero
   };
   for (const Case& c : cases) {
     const MergePlacement m = placeLayer(c.bw, 4, c.lw, 4, c.dx, 0);

@@ -92,8 +92,8 @@ TEST(PolarCoords, CentreReadsTheOriginAndOutsideTheCircleIsTransparent) {
   p.update();
   const PixelBuffer& b = p.getBitmap();
   EXPECT_EQ(rgba(b.at(128, 128)), rgba(coord(0, 0)));
-  EXPECT_EQ(rgba(b.at(128, 64)), rgba(coord(0, 128)));    // above: angle 0, distance 64
-  EXPECT_EQ(rgba(b.at(64, 128)), rgba(coord(64, 128)));   // left: a quarter turn
+  EXPECT_EQ(rgba(b.at(128, 64)), rgba(coord(0, 128)));     // above: angle 0, distance 64
+  EXPECT_EQ(rgba(b.at(64, 128)), rgba(coord(64, 128)));    // left: a quarter turn
   EXPECT_EQ(rgba(b.at(128, 192)), rgba(coord(128, 128)));  // below: half a turn
   EXPECT_EQ(b.at(0, 0), 0u);
   EXPECT_EQ(b.at(128 + 91, 128 + 91), 0u);  // d = 128.7
@@ -202,13 +202,13 @@ TEST(CanvasSize, PaddingCentresTheInputInsideAFillBorder) {
 TEST(CanvasSize, AnchorsPlaceOrCropTheBlock) {
   struct Case {
     int32_t in, out, anchor;
-    int32_t probeOut;  // an output column
+    int32_t probeOut;      // an output column
     int32_t expectSource;  // the input column it shows, -1 for fill
   };
   const Case cases[] = {
-      {16, 8, 0, 0, 0},  {16, 8, 1, 0, 4},  {16, 8, 2, 0, 8},  {16, 8, 7, 0, 8},   // cropping
-      {8, 16, 0, 8, 0},  {8, 16, 0, 7, -1}, {8, 16, 2, 0, 0},  {8, 16, 2, 8, -1},  // padding
-      {8, 16, -3, 8, 0},  // below 0 counts as 0
+      {16, 8, 0, 0, 0},  {16, 8, 1, 0, 4},  {16, 8, 2, 0, 8}, {16, 8, 7, 0, 8},   // cropping
+      {8, 16, 0, 8, 0},  {8, 16, 0, 7, -1}, {8, 16, 2, 0, 0}, {8, 16, 2, 8, -1},  // padding
+      {8, 16, -3, 8, 0},                                                          // below 0 counts as 0
   };
   for (const Case& c : cases) {
     FixedBitmap src(c.in, 4);

@@ -83,22 +83,28 @@ TEST_F(VectorLoops, RadialAndGradientRampsMatchTheScalarCode) {
     const uint32_t a = uint32_t(rng_()), b = uint32_t(rng_()), gamma = uint32_t(rng_());
     FixedBitmap* input = round % 2 ? &random_ : nullptr;
     const std::string what = "round " + std::to_string(round);
-    expectSameBytes<Radial>(input, [&](Radial& r) {
-      test::setInt(r, "mode", mode);
-      test::setVec2i(r, "center", cx, cy);
-      test::setInt(r, "radius", radius);
-      r.template paramAs<ColorOperator>(3)->setColor(a);
-      r.template paramAs<ColorOperator>(4)->setColor(gamma);
-      r.template paramAs<ColorOperator>(5)->setColor(b);
-    }, "Radial " + what);
-    expectSameBytes<Gradient>(input, [&](Gradient& g) {
-      test::setInt(g, "mode", mode % 4);
-      test::setVec2i(g, "start", cx, cy);
-      test::setVec2i(g, "end", ex, ey);
-      g.template paramAs<ColorOperator>(3)->setColor(a);
-      g.template paramAs<ColorOperator>(4)->setColor(gamma);
-      g.template paramAs<ColorOperator>(5)->setColor(b);
-    }, "Gradient " + what);
+    expectSameBytes<Radial>(
+        input,
+        [&](Radial& r) {
+          test::setInt(r, "mode", mode);
+          test::setVec2i(r, "center", cx, cy);
+          test::setInt(r, "radius", radius);
+          r.template paramAs<ColorOperator>(3)->setColor(a);
+          r.template paramAs<ColorOperator>(4)->setColor(gamma);
+          r.template paramAs<ColorOperator>(5)->setColor(b);
+        },
+        "Radial " + what);
+    expectSameBytes<Gradient>(
+        input,
+        [&](Gradient& g) {
+          test::setInt(g, "mode", mode % 4);
+          test::setVec2i(g, "start", cx, cy);
+          test::setVec2i(g, "end", ex, ey);
+          g.template paramAs<ColorOperator>(3)->setColor(a);
+          g.template paramAs<ColorOperator>(4)->setColor(gamma);
+          g.template paramAs<ColorOperator>(5)->setColor(b);
+        },
+        "Gradient " + what);
   }
 }
 
@@ -106,14 +112,17 @@ TEST_F(VectorLoops, PerlinNoiseColourMappingMatchesTheScalarCode) {
   for (int round = 0; round < 6; ++round) {
     const int32_t octaves = any(1, 9), seed = any(-1000, 1000), persistence = any(20, 300);
     const uint32_t low = uint32_t(rng_()), high = uint32_t(rng_());
-    expectSameBytes<PerlinNoise>(&random_, [&](PerlinNoise& p) {
-      test::setInt(p, "persistence", persistence);
-      test::setInt(p, "octaves", octaves);
-      test::setInt(p, "seed", seed);
-      test::setInt(p, "tiling", round % 2);
-      p.template paramAs<ColorOperator>(5)->setColor(low);
-      p.template paramAs<ColorOperator>(6)->setColor(high);
-    }, "PerlinNoise " + std::to_string(round));
+    expectSameBytes<PerlinNoise>(
+        &random_,
+        [&](PerlinNoise& p) {
+          test::setInt(p, "persistence", persistence);
+          test::setInt(p, "octaves", octaves);
+          test::setInt(p, "seed", seed);
+          test::setInt(p, "tiling", round % 2);
+          p.template paramAs<ColorOperator>(5)->setColor(low);
+          p.template paramAs<ColorOperator>(6)->setColor(high);
+        },
+        "PerlinNoise " + std::to_string(round));
   }
 }
 
@@ -125,15 +134,18 @@ TEST_F(VectorLoops, MergeBlend0Composite0MatchesTheScalarCode) {
   for (int clamp : {0, 1})
     for (auto [dx, dy] : {std::pair{0, 0}, {-7, 3}, {30, -40}})
       for (int layers : {1, 2}) {
-        expectSameBytes<Merge>(&random_, [&, dx = dx, dy = dy](Merge& m) {
-          m.addInput(&layer);
-          if (layers == 2) m.addInput(&second);  // composited over the output in place
-          test::setInt(m, "blend", 0);
-          test::setInt(m, "composite", 0);
-          test::setInt(m, "clamp", clamp);
-          test::setVec2i(m, "offset", dx, dy);
-        }, "Merge " + std::to_string(clamp) + " " + std::to_string(dx) + "," + std::to_string(dy) + " layers " +
-               std::to_string(layers));
+        expectSameBytes<Merge>(
+            &random_,
+            [&, dx = dx, dy = dy](Merge& m) {
+              m.addInput(&layer);
+              if (layers == 2) m.addInput(&second);  // composited over the output in place
+              test::setInt(m, "blend", 0);
+              test::setInt(m, "composite", 0);
+              test::setInt(m, "clamp", clamp);
+              test::setVec2i(m, "offset", dx, dy);
+            },
+            "Merge " + std::to_string(clamp) + " " + std::to_string(dx) + "," + std::to_string(dy) + " layers " +
+                std::to_string(layers));
       }
 }
 
@@ -141,11 +153,14 @@ TEST_F(VectorLoops, RectOverAnInputMatchesTheScalarCode) {
   for (int round = 0; round < 10; ++round) {
     const int32_t px = any(-50, 200), py = any(-50, 200), sw = any(-10, 200), sh = any(-10, 200);
     const uint32_t colour = uint32_t(rng_());
-    expectSameBytes<Rect>(&random_, [&](Rect& r) {
-      test::setVec2i(r, "position", px, py);
-      test::setVec2i(r, "size", sw, sh);
-      r.template paramAs<ColorOperator>(2)->setColor(colour);
-    }, "Rect " + std::to_string(round));
+    expectSameBytes<Rect>(
+        &random_,
+        [&](Rect& r) {
+          test::setVec2i(r, "position", px, py);
+          test::setVec2i(r, "size", sw, sh);
+          r.template paramAs<ColorOperator>(2)->setColor(colour);
+        },
+        "Rect " + std::to_string(round));
   }
 }
 
@@ -163,14 +178,18 @@ TEST_F(VectorLoops, FiltersMatchTheScalarCode) {
   for (FixedBitmap* src : {&random_, &smooth_, &everyHsb, &narrow, &wider}) {
     for (int mode : {0, 1, 2})
       for (int strength : {1, 16, 64, -40})
-        expectSameBytes<DetectEdges>(src, [&](DetectEdges& d) {
-          test::setInt(d, "mode", mode);
-          test::setInt(d, "strength", strength);
-        }, "DetectEdges " + std::to_string(mode) + " " + std::to_string(strength));
-    expectSameBytes<HSB2RGB>(src, [](HSB2RGB&) {}, "HSB2RGB");
+        expectSameBytes<DetectEdges>(
+            src,
+            [&](DetectEdges& d) {
+              test::setInt(d, "mode", mode);
+              test::setInt(d, "strength", strength);
+            },
+            "DetectEdges " + std::to_string(mode) + " " + std::to_string(strength));
+    expectSameBytes<HSB2RGB>(
+        src, [](HSB2RGB&) {}, "HSB2RGB");
     for (float strength : {1.0f, -3.5f, 0.25f, 200.0f})
-      expectSameBytes<NormalMap>(src, [&](NormalMap& n) { test::setFloat(n, "strength", strength); },
-                                 "NormalMap " + std::to_string(strength));
+      expectSameBytes<NormalMap>(
+          src, [&](NormalMap& n) { test::setFloat(n, "strength", strength); }, "NormalMap " + std::to_string(strength));
   }
 }
 
@@ -184,28 +203,37 @@ TEST_F(VectorLoops, TransformsMatchTheScalarCode) {
     for (int round = 0; round < 20; ++round) {
       const int32_t angle = any(-300, 300), zx = any(0, 512), zy = any(0, 512);
       const int32_t cx = any(-50, 300), cy = any(-50, 300), ox = any(-300, 300), oy = any(-300, 300);
-      expectSameBytes<Transform2D>(src, [&](Transform2D& t) {
-        test::setVec2i(t, "offset", ox, oy);
-        test::setInt(t, "angle", angle);
-        test::setVec2i(t, "zoom", zx, zy);
-        test::setVec2i(t, "center", cx, cy);
-      }, "Transform2D " + size + " round " + std::to_string(round));
+      expectSameBytes<Transform2D>(
+          src,
+          [&](Transform2D& t) {
+            test::setVec2i(t, "offset", ox, oy);
+            test::setInt(t, "angle", angle);
+            test::setVec2i(t, "zoom", zx, zy);
+            test::setVec2i(t, "center", cx, cy);
+          },
+          "Transform2D " + size + " round " + std::to_string(round));
     }
     // The identity reads the last source pixel, whose right neighbour would
     // lie past the buffer; small zooms sample every wrap edge many times.
     for (auto [angle, zoom] : {std::pair{0, 256}, {0, 400}, {64, 512}, {10, 0}})
-      expectSameBytes<Transform2D>(src, [&, angle = angle, zoom = zoom](Transform2D& t) {
-        test::setInt(t, "angle", angle);
-        test::setVec2i(t, "zoom", zoom, zoom);
-      }, "Transform2D " + size + " angle " + std::to_string(angle) + " zoom " + std::to_string(zoom));
+      expectSameBytes<Transform2D>(
+          src,
+          [&, angle = angle, zoom = zoom](Transform2D& t) {
+            test::setInt(t, "angle", angle);
+            test::setVec2i(t, "zoom", zoom, zoom);
+          },
+          "Transform2D " + size + " angle " + std::to_string(angle) + " zoom " + std::to_string(zoom));
     // Up and down, wider than the vector steps and narrower than one.
     for (auto [w, h] : {std::pair{97, 13}, {20, 50}, {61, 37}, {3, 5}, {200, 90}, {8, 1}}) {
-      expectSameBytes<ImageSize>(src, [&, w = w, h = h](ImageSize& s) {
-        test::Record rec;
-        rec.i32(w).i32(h).constInt(1);
-        Reader reader = rec.reader();
-        s.load(reader);
-      }, "ImageSize " + size + " to " + std::to_string(w) + "x" + std::to_string(h));
+      expectSameBytes<ImageSize>(
+          src,
+          [&, w = w, h = h](ImageSize& s) {
+            test::Record rec;
+            rec.i32(w).i32(h).constInt(1);
+            Reader reader = rec.reader();
+            s.load(reader);
+          },
+          "ImageSize " + size + " to " + std::to_string(w) + "x" + std::to_string(h));
     }
   }
 }
@@ -216,14 +244,17 @@ TEST_F(VectorLoops, MergeMultiplyComposite2MatchesTheScalarCode) {
   layer.generate([&](int32_t, int32_t) { return uint32_t(rng()); });
   for (int clamp : {0, 1})
     for (auto [dx, dy] : {std::pair{0, 0}, {-7, 3}, {30, -40}})
-      expectSameBytes<Merge>(&random_, [&, dx = dx, dy = dy](Merge& m) {
-        m.addInput(&layer);
-        m.addInput(&smooth_);
-        test::setInt(m, "blend", 1);
-        test::setInt(m, "composite", 2);
-        test::setInt(m, "clamp", clamp);
-        test::setVec2i(m, "offset", dx, dy);
-      }, "Merge multiply " + std::to_string(clamp) + " " + std::to_string(dx) + "," + std::to_string(dy));
+      expectSameBytes<Merge>(
+          &random_,
+          [&, dx = dx, dy = dy](Merge& m) {
+            m.addInput(&layer);
+            m.addInput(&smooth_);
+            test::setInt(m, "blend", 1);
+            test::setInt(m, "composite", 2);
+            test::setInt(m, "clamp", clamp);
+            test::setVec2i(m, "offset", dx, dy);
+          },
+          "Merge multiply " + std::to_string(clamp) + " " + std::to_string(dx) + "," + std::to_string(dy));
 }
 
 // The output is input 0 wherever the first layer does not reach, also after
@@ -244,8 +275,8 @@ TEST_F(VectorLoops, MergeKeepsTheBaseOutsideTheFirstLayer) {
     m.update();
     for (int32_t y = 0; y < 37; ++y)
       for (int32_t x = 0; x < 61; ++x) {
-        const bool covered = x >= place.baseX && x < place.baseX + place.width && y >= place.baseY &&
-                             y < place.baseY + place.height;
+        const bool covered =
+            x >= place.baseX && x < place.baseX + place.width && y >= place.baseY && y < place.baseY + place.height;
         if (!covered) {
           ASSERT_EQ(m.getBitmap().at(x, y), base.getBitmap().at(x, y)) << x << "," << y << " salt " << salt;
         }
@@ -267,21 +298,30 @@ TEST_F(VectorLoops, DisplaceMatchesTheScalarCode) {
   };
   // Maps of the image's size, larger (another row length) and smaller (read
   // clamped, by the scalar code).
-  for (auto [src, map] : {Case{&random_, &smooth_}, {&random_, &wideMap}, {&random_, &smallMap},
-                          {&square, &squareMap}, {&square, &wideMap}, {&cols8, &cols8}, {&cols9, &cols9},
-                          {&cols10, &cols10}, {&cols17, &cols17}})
+  for (auto [src, map] : {Case{&random_, &smooth_},
+                          {&random_, &wideMap},
+                          {&random_, &smallMap},
+                          {&square, &squareMap},
+                          {&square, &wideMap},
+                          {&cols8, &cols8},
+                          {&cols9, &cols9},
+                          {&cols10, &cols10},
+                          {&cols17, &cols17}})
     for (int mode : {0, 1})
       for (int edge : {0, 1})
         // The last strengths are beyond the vector loops' range.
         for (auto [sx, sy] : {std::pair{40, 40}, {-300, 77}, {65536, -65536}, {5000000, 3}}) {
-          expectSameBytes<Displace>(src, [&, map = map, sx = sx, sy = sy](Displace& d) {
-            d.addInput(map);
-            test::setVec2i(d, "strength", sx, sy);
-            test::setInt(d, "mode", mode);
-            test::setInt(d, "edge", edge);
-          }, "Displace " + std::to_string(src->getBitmap().width) + " map " + std::to_string(map->getBitmap().width) +
-                 " mode " + std::to_string(mode) + " edge " + std::to_string(edge) + " strength " +
-                 std::to_string(sx) + "," + std::to_string(sy));
+          expectSameBytes<Displace>(
+              src,
+              [&, map = map, sx = sx, sy = sy](Displace& d) {
+                d.addInput(map);
+                test::setVec2i(d, "strength", sx, sy);
+                test::setInt(d, "mode", mode);
+                test::setInt(d, "edge", edge);
+              },
+              "Displace " + std::to_string(src->getBitmap().width) + " map " + std::to_string(map->getBitmap().width) +
+                  " mode " + std::to_string(mode) + " edge " + std::to_string(edge) + " strength " +
+                  std::to_string(sx) + "," + std::to_string(sy));
         }
 }
 

@@ -25,8 +25,7 @@ namespace fs = std::filesystem;
 // Show times of the reference frames (one per kind of scene), as passed to
 // --shot, and the size they are rendered at.
 const char* const kTimes = "10,26,40,70";
-const char* const kFrames[] = {"frame_010000.png", "frame_026000.png", "frame_040000.png",
-                               "frame_070000.png"};
+const char* const kFrames[] = {"frame_010000.png", "frame_026000.png", "frame_040000.png", "frame_070000.png"};
 const char* const kSize = "320x180";
 
 constexpr Tolerance kTolerance{8, 0.01};
@@ -81,17 +80,16 @@ TEST(BundledShowGLTest, HeadlessFramesMatchTheReferencePictures) {
   ASSERT_TRUE(fs::exists(player)) << "build pelmar first";
   std::string log;
   const fs::path work = compileBundledShow("e2e_bundled_show_frames", log);
-  ASSERT_EQ(run("cd '" + work.string() + "' && '" + player + "' --headless --size " + kSize +
-                    " --aspect 16:9 --quality 2 --samples 2 --data data.bin --music absent.mp3 --shot " +
-                    kTimes + " --out .",
-                log),
-            0)
+  ASSERT_EQ(
+      run("cd '" + work.string() + "' && '" + player + "' --headless --size " + kSize +
+              " --aspect 16:9 --quality 2 --samples 2 --data data.bin --music absent.mp3 --shot " + kTimes + " --out .",
+          log),
+      0)
       << log;
 
   for (const char* name : kFrames) {
     SCOPED_TRACE(name);
-    expectMatchesReference(fs::path(kSourceDir) / "tests/e2e/bundled_reference" / name, work / name, kTolerance,
-                           log);
+    expectMatchesReference(fs::path(kSourceDir) / "tests/e2e/bundled_reference" / name, work / name, kTolerance, log);
   }
 }
 

@@ -43,10 +43,11 @@ void expectVisibleFrame(const std::string& source, const fs::path& dir, int ms) 
   std::string log;
   ASSERT_EQ(run("'" + tool + "' build '" + source + "' -o '" + (dir / "data.bin").string() + "'", log), 0) << log;
   EXPECT_EQ(log.find("warning"), std::string::npos) << log;
-  ASSERT_EQ(run("cd '" + dir.string() + "' && '" + player +
-                    "' --headless --size 320x180 --data data.bin --music absent.mp3 --shot " + std::string(time) + " --out .",
-                log),
-            0)
+  ASSERT_EQ(
+      run("cd '" + dir.string() + "' && '" + player +
+              "' --headless --size 320x180 --data data.bin --music absent.mp3 --shot " + std::string(time) + " --out .",
+          log),
+      0)
       << log;
   const std::string frame = (dir / name).string();
   Png png;

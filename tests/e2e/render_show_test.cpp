@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // A show, the times of its reference frames (as passed to --shot) and where
 // the references are.
 struct ShowCase {
-  const char* source;     // under tests/e2e/
+  const char* source;  // under tests/e2e/
   const char* times;
   std::vector<const char*> frames;
   const char* references;  // under tests/e2e/
@@ -56,16 +56,15 @@ TEST_P(RenderShowFrames, HeadlessFramesMatchTheReferencePictures) {
             0)
       << log;
   // No music: the shows do not read the samples.
-  ASSERT_EQ(run("cd '" + work.string() + "' && '" + player +
-                    "' --headless --data data.bin --music absent.mp3 --shot " + show.times + " --out .",
+  ASSERT_EQ(run("cd '" + work.string() + "' && '" + player + "' --headless --data data.bin --music absent.mp3 --shot " +
+                    show.times + " --out .",
                 log),
             0)
       << log;
 
   for (const char* name : show.frames) {
     SCOPED_TRACE(name);
-    expectMatchesReference(fs::path(kSourceDir) / "tests/e2e" / show.references / name, work / name,
-                           kTolerance, log);
+    expectMatchesReference(fs::path(kSourceDir) / "tests/e2e" / show.references / name, work / name, kTolerance, log);
   }
 }
 

@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DumpResult dumped = decompile(*decoded.show);
   if (dumped.source.empty()) return 0;
   for (auto& [name, bytes] : dumped.files)
-    if (!writeFileBytes((scratch() / name).string(), bytes.data(), bytes.size()))
-      fail("cannot write an asset", name);
+    if (!writeFileBytes((scratch() / name).string(), bytes.data(), bytes.size())) fail("cannot write an asset", name);
   CompileResult rebuilt = compileSource(dumped.source, (scratch() / "dumped.json").string());
   if (rebuilt.show && encodeShow(*rebuilt.show) != stream) fail("the rebuilt stream differs", dumped.source);
   return 0;

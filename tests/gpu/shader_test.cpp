@@ -98,8 +98,8 @@ void main() {
 
 TEST_F(ShaderGLTest, AProgramThatDoesNotBuildReportsOnceWithItsClassName) {
   static constexpr gpu::UniformSpec kInput[] = {{"inputTexture", 0}};
-  static const gpu::ProgramSource kBroken = {
-      "BrokenEffect", nullptr, "#version 110\nvoid main() { gl_FragColor = undefinedThing; }\n", kInput};
+  static const gpu::ProgramSource kBroken = {"BrokenEffect", nullptr,
+                                             "#version 110\nvoid main() { gl_FragColor = undefinedThing; }\n", kInput};
   static const gpu::ProgramSource kMissingInclude = {
       "NoSuchInclude", nullptr, "#version 110\n#include \"absent.glsl\"\nvoid main() {}\n", {}, {}};
   for (const gpu::ProgramSource* source : {&kBroken, &kMissingInclude}) {

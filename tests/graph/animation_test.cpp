@@ -32,10 +32,17 @@ struct EvalCase {
 
 TEST_F(GraphTest, MappersHoldCycleOffsetAndOscillateOutsideTheKeys) {
   const EvalCase cases[] = {
-      {"hold before", 0, -5, 0},         {"inside", 0, 0.25f, 2.5f},        {"hold after", 0, 7, 10},
-      {"cycle", 1, 1.25f, 2.5f},         {"cycle before", 1, -0.75f, 2.5f}, {"cycle offset", 2, 1.25f, 12.5f},
-      {"cycle offset before", 2, -0.75f, -7.5f}, {"cycle offset two periods", 2, 2.25f, 22.5f},
-      {"oscillate", 3, 1.25f, 7.5f},     {"oscillate back", 3, 2.25f, 2.5f}, {"oscillate before", 3, -0.25f, 2.5f},
+      {"hold before", 0, -5, 0},
+      {"inside", 0, 0.25f, 2.5f},
+      {"hold after", 0, 7, 10},
+      {"cycle", 1, 1.25f, 2.5f},
+      {"cycle before", 1, -0.75f, 2.5f},
+      {"cycle offset", 2, 1.25f, 12.5f},
+      {"cycle offset before", 2, -0.75f, -7.5f},
+      {"cycle offset two periods", 2, 2.25f, 22.5f},
+      {"oscillate", 3, 1.25f, 7.5f},
+      {"oscillate back", 3, 2.25f, 2.5f},
+      {"oscillate before", 3, -0.25f, 2.5f},
       {"unknown kind holds", 7, 1.25f, 10},
   };
   for (const EvalCase& c : cases) {
@@ -51,8 +58,8 @@ TEST_F(GraphTest, MappersHoldCycleOffsetAndOscillateOutsideTheKeys) {
 // rises over [0, 0.1] and falls over [0.1, 0.2]; both are continuous, so a
 // wrong count shows as a jump of a whole period's value change.
 TEST_F(GraphTest, PeriodCountAgreesWithTheRemainderAtAndNearWholePeriods) {
-  const float times[] = {0.2f,  0.3f,  0.6f,    0.7f,     1.0f,    1.0001f,  0.9999f, 2.0f,    3.3f,   10.0f,
-                         -0.1f, -0.3f, -0.6f,   -0.9f,    -1.0f,   -0.8999f, -0.9001f, -2.0f,  -3.3f,  -10.0f};
+  const float times[] = {0.2f,  0.3f,  0.6f,  0.7f,  1.0f,  1.0001f,  0.9999f,  2.0f,  3.3f,  10.0f,
+                         -0.1f, -0.3f, -0.6f, -0.9f, -1.0f, -0.8999f, -0.9001f, -2.0f, -3.3f, -10.0f};
   auto offset = curve(2, 2, {{0, 0, 0}, {0.1f, 10, 0}});
   auto oscillate = curve(3, 3, {{0, 0, 0}, {0.1f, 10, 0}});
   for (float t : times) {

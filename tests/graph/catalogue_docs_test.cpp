@@ -51,8 +51,8 @@ TEST(CatalogueDocs, EveryClassHasASummaryInputsAndAMeaningAndUnitPerParameter) {
 // catalogue's only large int defaults are sizes, counts and divisors); each
 // such enumeration is named, and so is every default that has choices.
 TEST(CatalogueDocs, GlEnumerationsAndDefaultsOfEnumeratedParametersHaveNames) {
-  const std::set<std::string> notEnums = {"width", "height", "shadowMapSize", "stepDivisor", "count", "length",
-                                          "lifetime", "range", "year"};
+  const std::set<std::string> notEnums = {"width",  "height",   "shadowMapSize", "stepDivisor", "count",
+                                          "length", "lifetime", "range",         "year"};
   for (int i = 0; i < catalogueSize(); ++i) {
     const ClassInfo& c = catalogue()[i];
     for (int p = 0; c.params[p].name; ++p) {
@@ -82,8 +82,8 @@ TEST(CatalogueDocs, NamesReadBackToTheirValuesAndFlagsCombine) {
     const char* text;
     bool ok;
     int32_t value;
-  } cases[] = {{"color", true, 1}, {"depth", true, 2}, {"color|depth", true, 3}, {"depth|color", true, 3},
-               {"none", true, 0},  {"colour", false, 0}, {"color|", false, 0},   {"", false, 0}};
+  } cases[] = {{"color", true, 1}, {"depth", true, 2},   {"color|depth", true, 3}, {"depth|color", true, 3},
+               {"none", true, 0},  {"colour", false, 0}, {"color|", false, 0},     {"", false, 0}};
   for (const Case& k : cases) {
     int32_t v = -7;
     EXPECT_EQ(valueFromName(*clear.names, k.text, v), k.ok) << k.text;

@@ -27,7 +27,10 @@ TEST_F(GraphTest, ClipsAreActiveFromStartToEndAtMillisecondResolution) {
   addClip(tl[0], &a, 10, 20);
   addClip(tl[0], &b, 10, 30);  // overlaps: only the first is active
   addClip(tl[1], &c, 0, 15);
-  struct Case { float t; std::vector<Operator*> active; } cases[] = {
+  struct Case {
+    float t;
+    std::vector<Operator*> active;
+  } cases[] = {
       {10.0f, {&a, &c}}, {19.9994f, {&a}}, {19.9996f, {&b}}, {9.9996f, {&a, &c}}, {30.0f, {}},
   };
   for (const Case& k : cases) {
@@ -149,7 +152,7 @@ TEST_F(GraphTest, CameraRegistryKeepsThePreviousPair) {
   d.m[12] = 4;
   ctx.beginFrame();
   ctx.setCameraMatrices(42, c, c);
-  ctx.setCameraMatrices(7, d, d);  // another camera in the same frame
+  ctx.setCameraMatrices(7, d, d);   // another camera in the same frame
   ctx.setCameraMatrices(42, d, d);  // the first one registered again
   ctx.previousCameraMatrices(42, viewProjection, inverse);
   EXPECT_FLOAT_EQ(viewProjection.m[12], 1);  // still the last frame's
@@ -167,13 +170,13 @@ TEST_F(GraphTest, CameraRegistryKeepsThePreviousPair) {
 }
 
 TEST(ProgressValue, ReadingFillsThirtyAndPrecalculationSeventyPercent) {
-  struct Case { LoadProgress p; float expected; } cases[] = {
-      {{100, false, false, false, 50, 0, 4}, 0.0f},
-      {{100, true, false, false, 50, 0, 4}, 0.15f},
-      {{0, true, false, false, 50, 0, 4}, 0.0f},
-      {{100, true, false, true, 100, 2, 4}, 0.65f},
-      {{100, true, false, true, 1000, 3, 4}, 0.99999f},
-      {{100, true, true, true, 100, 3, 4}, 1.0f},
+  struct Case {
+    LoadProgress p;
+    float expected;
+  } cases[] = {
+      {{100, false, false, false, 50, 0, 4}, 0.0f},     {{100, true, false, false, 50, 0, 4}, 0.15f},
+      {{0, true, false, false, 50, 0, 4}, 0.0f},        {{100, true, false, true, 100, 2, 4}, 0.65f},
+      {{100, true, false, true, 1000, 3, 4}, 0.99999f}, {{100, true, true, true, 100, 3, 4}, 1.0f},
   };
   for (const Case& c : cases) EXPECT_NEAR(progressValue(c.p), c.expected, 1e-6f);
 }

@@ -39,17 +39,17 @@ std::unique_ptr<GraphLoader> load(const ShowBytes& data, bool expectOk = true, b
 
 TEST_F(GraphTest, LoaderBuildsTreeLinksTimelineAndBinding) {
   ShowBytes s;
-  s.i32(100);                            // progress total
-  s.i32(2);                              // two roots
-  s.append(addOp(2));                    // 1: Add
+  s.i32(100);                                     // progress total
+  s.i32(2);                                       // two roots
+  s.append(addOp(2));                             // 1: Add
   s.append(floatOp(1.5f)).append(floatOp(2.5f));  // 2, 3
-  s.i32(TypeIds::ArrayConstant).i32(0);  // 4
+  s.i32(TypeIds::ArrayConstant).i32(0);           // 4
   ShowBytes file;
   file = s;
   // ArrayConstant parameters: count, value (two tagged records).
   file.bytes.resize(file.bytes.size() - 4);
   file.constInt(4).constFloat(0).i32(0);
-  file.i32(1).i32(1).i32(3).i32(0);  // link: Add gets FloatOperator 3 again in front
+  file.i32(1).i32(1).i32(3).i32(0);                        // link: Add gets FloatOperator 3 again in front
   file.i32(1).i32(1).f32(0).f32(10).f32(0).f32(1).i32(0);  // one track, one clip
   file.i32(6).i32(2).i32(2).i32(2).i32(2).i32(2).i32(4);   // settings: five floats, sample source
   auto loader = load(file);
@@ -248,8 +248,8 @@ TEST(Container, DecompressionKeepsToItsLimitAndFindsStreamsCutShort) {
   struct Case {
     size_t bytes, limit;
     bool ok;
-  } cases[] = {{999, 1000, true}, {1000, 1000, true}, {1001, 1000, false}, {0, 1000, true},
-               {3u << 20, 3u << 20, true}, {(3u << 20) + 1, 3u << 20, false}};
+  } cases[] = {{999, 1000, true}, {1000, 1000, true},         {1001, 1000, false},
+               {0, 1000, true},   {3u << 20, 3u << 20, true}, {(3u << 20) + 1, 3u << 20, false}};
   for (const Case& c : cases) {
     std::vector<uint8_t> plain(c.bytes);
     for (size_t i = 0; i < plain.size(); ++i) plain[i] = uint8_t(i * 7 + i / 251);

@@ -126,29 +126,56 @@ struct Case {
 TEST_F(GraphTest, ShowsAboveTheMemoryBudgetAreRefusedBeforePrecalculation) {
   const std::string x = " \u00d7 ";
   const std::vector<Case> cases = {
-      {"twenty 8192 x 8192 Canvases, 4 GB", show(canvas(8192, 8192), 20), 4 * GB,
+      {"twenty 8192 x 8192 Canvases, 4 GB",
+       show(canvas(8192, 8192), 20),
+       4 * GB,
        {"needs 5.0 GB", "(20 Canvas of 8192" + x + "8192)", "the limit is 4.0 GB", "--memory-limit"}},
       {"the same under 6 GB loads", show(canvas(8192, 8192), 20), 6 * GB, {}, 20 * 256 * MB},
-      {"a small show under 2 MB: own sizes and the default size", show(canvas(64, 64), 2, rect()), 2 * MB, {},
+      {"a small show under 2 MB: own sizes and the default size",
+       show(canvas(64, 64), 2, rect()),
+       2 * MB,
+       {},
        2 * 64 * 64 * 4 + 512 * 512 * 4},
-      {"bitmaps take their input's size", show(blurOfCanvas(), 8), 3 * GB,
+      {"bitmaps take their input's size",
+       show(blurOfCanvas(), 8),
+       3 * GB,
        {"needs 4.0 GB", "8 Blur of 8192" + x + "8192", "8 Canvas of 8192" + x + "8192"}},
-      {"an image counts from its PNG header", show(pngHeaderOnly(8192, 8192), 1), 128 * MB,
+      {"an image counts from its PNG header",
+       show(pngHeaderOnly(8192, 8192), 1),
+       128 * MB,
        {"needs 256 MB", "ExternalBitmap of 8192" + x + "8192", "the limit is 128 MB"}},
-      {"a plane of 2^24 vertices", show(plane(2049, 2049), 1), 512 * MB, {"needs 1.1 GB", "Plane of 16777216 vertices"}},
+      {"a plane of 2^24 vertices",
+       show(plane(2049, 2049), 1),
+       512 * MB,
+       {"needs 1.1 GB", "Plane of 16777216 vertices"}},
       {"a plane its builder leaves empty counts nothing", show(plane(4097, 4097), 3), 1 * MB, {}},
-      {"copies of a mesh", show(multiplyPlane(4, 1025), 1), 1 * GB,
+      {"copies of a mesh",
+       show(multiplyPlane(4, 1025), 1),
+       1 * GB,
        {"MeshMultiply of 16777216 vertices", "Plane of 4194304 vertices"}},
-      {"large arrays", show(arrayConstant(1 << 24), 10), 256 * MB, {"needs 640 MB", "10 ArrayConstant of 16777216 values"}},
-      {"multisampled render targets", show(renderTarget(8192, 8192, 4), 4), 4 * GB,
-       {"needs 10 GB", "4 RenderTarget of 8192" + x + "8192"}},
-      {"an effect's texture follows its input", show(transformOfTarget(4096), 2), 256 * MB,
-       {"2 RenderTarget of 4096" + x + "4096", "2 RenderTransform texture of 4096" + x + "4096"}},
-      {"an animated count counts at its largest key, not at time 0", show(animatedArray(1 << 24), 10), 256 * MB,
+      {"large arrays",
+       show(arrayConstant(1 << 24), 10),
+       256 * MB,
        {"needs 640 MB", "10 ArrayConstant of 16777216 values"}},
-      {"fxResize counts its own size, not its input's", show(resizeOfTarget(8192), 1), 128 * MB,
+      {"multisampled render targets",
+       show(renderTarget(8192, 8192, 4), 4),
+       4 * GB,
+       {"needs 10 GB", "4 RenderTarget of 8192" + x + "8192"}},
+      {"an effect's texture follows its input",
+       show(transformOfTarget(4096), 2),
+       256 * MB,
+       {"2 RenderTarget of 4096" + x + "4096", "2 RenderTransform texture of 4096" + x + "4096"}},
+      {"an animated count counts at its largest key, not at time 0",
+       show(animatedArray(1 << 24), 10),
+       256 * MB,
+       {"needs 640 MB", "10 ArrayConstant of 16777216 values"}},
+      {"fxResize counts its own size, not its input's",
+       show(resizeOfTarget(8192), 1),
+       128 * MB,
        {"fxResize texture of 8192" + x + "8192"}},
-      {"a target past the largest side counts at that side", show(renderTarget(100000, 100000, 0), 1), 1 * GB,
+      {"a target past the largest side counts at that side",
+       show(renderTarget(100000, 100000, 0), 1),
+       1 * GB,
        {"needs 2.0 GB", "RenderTarget of 16384" + x + "16384"}},
   };
   for (const Case& c : cases) {
@@ -179,12 +206,10 @@ TEST_F(GraphTest, ParticleSystemsCountTheirParticles) {
     int32_t count, attractors;
     uint64_t bytes;
   };
-  const Row rows[] = {{TypeIds::SceneDustParticles, 1000, 0, 128000},
-                      {TypeIds::SceneParticleSphere, 1000, 10, 128000 + 120},
-                      {TypeIds::SceneDustParticles, 1000000, 0, 128000000},
-                      {TypeIds::SceneDustParticles, 1000001, 0, 0},
-                      {TypeIds::SceneParticleSphere, 1000, 65537, 0},
-                      {TypeIds::SceneDustParticles, -5, 0, 0}};
+  const Row rows[] = {
+      {TypeIds::SceneDustParticles, 1000, 0, 128000},       {TypeIds::SceneParticleSphere, 1000, 10, 128000 + 120},
+      {TypeIds::SceneDustParticles, 1000000, 0, 128000000}, {TypeIds::SceneDustParticles, 1000001, 0, 0},
+      {TypeIds::SceneParticleSphere, 1000, 65537, 0},       {TypeIds::SceneDustParticles, -5, 0, 0}};
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.type) + " count " + std::to_string(r.count));
     std::unique_ptr<Operator> op = create(r.type);
@@ -204,10 +229,21 @@ TEST(MemorySize, SuffixesArePowersOf1024AndNonsenseIsRefused) {
     const char* text;
     uint64_t bytes;  // 0: refused
   };
-  const Row rows[] = {{"512M", 512 * MB}, {"4G", 4 * GB},   {"4g", 4 * GB},       {"1.5G", 3 * GB / 2},
-                      {"2GiB", 2 * GB},   {"64kb", 65536},  {"100000", 100000},  {"1T", 1024 * GB},
-                      {"", 0},            {"G", 0},         {"4X", 0},           {"-1G", 0},
-                      {"0", 0},           {"4 G", 0},       {"1e30", 0}};
+  const Row rows[] = {{"512M", 512 * MB},
+                      {"4G", 4 * GB},
+                      {"4g", 4 * GB},
+                      {"1.5G", 3 * GB / 2},
+                      {"2GiB", 2 * GB},
+                      {"64kb", 65536},
+                      {"100000", 100000},
+                      {"1T", 1024 * GB},
+                      {"", 0},
+                      {"G", 0},
+                      {"4X", 0},
+                      {"-1G", 0},
+                      {"0", 0},
+                      {"4 G", 0},
+                      {"1e30", 0}};
   for (const Row& r : rows) {
     uint64_t bytes = 0;
     EXPECT_EQ(parseMemorySize(r.text, bytes), r.bytes != 0) << r.text;

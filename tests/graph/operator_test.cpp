@@ -72,7 +72,10 @@ TEST_F(GraphTest, ColorConstantSplitsIntoComponentsInByteOrder) {
 }
 
 TEST_F(GraphTest, IntParameterRoundsItsFloatInput) {
-  struct Case { float in; int32_t out; } cases[] = {{2.5f, 3}, {-2.5f, -2}, {-1.7f, -1}, {0.49f, 0}};
+  struct Case {
+    float in;
+    int32_t out;
+  } cases[] = {{2.5f, 3}, {-2.5f, -2}, {-1.7f, -1}, {0.49f, 0}};
   for (const Case& c : cases) {
     FloatOperator src(c.in);
     IntOperator i;
@@ -137,7 +140,7 @@ struct LinkCase {
 
 TEST_F(GraphTest, ParameterLinksAcceptOnlyTheKindsTheyCanRead) {
   const LinkCase cases[] = {
-      {"float to float", ParamKind::Float, 0, true},     {"int to float", ParamKind::Int, 0, true},
+      {"float to float", ParamKind::Float, 0, true},          {"int to float", ParamKind::Int, 0, true},
       {"vec2 to adapter2", ParamKind::Vector2Float, 1, true}, {"vec2 to float", ParamKind::Vector2Int, 0, false},
       {"vec3 to adapter3", ParamKind::Vector3Float, 2, true}, {"vec3 to adapter2", ParamKind::Vector3Int, 1, false},
       {"colour to adapter3", ParamKind::Color, 2, false},     {"vec4 to float", ParamKind::Vector4Float, 0, false},

@@ -69,19 +69,36 @@ TEST_F(PrecalcTest, SubtreesUnderGLOperatorsAreGroupedByWhatTheyShare) {
   };
   const Case cases[] = {
       {"two textures of one layer stay apart",
-       {TypeIds::Layer2D, TypeIds::Radial, TypeIds::Canvas}, {{0, 1}, {0, 2}}, {0}, {{1}, {2}}},
+       {TypeIds::Layer2D, TypeIds::Radial, TypeIds::Canvas},
+       {{0, 1}, {0, 2}},
+       {0},
+       {{1}, {2}}},
       {"a texture read by two roots is one group",
-       {TypeIds::Layer2D, TypeIds::Layer2D, TypeIds::Merge, TypeIds::Canvas}, {{0, 2}, {1, 2}, {2, 3}}, {0, 1}, {{2}}},
+       {TypeIds::Layer2D, TypeIds::Layer2D, TypeIds::Merge, TypeIds::Canvas},
+       {{0, 2}, {1, 2}, {2, 3}},
+       {0, 1},
+       {{2}}},
       {"two bitmaps over one canvas share it",
-       {TypeIds::Layer2D, TypeIds::Merge, TypeIds::Radial, TypeIds::Canvas}, {{0, 1}, {0, 2}, {1, 3}, {2, 3}}, {0}, {{1, 2}}},
+       {TypeIds::Layer2D, TypeIds::Merge, TypeIds::Radial, TypeIds::Canvas},
+       {{0, 1}, {0, 2}, {1, 3}, {2, 3}},
+       {0},
+       {{1, 2}}},
       {"a bitmap root and the mesh of a scene",
-       {TypeIds::Radial, TypeIds::MeshToScene, TypeIds::Cube}, {{1, 2}}, {0, 1}, {{0}, {2}}},
+       {TypeIds::Radial, TypeIds::MeshToScene, TypeIds::Cube},
+       {{1, 2}},
+       {0, 1},
+       {{0}, {2}}},
       {"a bitmap over a render operator stays on the main thread",
-       {TypeIds::Layer2D, TypeIds::Merge, TypeIds::BitmapToRender, TypeIds::Canvas, TypeIds::Radial}, {{0, 1}, {1, 2}, {2, 3}, {1, 4}}, {0}, {{3}, {4}}},
+       {TypeIds::Layer2D, TypeIds::Merge, TypeIds::BitmapToRender, TypeIds::Canvas, TypeIds::Radial},
+       {{0, 1}, {1, 2}, {2, 3}, {1, 4}},
+       {0},
+       {{3}, {4}}},
       {"floats alone are not worth a thread",
-       {TypeIds::Layer2D, TypeIds::Add, TypeIds::GlobalTime}, {{0, 1}, {1, 2}}, {0}, {}},
-      {"nothing under a GL root but GL operators",
-       {TypeIds::Layer2D, TypeIds::RenderFloodFill}, {{0, 1}}, {0}, {}},
+       {TypeIds::Layer2D, TypeIds::Add, TypeIds::GlobalTime},
+       {{0, 1}, {1, 2}},
+       {0},
+       {}},
+      {"nothing under a GL root but GL operators", {TypeIds::Layer2D, TypeIds::RenderFloodFill}, {{0, 1}}, {0}, {}},
   };
   for (const Case& c : cases) {
     DemoContext::reset();
@@ -93,7 +110,8 @@ TEST_F(PrecalcTest, SubtreesUnderGLOperatorsAreGroupedByWhatTheyShare) {
 // Two bitmaps whose parameters link to the two components of one adapter
 // read that adapter's inputs while they update: they must not run apart.
 TEST_F(PrecalcTest, BitmapsReadingOneAdapterShareAGroup) {
-  Built b = build({TypeIds::Layer2D, TypeIds::Radial, TypeIds::Radial, TypeIds::Float2Adapter, TypeIds::GlobalTime}, {{0, 1}, {0, 2}, {3, 4}}, {0});
+  Built b = build({TypeIds::Layer2D, TypeIds::Radial, TypeIds::Radial, TypeIds::Float2Adapter, TypeIds::GlobalTime},
+                  {{0, 1}, {0, 2}, {3, 4}}, {0});
   auto* adapter = static_cast<Float2Adapter*>(b.at(3));
   // The radius of one and the centre of the other, as a parameter link wires them.
   b.at(1)->param(0)->addInput(adapter->component(0));

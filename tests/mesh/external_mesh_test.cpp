@@ -25,8 +25,8 @@ struct MeshRecord {
     int32_t p, n, t, b, c;
     std::vector<int32_t> tex;
   };
-  std::vector<Ref> refs{{0, 0, 0, -1, 0, {1, 0}}, {1, 0, -1, -1, 0, {0, 1}},
-                        {2, 0, -1, -1, 0, {0, 0}}, {3, 0, -1, -1, 0, {1, 1}}};
+  std::vector<Ref> refs{
+      {0, 0, 0, -1, 0, {1, 0}}, {1, 0, -1, -1, 0, {0, 1}}, {2, 0, -1, -1, 0, {0, 0}}, {3, 0, -1, -1, 0, {1, 1}}};
   std::vector<std::vector<int32_t>> faces{{0, 1, 2, 3}, {0, 1, 2}};
 
   ShowBytes bytes() const {
@@ -143,13 +143,23 @@ const BadReferenceCase kBadReferenceCases[] = {
      "vertex reference 2 names position 4; the position table holds 4"},
     {"negative normal index", [](MeshRecord& r) { r.refs[0].n = -1; }, "names normal -1"},
     {"tangent index past the table", [](MeshRecord& r) { r.refs[1].t = 1; }, "names tangent 1"},
-    {"binormal into an empty table", [](MeshRecord& r) { r.refs[1].b = 0; }, "names binormal 0; the binormal table holds 0"},
+    {"binormal into an empty table", [](MeshRecord& r) { r.refs[1].b = 0; },
+     "names binormal 0; the binormal table holds 0"},
     {"colour index past the table", [](MeshRecord& r) { r.refs[3].c = 7; }, "names colour 7"},
-    {"texture index past the table", [](MeshRecord& r) { r.refs[0].tex = {0, 2}; },
+    {"texture index past the table",
+     [](MeshRecord& r) {
+       r.refs[0].tex = {0, 2};
+     },
      "names texture coordinate 2"},
-    {"face naming a missing reference", [](MeshRecord& r) { r.faces[1] = {0, 1, 9}; },
+    {"face naming a missing reference",
+     [](MeshRecord& r) {
+       r.faces[1] = {0, 1, 9};
+     },
      "face 1 names vertex reference 9; the vertex reference table holds 4"},
-    {"face of five corners", [](MeshRecord& r) { r.faces[0] = {0, 1, 2, 3, 0}; },
+    {"face of five corners",
+     [](MeshRecord& r) {
+       r.faces[0] = {0, 1, 2, 3, 0};
+     },
      "face 0 has 5 corners; faces have at most 4"},
 };
 
@@ -179,11 +189,9 @@ std::vector<BadCountCase> badCountCases() {
   std::vector<BadCountCase> cases;
   cases.push_back({"negative position count", ShowBytes().i32(-1), "position count -1 is negative"});
   cases.push_back({"count larger than the data", ShowBytes().i32(1000000).f32(0), "position count 1000000 needs"});
-  cases.push_back({"negative face count",
-                   ShowBytes().i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(-4),
+  cases.push_back({"negative face count", ShowBytes().i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(-4),
                    "face count -4 is negative"});
-  cases.push_back({"negative corner count",
-                   ShowBytes().i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(1).i32(-2),
+  cases.push_back({"negative corner count", ShowBytes().i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(1).i32(-2),
                    "face corner count -2 is negative"});
   cases.push_back({"record cut short", ShowBytes().i32(1).f32(0).f32(0).f32(0).i32(0), ""});
   return cases;

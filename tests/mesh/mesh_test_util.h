@@ -39,8 +39,7 @@ inline void addPoint(MeshData& m, const MeshVertex& a) {
   m.vertices.push_back(a);
   ++m.pointCount;
 }
-inline void addQuad(MeshData& m, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c,
-                    const MeshVertex& d) {
+inline void addQuad(MeshData& m, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c, const MeshVertex& d) {
   m.vertices.insert(m.vertices.end(), {a, b, c, d});
   ++m.quadCount;
 }
@@ -53,8 +52,8 @@ inline void expectVec(const Vec3& got, const Vec3& want, float tol = 1e-5f) {
 
 inline bool allFinite(const MeshData& m) {
   for (const MeshVertex& v : m.vertices)
-    for (float f : {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z,
-                    v.tangent.x, v.tangent.y, v.tangent.z, v.binormal.x, v.binormal.y, v.binormal.z})
+    for (float f : {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z, v.tangent.x,
+                    v.tangent.y, v.tangent.z, v.binormal.x, v.binormal.y, v.binormal.z})
       if (!std::isfinite(f)) return false;
   return true;
 }

@@ -12,21 +12,20 @@ namespace pelmar {
 namespace {
 
 using testing::addPoint;
-using testing::rowName;
-using testing::rowNames;
 using testing::addQuad;
 using testing::expectVec;
 using testing::FixedMesh;
+using testing::rowName;
+using testing::rowNames;
 using testing::setInt;
 using testing::setVec2f;
-using testing::setVec3i;
 using testing::setVec3f;
+using testing::setVec3i;
 using testing::vertexAt;
 
 bool sameBytes(const MeshData& a, const MeshData& b) {
-  return a.pointCount == b.pointCount && a.lineCount == b.lineCount &&
-         a.triangleCount == b.triangleCount && a.quadCount == b.quadCount &&
-         a.vertices.size() == b.vertices.size() &&
+  return a.pointCount == b.pointCount && a.lineCount == b.lineCount && a.triangleCount == b.triangleCount &&
+         a.quadCount == b.quadCount && a.vertices.size() == b.vertices.size() &&
          std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(MeshVertex)) == 0;
 }
 
@@ -102,14 +101,34 @@ struct TransformCase {
 
 constexpr float kQuarterTurn = PI / 2;
 const TransformCase kTransformCases[] = {
-    {"identity with a pivot", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {5, -3, 7},
-     {1.5f, 2.5f, -3.5f}, {1.5f, 2.5f, -3.5f}, {0, 0, 1}, {0, 0, 1}},
-    {"scale doubles normal x without renormalising", {0, 0, 0}, {0, 0, 0}, {2, 1, 1}, {0, 0, 0},
-     {1, 1, 1}, {2, 1, 1}, {0.6f, 0.8f, 0}, {1.2f, 0.8f, 0}},
-    {"scale about a pivot", {0, 0, 0}, {0, 0, 0}, {2, 2, 2}, {1, 1, 1},
-     {2, 1, 1}, {3, 1, 1}, {0, 0, 1}, {0, 0, 2}},
-    {"quarter turn about z around a pivot, then a translation", {0, 0, 10}, {0, 0, kQuarterTurn}, {1, 1, 1},
-     {1, 0, 0}, {2, 0, 0}, {1, 1, 10}, {1, 0, 0}, {0, 1, 0}},
+    {"identity with a pivot",
+     {0, 0, 0},
+     {0, 0, 0},
+     {1, 1, 1},
+     {5, -3, 7},
+     {1.5f, 2.5f, -3.5f},
+     {1.5f, 2.5f, -3.5f},
+     {0, 0, 1},
+     {0, 0, 1}},
+    {"scale doubles normal x without renormalising",
+     {0, 0, 0},
+     {0, 0, 0},
+     {2, 1, 1},
+     {0, 0, 0},
+     {1, 1, 1},
+     {2, 1, 1},
+     {0.6f, 0.8f, 0},
+     {1.2f, 0.8f, 0}},
+    {"scale about a pivot", {0, 0, 0}, {0, 0, 0}, {2, 2, 2}, {1, 1, 1}, {2, 1, 1}, {3, 1, 1}, {0, 0, 1}, {0, 0, 2}},
+    {"quarter turn about z around a pivot, then a translation",
+     {0, 0, 10},
+     {0, 0, kQuarterTurn},
+     {1, 1, 1},
+     {1, 0, 0},
+     {2, 0, 0},
+     {1, 1, 10},
+     {1, 0, 0},
+     {0, 1, 0}},
 };
 
 class MeshTransformRows : public ::testing::TestWithParam<TransformCase> {};

@@ -54,8 +54,7 @@ TEST(MeshPrimitives, PlaneQuadHasCornersFromPlusXAndNegativeU) {
   plane.update();
   EXPECT_EQ(plane.mesh().quadCount, 1);
   EXPECT_EQ(plane.mesh().vertexCount(), 4);
-  expectCorners(plane.mesh(), 0,
-                {{{1, 1, 0}, 0, 1}, {{-1, 1, 0}, -1, 1}, {{-1, -1, 0}, -1, 0}, {{1, -1, 0}, 0, 0}},
+  expectCorners(plane.mesh(), 0, {{{1, 1, 0}, 0, 1}, {{-1, 1, 0}, -1, 1}, {{-1, -1, 0}, -1, 0}, {{1, -1, 0}, 0, 0}},
                 {0, 0, 1});
 }
 
@@ -67,8 +66,7 @@ TEST(MeshPrimitives, PlaneGridRunsRowsOuterColumnsInner) {
   ASSERT_EQ(plane.mesh().quadCount, 2);
   // Second quad is column 1 of row 0: x from 0 to -1, u from -0.5 to -1.
   expectCorners(plane.mesh(), 4,
-                {{{0, 1, 0}, -0.5f, 1}, {{-1, 1, 0}, -1, 1}, {{-1, -1, 0}, -1, 0}, {{0, -1, 0}, -0.5f, 0}},
-                {0, 0, 1});
+                {{{0, 1, 0}, -0.5f, 1}, {{-1, 1, 0}, -1, 1}, {{-1, -1, 0}, -1, 0}, {{0, -1, 0}, -0.5f, 0}}, {0, 0, 1});
 }
 
 TEST(MeshPrimitives, SphereSeamCopiesTakeUOne) {
@@ -151,11 +149,13 @@ TEST(MeshPrimitives, CubeHasSixFacesInFrontBackSidesBottomTopOrder) {
   const float lo = 0.33333f, hi = 0.33333f * 2, h = 0.33333f;
   expectCorners(m, 0, {{{-1, -2, 3}, 0, lo}, {{1, -2, 3}, 0.25f, lo}, {{1, 2, 3}, 0.25f, hi}, {{-1, 2, 3}, 0, hi}},
                 {0, 0, 1});
-  expectCorners(m, 4, {{{1, -2, -3}, 0.5f, lo}, {{-1, -2, -3}, 0.75f, lo}, {{-1, 2, -3}, 0.75f, hi}, {{1, 2, -3}, 0.5f, hi}},
+  expectCorners(m, 4,
+                {{{1, -2, -3}, 0.5f, lo}, {{-1, -2, -3}, 0.75f, lo}, {{-1, 2, -3}, 0.75f, hi}, {{1, 2, -3}, 0.5f, hi}},
                 {0, 0, -1});
   expectCorners(m, 8, {{{-1, -2, 3}, 1, lo}, {{-1, 2, 3}, 1, hi}, {{-1, 2, -3}, 0.75f, hi}, {{-1, -2, -3}, 0.75f, lo}},
                 {-1, 0, 0});
-  expectCorners(m, 12, {{{1, -2, 3}, 0.25f, lo}, {{1, -2, -3}, 0.5f, lo}, {{1, 2, -3}, 0.5f, hi}, {{1, 2, 3}, 0.25f, hi}},
+  expectCorners(m, 12,
+                {{{1, -2, 3}, 0.25f, lo}, {{1, -2, -3}, 0.5f, lo}, {{1, 2, -3}, 0.5f, hi}, {{1, 2, 3}, 0.25f, hi}},
                 {1, 0, 0});
   expectCorners(m, 16, {{{1, -2, 3}, 0.25f, h}, {{-1, -2, 3}, 0, h}, {{-1, -2, -3}, 0, 0}, {{1, -2, -3}, 0.25f, 0}},
                 {0, -1, 0});
@@ -238,8 +238,8 @@ TEST(MeshPrimitives, OversizedOrNegativeCountsGiveAnEmptyMesh) {
     SCOPED_TRACE(c.what);
     c.op->update();
     EXPECT_EQ(c.op->mesh().vertexCount(), 0);
-    EXPECT_EQ(c.op->mesh().pointCount + c.op->mesh().lineCount + c.op->mesh().triangleCount +
-                  c.op->mesh().quadCount, 0);
+    EXPECT_EQ(c.op->mesh().pointCount + c.op->mesh().lineCount + c.op->mesh().triangleCount + c.op->mesh().quadCount,
+              0);
     EXPECT_FALSE(c.op->isDirty());
   }
 }
@@ -255,10 +255,10 @@ TEST(MeshPrimitives, ZeroSizeGivesFiniteZeroNormals) {
 }
 
 TEST(MeshPrimitives, FactoryCreatesEveryMeshClass) {
-  for (TypeId id : {TypeIds::Cube, TypeIds::Plane, TypeIds::Sphere, TypeIds::Torus, TypeIds::Line,
-                    TypeIds::Point, TypeIds::ExternalMesh, TypeIds::MeshAdd, TypeIds::MeshTransform,
-                    TypeIds::MeshMultiply, TypeIds::MeshMultiplyRandom, TypeIds::MeshSmoothNormals,
-                    TypeIds::MeshCalcTBNSpace, TypeIds::MeshWireDeform}) {
+  for (TypeId id :
+       {TypeIds::Cube, TypeIds::Plane, TypeIds::Sphere, TypeIds::Torus, TypeIds::Line, TypeIds::Point,
+        TypeIds::ExternalMesh, TypeIds::MeshAdd, TypeIds::MeshTransform, TypeIds::MeshMultiply,
+        TypeIds::MeshMultiplyRandom, TypeIds::MeshSmoothNormals, TypeIds::MeshCalcTBNSpace, TypeIds::MeshWireDeform}) {
     auto op = create(id);
     ASSERT_NE(op, nullptr) << id;
     EXPECT_EQ(op->typeId(), id);

@@ -127,7 +127,7 @@ TEST(MeshCalcTBNSpace, PlaneTangentsFollowGrowingUAndBinormalsGrowingV) {
 TEST(MeshCalcTBNSpace, TrianglesUseTheirCornersAndDegenerateTexturesGiveZero) {
   MeshData m;
   m.vertices = {vertexAt(0, 0, 0, 0, 0), vertexAt(0, 2, 0, 1, 0), vertexAt(0, 0, 2, 0, 1),
-                vertexAt(0, 0, 0), vertexAt(1, 0, 0), vertexAt(1, 1, 0)};
+                vertexAt(0, 0, 0),       vertexAt(1, 0, 0),       vertexAt(1, 1, 0)};
   m.triangleCount = 2;
   FixedMesh in;
   in.set(m);

@@ -39,8 +39,7 @@ void put16(std::ofstream& f, uint16_t v) { f.put(char(v & 0xff)).put(char(v >> 8
 void put32(std::ofstream& f, uint32_t v) { put16(f, uint16_t(v & 0xffff)), put16(f, uint16_t(v >> 16)); }
 
 // A 16-bit PCM WAV of `frames` frames; channel c of frame i is tone[c](i / rate).
-void writeWav(const fs::path& path, int rate, int frames,
-              const std::vector<std::function<double(double)>>& tones) {
+void writeWav(const fs::path& path, int rate, int frames, const std::vector<std::function<double(double)>>& tones) {
   const int channels = static_cast<int>(tones.size());
   const uint32_t data = uint32_t(frames) * channels * 2;
   std::ofstream f(path, std::ios::binary);
@@ -83,8 +82,8 @@ const Mp3Files& files() {
     m.mono22050 = m.dir / "mono22050.mp3";
     const std::string d = m.dir.string();
     const std::string encode = "lame --quiet -b 192 " + d + "/stereo.wav " + m.stereo.string() +
-                               " && lame --quiet -m m --resample 22.05 -b 64 " + d +
-                               "/mono.wav " + m.mono22050.string();
+                               " && lame --quiet -m m --resample 22.05 -b 64 " + d + "/mono.wav " +
+                               m.mono22050.string();
     if (std::system(encode.c_str()) != 0) m.skipReason = "lame failed: " + encode;
     m.text = m.dir / "notes.mp3";
     std::ofstream(m.text) << "these are not the droids you are looking for\n";
@@ -125,8 +124,8 @@ class MusicStreamTest : public ::testing::Test {
 
   // Largest difference between `frames` decoded frames ending at `end` and
   // the tones that were encoded.
-  static double toneError(const std::vector<float>& got, int end, int frames,
-                          double (*left)(double), double (*right)(double)) {
+  static double toneError(const std::vector<float>& got, int end, int frames, double (*left)(double),
+                          double (*right)(double)) {
     double worst = 0;
     for (int i = 0; i < frames; ++i) {
       const double t = double(end - frames + i) / 44100;
@@ -149,11 +148,16 @@ TEST_F(MusicStreamTest, LengthIsTheEncodedSampleCountWithoutEncoderPadding) {
 TEST_F(MusicStreamTest, SecondsAndBytesConvertAtEightBytesPerFrame) {
   MusicStream s;
   openStereo(s, false);
-  struct Case { double seconds; uint64_t bytes; } cases[] = {
-      {0.0, 0}, {1.0, 352800}, {1.5, kBytes}, {0.02, 882 * 8},
-      {double(0.02f), 882 * 8},  // the float interval rounds to the same frame
-      {1.0 / 88200, 8},          // half a frame rounds up
-      {-1.0, 0}};
+  struct Case {
+    double seconds;
+    uint64_t bytes;
+  } cases[] = {{0.0, 0},
+               {1.0, 352800},
+               {1.5, kBytes},
+               {0.02, 882 * 8},
+               {double(0.02f), 882 * 8},  // the float interval rounds to the same frame
+               {1.0 / 88200, 8},          // half a frame rounds up
+               {-1.0, 0}};
   for (const auto& c : cases) EXPECT_EQ(s.secondsToBytes(c.seconds), c.bytes) << c.seconds;
   EXPECT_DOUBLE_EQ(s.bytesToSeconds(352800), 1.0);
   EXPECT_DOUBLE_EQ(s.bytesToSeconds(4), 0.5 / 44100);
@@ -170,8 +174,7 @@ TEST_F(MusicStreamTest, SamplesAtGiveTheEncodedToneAtThatTime) {
   // Frames before the start and after the end are silence.
   s.samplesAt(100.0 / 44100, out.data(), 256);
   for (int i = 0; i < 156; ++i) ASSERT_EQ(out[2 * i], 0.0f) << i;
-  EXPECT_LT(toneError(std::vector<float>(out.begin() + 2 * 156, out.end()), 100, 100, leftTone,
-                      rightTone), 0.03);
+  EXPECT_LT(toneError(std::vector<float>(out.begin() + 2 * 156, out.end()), 100, 100, leftTone, rightTone), 0.03);
   s.samplesAt(1.5 + 256.0 / 44100, out.data(), 256);
   for (float v : out) ASSERT_EQ(v, 0.0f);
 }
@@ -188,8 +191,8 @@ TEST_F(MusicStreamTest, MonoFileAt22050HzBecomesStereoAt44100WithItsLengthAndPit
 }
 
 TEST_F(MusicStreamTest, OpenFailsWithAMessageNamingTheFile) {
-  const fs::path paths[] = {files().dir / "absent.mp3", files().text, files().empty, files().dir,
-                            files().noise, files().wav, files().png};
+  const fs::path paths[] = {
+      files().dir / "absent.mp3", files().text, files().empty, files().dir, files().noise, files().wav, files().png};
   for (const auto& p : paths) {
     MusicStream s;
     std::string error;
@@ -404,8 +407,7 @@ TEST_F(AudioDeviceTest, PlayingOnTheDummyDeviceAdvancesToTheEndFiringSyncsInOrde
   std::lock_guard lock(m);
   EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 0}));
   // A sync fires when its frames go to the device, before they are heard.
-  for (size_t i = 0; i < heardAtSync.size(); ++i)
-    EXPECT_LE(heardAtSync[i], s.secondsToBytes(at[order[i]])) << i;
+  for (size_t i = 0; i < heardAtSync.size(); ++i) EXPECT_LE(heardAtSync[i], s.secondsToBytes(at[order[i]])) << i;
 }
 
 // Pushes the event SDL sends when an audio device goes away.

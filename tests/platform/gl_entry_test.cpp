@@ -49,8 +49,7 @@ TEST(GLEntryPoints, NamesAreDistinctAndAskedForInTableOrder) {
 
 TEST(GLEntryPoints, ADriverLackingOnlyTheBlitReportsExactlyThatName) {
   GLEntryPoints table;
-  EXPECT_EQ(loadWithout({"glBlitFramebufferEXT"}, table),
-            std::vector<std::string>{"glBlitFramebufferEXT"});
+  EXPECT_EQ(loadWithout({"glBlitFramebufferEXT"}, table), std::vector<std::string>{"glBlitFramebufferEXT"});
   EXPECT_EQ(table.glBlitFramebufferEXT, nullptr);
   EXPECT_NE(table.glGenerateMipmapEXT, nullptr);
   EXPECT_NE(table.glDrawBuffers, nullptr);
@@ -60,11 +59,10 @@ TEST(GLEntryPoints, MissingNamesFollowTableOrderAndSuffixedTwinsAreRequiredOnThe
   GLEntryPoints table;
   // Asked out of order; a core name and its suffixed twin do not stand in for
   // each other.
-  EXPECT_EQ(loadWithout({"glDisableVertexAttribArray", "glGenBuffersARB", "glActiveTexture",
-                         "glGenerateMipmapEXT"},
-                        table),
-            (std::vector<std::string>{"glActiveTexture", "glGenerateMipmapEXT", "glGenBuffersARB",
-                                      "glDisableVertexAttribArray"}));
+  EXPECT_EQ(
+      loadWithout({"glDisableVertexAttribArray", "glGenBuffersARB", "glActiveTexture", "glGenerateMipmapEXT"}, table),
+      (std::vector<std::string>{"glActiveTexture", "glGenerateMipmapEXT", "glGenBuffersARB",
+                                "glDisableVertexAttribArray"}));
   EXPECT_NE(table.glGenerateMipmap, nullptr);
   EXPECT_NE(table.glGenBuffers, nullptr);
 }
@@ -81,7 +79,8 @@ TEST(GLEntryPoints, WhatTheContextDoesNotOfferIsMissingEvenWhenTheDriverGivesAnA
   } cases[] = {
       {"everything", kFullContext, {}},
       {"GL 3.0 without the blit extension", {"3.0 Mesa 9.2", withoutBlit}, {"glBlitFramebufferEXT"}},
-      {"GL 2.1: the core mipmap call needs 3.0 or ARB_framebuffer_object", {"2.1 Mesa 9.2", withoutBlit},
+      {"GL 2.1: the core mipmap call needs 3.0 or ARB_framebuffer_object",
+       {"2.1 Mesa 9.2", withoutBlit},
        {"glGenerateMipmap", "glBlitFramebufferEXT"}},
       {"GL 2.1 with ARB_framebuffer_object", {"2.1", kAllExtensions}, {}},
       {"version 10.0 reads as ten, not one", {"10.0", kAllExtensions}, {}},
@@ -129,20 +128,19 @@ TEST(GLEntryPoints, ExtensionNamesMatchOnlyAsWholeWords) {
     bool has;
   } cases[] = {
       {"GL_ARB_multisample", "GL_ARB_multisample", true},
-      {"GL_A GL_B GL_ARB_multisample", "GL_ARB_multisample", true},  // last word
-      {"GL_ARB_multisample GL_B", "GL_ARB_multisample", true},       // first word
-      {"  GL_A   GL_ARB_multisample  ", "GL_ARB_multisample", true},  // runs of spaces
+      {"GL_A GL_B GL_ARB_multisample", "GL_ARB_multisample", true},    // last word
+      {"GL_ARB_multisample GL_B", "GL_ARB_multisample", true},         // first word
+      {"  GL_A   GL_ARB_multisample  ", "GL_ARB_multisample", true},   // runs of spaces
       {"GL_ARB_multisample_extra GL_B", "GL_ARB_multisample", false},  // longer name
       {"GL_A GL_ARB_multisampleX", "GL_ARB_multisample", false},       // longer, last
-      {"GL_XGL_ARB_multisample", "GL_ARB_multisample", false},          // inside a word
-      {"GL_ARB_multi", "GL_ARB_multisample", false},                    // list ends early
+      {"GL_XGL_ARB_multisample", "GL_ARB_multisample", false},         // inside a word
+      {"GL_ARB_multi", "GL_ARB_multisample", false},                   // list ends early
       {"", "GL_ARB_multisample", false},
       {nullptr, "GL_ARB_multisample", false},
       {"GL_A GL_B ", "", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(extensionListHas(c.list, c.name), c.has)
-        << '"' << (c.list ? c.list : "(null)") << "\" / " << c.name;
+    EXPECT_EQ(extensionListHas(c.list, c.name), c.has) << '"' << (c.list ? c.list : "(null)") << "\" / " << c.name;
 }
 
 class GLEntryPointsGLTest : public GLTestBase {};

@@ -38,8 +38,7 @@ TEST_F(HeadlessGLTest, ClearColourReadsBackFromThePbuffer) {
 
 TEST_F(HeadlessGLTest, BuffersAreRGBA8Depth24Stencil8WithFourSamplesInACompatibilityContext) {
   GLint bits[6] = {};
-  const GLenum names[6] = {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS,
-                           GL_DEPTH_BITS, GL_STENCIL_BITS};
+  const GLenum names[6] = {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS, GL_DEPTH_BITS, GL_STENCIL_BITS};
   for (int i = 0; i < 6; ++i) glGetIntegerv(names[i], &bits[i]);
   EXPECT_EQ(std::vector<GLint>(bits, bits + 6), (std::vector<GLint>{8, 8, 8, 8, 24, 8}));
   GLint samples = 0, profile = 0;

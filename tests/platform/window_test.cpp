@@ -62,8 +62,7 @@ TEST_F(WindowGLTest, WindowHasTheClientSizeTitleAndBuffersAndItsViewportFollowsR
   EXPECT_EQ(samples, 4);  // Mesa grants the first request
   auto proc = reinterpret_cast<const GLubyte* (*)(GLenum)>(window->procAddress()("glGetString"));
   ASSERT_NE(proc, nullptr);
-  EXPECT_NE(std::string(reinterpret_cast<const char*>(proc(GL_VERSION))).find("Compatibility"),
-            std::string::npos);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(proc(GL_VERSION))).find("Compatibility"), std::string::npos);
 
   SDL_SetWindowSize(sdl, 120, 50);
   window->pumpMessages();
@@ -159,8 +158,7 @@ TEST(Window, CreationWithoutAVideoSystemFailsWithAMessage) {
 TEST(Window, AnInvisibleFallbackDriverCountsAsNoDisplay) {
   // With no display SDL picks its offscreen driver on its own; only an
   // explicit request may give such a window.
-  if (getenv("DISPLAY") != nullptr || getenv("WAYLAND_DISPLAY") != nullptr)
-    GTEST_SKIP() << "a display is available";
+  if (getenv("DISPLAY") != nullptr || getenv("WAYLAND_DISPLAY") != nullptr) GTEST_SKIP() << "a display is available";
   unsetenv("SDL_VIDEODRIVER");
   std::string error;
   EXPECT_EQ(createWindow(DisplaySettings{}, error), nullptr);

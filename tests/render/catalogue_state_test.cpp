@@ -113,46 +113,48 @@ GLuint depthAndImage(Operator& op, Stage& s) {
 const std::map<TypeId, Row>& rows() {
   static const std::map<TypeId, Row> table = {
       // ---- render ----
-      {TypeIds::RenderTarget, {[](Operator& op, Stage&) {
-                                 setInt(op, RenderTarget::kMode, 1);
-                                 setInt(op, RenderTarget::kWidth, 16);
-                                 setInt(op, RenderTarget::kHeight, 16);
-                                 setInt(op, RenderTarget::kClearFlags, 3);
-                                 return GLuint(0);
-                               },
-                               true}},
-      {TypeIds::RenderMerge, {[](Operator& op, Stage& s) {
-                                op.addInput(&s.textureTarget());
-                                auto& layer = s.make<Layer2D>();
-                                setVec2(layer, Layer2D::kScale, 1, 1);
-                                layer.addInput(&s.upload());
-                                op.addInput(&layer);
-                                return GLuint(0);
-                              },
-                              true}},
+      {TypeIds::RenderTarget,
+       {[](Operator& op, Stage&) {
+          setInt(op, RenderTarget::kMode, 1);
+          setInt(op, RenderTarget::kWidth, 16);
+          setInt(op, RenderTarget::kHeight, 16);
+          setInt(op, RenderTarget::kClearFlags, 3);
+          return GLuint(0);
+        },
+        true}},
+      {TypeIds::RenderMerge,
+       {[](Operator& op, Stage& s) {
+          op.addInput(&s.textureTarget());
+          auto& layer = s.make<Layer2D>();
+          setVec2(layer, Layer2D::kScale, 1, 1);
+          layer.addInput(&s.upload());
+          op.addInput(&layer);
+          return GLuint(0);
+        },
+        true}},
       {TypeIds::SceneToRender, {[](Operator& op, Stage& s) {
-                                  auto& material = s.make<Material>();
-                                  material.addInput(&s.quad());
-                                  op.addInput(&material);
-                                  return GLuint(0);
-                                }}},
+         auto& material = s.make<Material>();
+         material.addInput(&s.quad());
+         op.addInput(&material);
+         return GLuint(0);
+       }}},
       {TypeIds::BitmapToRender, {[](Operator& op, Stage& s) {
-                                   op.addInput(&s.makeBitmap<TestBitmap>());
-                                   return GLuint(0);
-                                 }}},
+         op.addInput(&s.makeBitmap<TestBitmap>());
+         return GLuint(0);
+       }}},
       {TypeIds::Layer2D, {[](Operator& op, Stage& s) {
-                            setVec2(op, Layer2D::kScale, 1, 1);
-                            auto& up = s.upload();
-                            op.addInput(&up);
-                            up.update();
-                            return up.colorTexture();
-                          }}},
+         setVec2(op, Layer2D::kScale, 1, 1);
+         auto& up = s.upload();
+         op.addInput(&up);
+         up.update();
+         return up.colorTexture();
+       }}},
       {TypeIds::RenderTransform, {[](Operator& op, Stage& s) {
-                                    auto& up = s.upload();
-                                    op.addInput(&up);
-                                    up.update();
-                                    return up.colorTexture();
-                                  }}},
+         auto& up = s.upload();
+         op.addInput(&up);
+         up.update();
+         return up.colorTexture();
+       }}},
       // ---- effects: one input, or an image and a map ----
       {TypeIds::fxPS2Blur, {oneInput}},
       {TypeIds::RenderDirectionalBlur, {oneInput}},
@@ -168,170 +170,172 @@ const std::map<TypeId, Row>& rows() {
       {TypeIds::DepthOfField, {depthAndImage}},
       {TypeIds::RenderSSAO, {depthAndImage}},
       {TypeIds::RenderFloodFill, {[](Operator& op, Stage& s) {
-                                    op.addInput(&s.upload());
-                                    return twoInputs(op, s);
-                                  }}},
+         op.addInput(&s.upload());
+         return twoInputs(op, s);
+       }}},
       // ---- scene ----
       {TypeIds::Camera, {[](Operator& op, Stage& s) {
-                           setInt(op, Camera::kClearFlags, 3);
-                           setFloat(op, Camera::kNear, 0.5f);
-                           setFloat(op, Camera::kFar, 10);
-                           setFloat(op, Camera::kFieldOfView, 60);
-                           setFloat(op, Camera::kAspect, 1);
-                           setVec2(op, Camera::kZoom, 1, 1);
-                           setVec3(op, Camera::kPosition, 0, 0, 3);
-                           op.addInput(&s.quad());
-                           return GLuint(0);
-                         }}},
+         setInt(op, Camera::kClearFlags, 3);
+         setFloat(op, Camera::kNear, 0.5f);
+         setFloat(op, Camera::kFar, 10);
+         setFloat(op, Camera::kFieldOfView, 60);
+         setFloat(op, Camera::kAspect, 1);
+         setVec2(op, Camera::kZoom, 1, 1);
+         setVec3(op, Camera::kPosition, 0, 0, 3);
+         op.addInput(&s.quad());
+         return GLuint(0);
+       }}},
       {TypeIds::SceneTransform, {[](Operator& op, Stage& s) {
-                                   setVec3(op, SceneTransform::kScale, 0.5f, 0.5f, 1);
-                                   op.addInput(&s.quad());
-                                   return GLuint(0);
-                                 }}},
+         setVec3(op, SceneTransform::kScale, 0.5f, 0.5f, 1);
+         op.addInput(&s.quad());
+         return GLuint(0);
+       }}},
       {TypeIds::SceneTransformUV, {[](Operator& op, Stage& s) {
-                                     setInt(op, SceneTransformUV::kUnit, -1);
-                                     setVec3(op, SceneTransformUV::kTranslation, 0.5f, 0, 0);
-                                     op.addInput(&s.quad());
-                                     return GLuint(0);
-                                   }}},
+         setInt(op, SceneTransformUV::kUnit, -1);
+         setVec3(op, SceneTransformUV::kTranslation, 0.5f, 0, 0);
+         op.addInput(&s.quad());
+         return GLuint(0);
+       }}},
       {TypeIds::SceneAdd, {[](Operator& op, Stage& s) {
-                             op.addInput(&s.quad());
-                             op.addInput(&s.quad());
-                             return GLuint(0);
-                           }}},
+         op.addInput(&s.quad());
+         op.addInput(&s.quad());
+         return GLuint(0);
+       }}},
       {TypeIds::SceneSwitch, {[](Operator& op, Stage& s) {
-                                setInt(op, SceneSwitch::kSelector, SceneSwitch::kAll);
-                                op.addInput(&s.quad());
-                                return GLuint(0);
-                              }}},
+         setInt(op, SceneSwitch::kSelector, SceneSwitch::kAll);
+         op.addInput(&s.quad());
+         return GLuint(0);
+       }}},
       {TypeIds::SceneExtract, {[](Operator& op, Stage& s) {
-                                 auto& add = s.make<SceneAdd>();
-                                 add.addInput(&s.quad());
-                                 op.addInput(&add);
-                                 return GLuint(0);
-                               }}},
+         auto& add = s.make<SceneAdd>();
+         add.addInput(&s.quad());
+         op.addInput(&add);
+         return GLuint(0);
+       }}},
       {TypeIds::SceneMultiply, {[](Operator& op, Stage& s) {
-                                  setInt(op, SceneMultiply::kCount, 3);
-                                  setVec3(op, SceneMultiply::kTranslationStep, 0.1f, 0, 0);
-                                  setVec3(op, SceneMultiply::kScaleStep, 0.9f, 0.9f, 1);
-                                  op.addInput(&s.quad());
-                                  return GLuint(0);
-                                }}},
+         setInt(op, SceneMultiply::kCount, 3);
+         setVec3(op, SceneMultiply::kTranslationStep, 0.1f, 0, 0);
+         setVec3(op, SceneMultiply::kScaleStep, 0.9f, 0.9f, 1);
+         op.addInput(&s.quad());
+         return GLuint(0);
+       }}},
       {TypeIds::Material, {[](Operator& op, Stage& s) {
-                             setInt(op, Material::kBlend, 1);
-                             setInt(op, Material::kColorMaterial, 1);
-                             setInt(op, Material::kBlendSrcRGB, GL_ONE);
-                             setInt(op, Material::kBlendDstRGB, GL_ONE);
-                             op.addInput(&s.quad());
-                             return GLuint(0);
-                           }}},
+         setInt(op, Material::kBlend, 1);
+         setInt(op, Material::kColorMaterial, 1);
+         setInt(op, Material::kBlendSrcRGB, GL_ONE);
+         setInt(op, Material::kBlendDstRGB, GL_ONE);
+         op.addInput(&s.quad());
+         return GLuint(0);
+       }}},
       {TypeIds::SetTexture, {[](Operator& op, Stage& s) {
-                               setInt(op, SetTexture::kUnit, 1);
-                               setInt(op, SetTexture::kWrapS, GL_MIRRORED_REPEAT);
-                               setInt(op, SetTexture::kWrapT, GL_CLAMP_TO_EDGE);
-                               op.addInput(&s.quad());
-                               auto& up = s.upload();
-                               op.addInput(&up);
-                               up.update();
-                               return up.colorTexture();
-                             }}},
+         setInt(op, SetTexture::kUnit, 1);
+         setInt(op, SetTexture::kWrapS, GL_MIRRORED_REPEAT);
+         setInt(op, SetTexture::kWrapT, GL_CLAMP_TO_EDGE);
+         op.addInput(&s.quad());
+         auto& up = s.upload();
+         op.addInput(&up);
+         up.update();
+         return up.colorTexture();
+       }}},
       {TypeIds::DrawStyle, {[](Operator& op, Stage& s) {
-                              setInt(op, DrawStyle::kCullMode, 2);
-                              setInt(op, DrawStyle::kPolygonMode, 1);
-                              setInt(op, DrawStyle::kAlphaTest, 1);
-                              setInt(op, DrawStyle::kAlphaFunc, GL_GREATER);
-                              setFloat(op, DrawStyle::kLineWidth, 3);
-                              op.addInput(&s.quad());
-                              return GLuint(0);
-                            }}},
+         setInt(op, DrawStyle::kCullMode, 2);
+         setInt(op, DrawStyle::kPolygonMode, 1);
+         setInt(op, DrawStyle::kAlphaTest, 1);
+         setInt(op, DrawStyle::kAlphaFunc, GL_GREATER);
+         setFloat(op, DrawStyle::kLineWidth, 3);
+         op.addInput(&s.quad());
+         return GLuint(0);
+       }}},
       {TypeIds::Fog, {[](Operator& op, Stage& s) {
-                        setInt(op, Fog::kMode, GL_LINEAR);
-                        setColor(op, Fog::kColor, 10, 20, 30);
-                        op.addInput(&s.quad());
-                        return GLuint(0);
-                      }}},
+         setInt(op, Fog::kMode, GL_LINEAR);
+         setColor(op, Fog::kColor, 10, 20, 30);
+         op.addInput(&s.quad());
+         return GLuint(0);
+       }}},
       {TypeIds::ZBuffer, {[](Operator& op, Stage& s) {
-                            setInt(op, ZBuffer::kDepthMode, 1);
-                            setInt(op, ZBuffer::kDepthFunc, GL_LEQUAL);
-                            op.addInput(&s.quad());
-                            return GLuint(0);
-                          }}},
-      {TypeIds::PointLight, {[](Operator& op, Stage& s) {
-                               setVec3(op, PointLight::kAttenuation, 1, 0.5f, 0.1f);
-                               op.addInput(&s.quad());
-                               return GLuint(0);
-                             },
-                             false,
-                             {"GL_LIGHTING", "GL_LIGHT0"}}},
-      {TypeIds::SceneSpotLight, {[](Operator& op, Stage& s) {
-                                   setInt(op, SceneSpotLight::kCastShadow, 1);
-                                   setInt(op, SceneSpotLight::kShadowMapSize, 16);
-                                   op.addInput(&s.quad());
-                                   return GLuint(0);
-                                 },
-                                 false,
-                                 {"GL_LIGHTING", "GL_LIGHT0"}}},
+         setInt(op, ZBuffer::kDepthMode, 1);
+         setInt(op, ZBuffer::kDepthFunc, GL_LEQUAL);
+         op.addInput(&s.quad());
+         return GLuint(0);
+       }}},
+      {TypeIds::PointLight,
+       {[](Operator& op, Stage& s) {
+          setVec3(op, PointLight::kAttenuation, 1, 0.5f, 0.1f);
+          op.addInput(&s.quad());
+          return GLuint(0);
+        },
+        false,
+        {"GL_LIGHTING", "GL_LIGHT0"}}},
+      {TypeIds::SceneSpotLight,
+       {[](Operator& op, Stage& s) {
+          setInt(op, SceneSpotLight::kCastShadow, 1);
+          setInt(op, SceneSpotLight::kShadowMapSize, 16);
+          op.addInput(&s.quad());
+          return GLuint(0);
+        },
+        false,
+        {"GL_LIGHTING", "GL_LIGHT0"}}},
       {TypeIds::SceneNormalMapper, {[](Operator& op, Stage& s) {
-                                      setFloat(op, SceneNormalMapper::kParallax, 0.05f);
-                                      setFloat(op, SceneNormalMapper::kVertexColorIntensity, 1);
-                                      op.addInput(&s.quad());
-                                      auto& base = s.upload();
-                                      op.addInput(&base);
-                                      op.addInput(&s.upload());
-                                      base.update();
-                                      return base.colorTexture();
-                                    }}},
+         setFloat(op, SceneNormalMapper::kParallax, 0.05f);
+         setFloat(op, SceneNormalMapper::kVertexColorIntensity, 1);
+         op.addInput(&s.quad());
+         auto& base = s.upload();
+         op.addInput(&base);
+         op.addInput(&s.upload());
+         base.update();
+         return base.colorTexture();
+       }}},
       {TypeIds::SceneDustParticles, {[](Operator& op, Stage& s) {
-                                       setInt(op, SceneDustParticles::kCount, 50);
-                                       setFloat(op, SceneDustParticles::kGridSize, 4);
-                                       setVec2(op, SceneDustParticles::kSizeRange, 0.1f, 0.2f);
-                                       setFloat(op, SceneDustParticles::kWaveThickness, 1);
-                                       return oneInput(op, s);
-                                     }}},
+         setInt(op, SceneDustParticles::kCount, 50);
+         setFloat(op, SceneDustParticles::kGridSize, 4);
+         setVec2(op, SceneDustParticles::kSizeRange, 0.1f, 0.2f);
+         setFloat(op, SceneDustParticles::kWaveThickness, 1);
+         return oneInput(op, s);
+       }}},
       {TypeIds::SceneParticleSphere, {[](Operator& op, Stage& s) {
-                                        setInt(op, SceneParticleSphere::kCount, 50);
-                                        setFloat(op, SceneParticleSphere::kRadius, 1);
-                                        setFloat(op, SceneParticleSphere::kSpeed, 1);
-                                        setInt(op, SceneParticleSphere::kAttractorCount, 4);
-                                        setInt(op, SceneParticleSphere::kLifetime, 100);
-                                        setVec2(op, SceneParticleSphere::kSizeRange, 0.1f, 0.2f);
-                                        setVec2(op, SceneParticleSphere::kDistortScale, 1, 1);
-                                        op.addInput(&s.upload());
-                                        // The distortion, whose wrap the draw changes for a while.
-                                        const GLuint distortion = oneInput(op, s);
-                                        // The lifetime and radius tables are 1D.
-                                        for (int table = 0; table < 2; ++table) {
-                                          auto& up = s.upload();
-                                          setInt(up, BitmapToRender::kIs2D, 0);
-                                          op.addInput(&up);
-                                        }
-                                        return distortion;
-                                      }}},
+         setInt(op, SceneParticleSphere::kCount, 50);
+         setFloat(op, SceneParticleSphere::kRadius, 1);
+         setFloat(op, SceneParticleSphere::kSpeed, 1);
+         setInt(op, SceneParticleSphere::kAttractorCount, 4);
+         setInt(op, SceneParticleSphere::kLifetime, 100);
+         setVec2(op, SceneParticleSphere::kSizeRange, 0.1f, 0.2f);
+         setVec2(op, SceneParticleSphere::kDistortScale, 1, 1);
+         op.addInput(&s.upload());
+         // The distortion, whose wrap the draw changes for a while.
+         const GLuint distortion = oneInput(op, s);
+         // The lifetime and radius tables are 1D.
+         for (int table = 0; table < 2; ++table) {
+           auto& up = s.upload();
+           setInt(up, BitmapToRender::kIs2D, 0);
+           op.addInput(&up);
+         }
+         return distortion;
+       }}},
       {TypeIds::SceneTwistedLines, {[](Operator& op, Stage& s) {
-                                      setFloat(op, SceneTwistedLines::kPointSizeScale, 1);
-                                      setFloat(op, SceneTwistedLines::kPointSizeRangeMax, 100);
-                                      op.addInput(&s.quad());
-                                      return GLuint(0);
-                                    }}},
+         setFloat(op, SceneTwistedLines::kPointSizeScale, 1);
+         setFloat(op, SceneTwistedLines::kPointSizeRangeMax, 100);
+         op.addInput(&s.quad());
+         return GLuint(0);
+       }}},
       {TypeIds::SceneWireDeform, {[](Operator& op, Stage& s) {
-                                    setVec3(op, SceneWireDeform::kLengthAxis, 1, 0, 0);
-                                    setVec3(op, SceneWireDeform::kUpAxis, 0, 0, 1);
-                                    setInt(op, SceneWireDeform::kResolution, 16);
-                                    setVec2(op, SceneWireDeform::kSplineValueRange, 0, 1);
-                                    setFloat(op, SceneWireDeform::kTangentDelta, 0.01f);
-                                    setFloat(op, SceneWireDeform::kScale, 1);
-                                    setInt(op, SceneWireDeform::kGlossMap, 1);
-                                    op.addInput(&s.quad());
-                                    op.addInput(&s.make<SplineSpiral>());
-                                    return GLuint(0);
-                                  }}},
+         setVec3(op, SceneWireDeform::kLengthAxis, 1, 0, 0);
+         setVec3(op, SceneWireDeform::kUpAxis, 0, 0, 1);
+         setInt(op, SceneWireDeform::kResolution, 16);
+         setVec2(op, SceneWireDeform::kSplineValueRange, 0, 1);
+         setFloat(op, SceneWireDeform::kTangentDelta, 0.01f);
+         setFloat(op, SceneWireDeform::kScale, 1);
+         setInt(op, SceneWireDeform::kGlossMap, 1);
+         op.addInput(&s.quad());
+         op.addInput(&s.make<SplineSpiral>());
+         return GLuint(0);
+       }}},
       {TypeIds::MeshToScene, {[](Operator& op, Stage& s) {
-                                auto& mesh = s.make<TestMesh>();
-                                const uint8_t red[4] = {255, 0, 0, 255};
-                                mesh.addQuad(-1, -1, 1, 1, 0, red);
-                                op.addInput(&mesh);
-                                return GLuint(0);
-                              }}},
+         auto& mesh = s.make<TestMesh>();
+         const uint8_t red[4] = {255, 0, 0, 255};
+         mesh.addQuad(-1, -1, 1, 1, 0, red);
+         op.addInput(&mesh);
+         return GLuint(0);
+       }}},
   };
   return table;
 }
@@ -339,8 +343,7 @@ const std::map<TypeId, Row>& rows() {
 using CatalogueStateGLTest = RenderGLTest;
 
 TEST_F(CatalogueStateGLTest, EveryRenderAndSceneClassLeavesTheGLStateAsItFoundIt) {
-  const std::vector<std::string> outputEntries = {"drawFramebuffer", "readFramebuffer", "viewport",
-                                                  "clearColor"};
+  const std::vector<std::string> outputEntries = {"drawFramebuffer", "readFramebuffer", "viewport", "clearColor"};
   for (TypeId id = kFirstTypeId; id <= kLastTypeId; ++id) {
     const ClassInfo* info = classInfo(id);
     if (info->family != Family::Render && info->family != Family::Scene) continue;
@@ -364,8 +367,7 @@ TEST_F(CatalogueStateGLTest, EveryRenderAndSceneClassLeavesTheGLStateAsItFoundIt
     checkGLErrors();
     const GLStateRecord before = captureGLState();
     const GLStateRecord paramsBefore = captureTextureParams(input, "input");
-    const std::vector<std::string> ignored =
-        row->second.drawsATarget ? outputEntries : std::vector<std::string>{};
+    const std::vector<std::string> ignored = row->second.drawsATarget ? outputEntries : std::vector<std::string>{};
 
     if (auto* render = dynamic_cast<RenderOperator*>(op.get())) {
       render->draw();
@@ -381,13 +383,11 @@ TEST_F(CatalogueStateGLTest, EveryRenderAndSceneClassLeavesTheGLStateAsItFoundIt
         context.pass = pass;
         scene->render(context);
         checkGLErrors();
-        const std::vector<std::string> changed =
-            captureGLState().differences(before, row->second.frameState);
+        const std::vector<std::string> changed = captureGLState().differences(before, row->second.frameState);
         EXPECT_TRUE(changed.empty()) << changed.size() << " changes, first " << changed.front();
       }
     }
-    const std::vector<std::string> params =
-        captureTextureParams(input, "input").differences(paramsBefore);
+    const std::vector<std::string> params = captureTextureParams(input, "input").differences(paramsBefore);
     EXPECT_TRUE(params.empty()) << params.front();
     // What the frame's bracket undoes after a light.
     if (!row->second.frameState.empty()) {

@@ -27,7 +27,8 @@ void main() {
   float d = decodeDepth(texture2D(depthTexture, gl_TexCoord[0].xy));
   gl_FragColor = vec4(texture2D(colorTexture, gl_TexCoord[0].xy).r, d, 0.0, 1.0);
 }
-)", kTwoSourceUniforms};
+)",
+                                        kTwoSourceUniforms};
 
 TEST_F(EffectPassGLTest, PassReadsColourAndDepthSourcesAndPutsTheirParametersBack) {
   // A texture target cleared to red with depth 0.5 gives both sources.
@@ -104,7 +105,6 @@ TEST_F(EffectPassGLTest, BorrowedTexturesGoBackAndAPingPongPairSwaps) {
   EXPECT_EQ(second->useCount, 0);
 }
 
-
 // One colour from the uniform `tint`; the source is read so that the pass
 // has one, and changes nothing.
 constexpr gpu::UniformSpec kTintUniforms[] = {{"source", 0}, {"tint", -1}};
@@ -112,7 +112,8 @@ const gpu::ProgramSource kTint = {"TintCheck", nullptr, R"(#version 110
 uniform sampler2D source;
 uniform vec4 tint;
 void main() { gl_FragColor = tint + 0.0 * texture2D(source, gl_TexCoord[0].xy); }
-)", kTintUniforms};
+)",
+                                  kTintUniforms};
 const gpu::ProgramSource kDiscarding = {"DiscardCheck", nullptr, R"(#version 110
 uniform sampler2D source;
 uniform vec4 tint;
@@ -120,7 +121,8 @@ void main() {
   if (tint.a < 2.0) discard;
   gl_FragColor = tint + 0.0 * texture2D(source, gl_TexCoord[0].xy);
 }
-)", kTintUniforms};
+)",
+                                        kTintUniforms};
 
 FullScreenPass tintPass(const gpu::ProgramSource& source, const Vec4& tint) {
   FullScreenPass pass = gpu::standardPass(&gpu::sharedProgram(source));
@@ -169,9 +171,9 @@ TEST_F(EffectPassGLTest, TheClearStaysWhereverTheQuadMayLeavePixelsUnwritten) {
          glBlendFunc(GL_ZERO, GL_ONE);
        },
        false},
-      {"a program that discards", [](FullScreenPass& pass) { pass.program = &gpu::sharedProgram(kDiscarding); },
-       false},
-      {"a stipple", [](FullScreenPass&) {
+      {"a program that discards", [](FullScreenPass& pass) { pass.program = &gpu::sharedProgram(kDiscarding); }, false},
+      {"a stipple",
+       [](FullScreenPass&) {
          GLubyte none[128] = {};
          glPolygonStipple(none);
          glEnable(GL_POLYGON_STIPPLE);
@@ -226,7 +228,11 @@ TEST_F(EffectPassGLTest, ARememberedPassIsDrawnAgainWheneverWhatItReadsChanged) 
   const Step steps[] = {
       {"the first pass", [] {}, true},
       {"nothing", [] {}, false},
-      {"a uniform", [&] { tint = {0, 1, 0, 1}; }, true},
+      {"a uniform",
+       [&] {
+         tint = {0, 1, 0, 1};
+       },
+       true},
       {"nothing", [] {}, false},
       {"the source's pixels", [&] { pass.sources[0].revision = 2; }, true},
       {"another source texture", [&] { pass.sources[0].texture = sources[1]; }, true},
@@ -235,7 +241,11 @@ TEST_F(EffectPassGLTest, ARememberedPassIsDrawnAgainWheneverWhatItReadsChanged) 
       {"nothing (still unknown)", [] {}, true},
       {"known pixels again", [&] { pass.sources[0].revision = 3; }, true},
       {"nothing", [] {}, false},
-      {"the output's size", [&] { size = {4, 4}; }, true},
+      {"the output's size",
+       [&] {
+         size = {4, 4};
+       },
+       true},
       {"a scissor (the pass may not write everything)", [] { glEnable(GL_SCISSOR_TEST); }, true},
       {"the scissor gone", [] { glDisable(GL_SCISSOR_TEST); }, true},
       {"nothing", [] {}, false},

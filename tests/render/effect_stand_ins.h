@@ -13,8 +13,8 @@ class StandInImage : public RenderOperator {
  public:
   // Colour from `color(x, y)` (y from the bottom, as GL stores rows); depth
   // from `depth(x, y)` when given. `filter` is the texture's min and mag filter.
-  StandInImage(int w, int h, std::function<RGBA(int, int)> color,
-               std::function<float(int, int)> depth = nullptr, GLint filter = GL_NEAREST)
+  StandInImage(int w, int h, std::function<RGBA(int, int)> color, std::function<float(int, int)> depth = nullptr,
+               GLint filter = GL_NEAREST)
       : w_(w), h_(h), color_fn_(color) {
     std::vector<uint8_t> rgba(size_t(w) * h * 4);
     for (int y = 0; y < h; ++y)
@@ -39,8 +39,7 @@ class StandInImage : public RenderOperator {
         for (int x = 0; x < w; ++x) d[size_t(y) * w + x] = depth(x, y);
       glGenTextures(1, &depth_);
       glBindTexture(GL_TEXTURE_2D, depth_);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                   d.data());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT, d.data());
       glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

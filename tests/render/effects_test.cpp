@@ -86,35 +86,32 @@ const std::vector<Row>& rows() {
        {{1, 1, kOrange}, {6, 6, kTeal}}},
       {"ChannelMixer swaps red and blue",
        [](Bench& b) {
-         return effect<ChannelMixer>({&b.image(8, 8, halves(8, kOrange, kTeal))},
-                                     [](ChannelMixer& m) {
-                                       setVec4(m, ChannelMixer::kMulR, 0, 0, 1, 0);
-                                       setVec4(m, ChannelMixer::kMulB, 1, 0, 0, 0);
-                                     });
+         return effect<ChannelMixer>({&b.image(8, 8, halves(8, kOrange, kTeal))}, [](ChannelMixer& m) {
+           setVec4(m, ChannelMixer::kMulR, 0, 0, 1, 0);
+           setVec4(m, ChannelMixer::kMulB, 1, 0, 0, 0);
+         });
        },
        {{1, 1, {50, 100, 200, 255}}, {6, 6, {30, 20, 10, 128}}}},
       {"fxContrast doubles contrast around mid-grey",
        [](Bench& b) {
-         return effect<fxContrast>(
-             {&b.image(8, 8, halves(8, {96, 160, 128, 200}, {160, 96, 128, 50}))}, [](fxContrast& c) {
-               setVec4(c, fxContrast::kFactor, 2, 2, 2, 1);
-               setVec4(c, fxContrast::kOffset, -0.5f, -0.5f, -0.5f, 0);
-             });
+         return effect<fxContrast>({&b.image(8, 8, halves(8, {96, 160, 128, 200}, {160, 96, 128, 50}))},
+                                   [](fxContrast& c) {
+                                     setVec4(c, fxContrast::kFactor, 2, 2, 2, 1);
+                                     setVec4(c, fxContrast::kOffset, -0.5f, -0.5f, -0.5f, 0);
+                                   });
        },
        // 2 * v - 127.5, alpha kept.
        {{1, 1, {64, 192, 128, 200}}, {6, 6, {192, 64, 128, 50}}}},
       {"fxDisplace2D with red 0 and distance 0 reproduces the image",
        [](Bench& b) {
-         return effect<fxDisplace2D>({&b.image(8, 8, halves(8, kOrange, kTeal)),
-                                      &b.uniform(8, 8, {0, 90, 0, 255})},
+         return effect<fxDisplace2D>({&b.image(8, 8, halves(8, kOrange, kTeal)), &b.uniform(8, 8, {0, 90, 0, 255})},
                                      [](fxDisplace2D& d) { setVec2(d, fxDisplace2D::kDistance, 0, 0); });
        },
        {{1, 1, kOrange}, {6, 6, kTeal}}},
       {"fxDisplace2D shifts by distance.y along the angle offset",
        [](Bench& b) {
          // Offset 25 hundredths at angle pi/2: a quarter of the width to the right.
-         return effect<fxDisplace2D>({&b.image(8, 8, halves(8, kOrange, kTeal)),
-                                      &b.uniform(8, 8, {0, 0, 0, 255})},
+         return effect<fxDisplace2D>({&b.image(8, 8, halves(8, kOrange, kTeal)), &b.uniform(8, 8, {0, 0, 0, 255})},
                                      [](fxDisplace2D& d) {
                                        setVec2(d, fxDisplace2D::kDistance, 0, 25);
                                        setVec2(d, fxDisplace2D::kAngle, 0, 1.5707963f);
@@ -135,23 +132,26 @@ const std::vector<Row>& rows() {
       {"RenderDisplace2DHeight with radius 0 stays finite and unmoved",
        [](Bench& b) {
          return effect<RenderDisplace2DHeight>(
-             {&b.image(8, 8, halves(8, kOrange, kTeal)),
-              &b.image(8, 8, [](int x, int) { return RGBA{x * 30, 0, 0, 255}; })},
+             {&b.image(8, 8, halves(8, kOrange, kTeal)), &b.image(8, 8,
+                                                                  [](int x, int) {
+                                                                    return RGBA{x * 30, 0, 0, 255};
+                                                                  })},
              [](RenderDisplace2DHeight& d) { setVec2(d, RenderDisplace2DHeight::kRadius, 0, 0); });
        },
        {{3, 1, kOrange}, {4, 6, kTeal}}},
       // ---- blurs ----
       {"fxPS2Blur keeps a uniform image",
-       [](Bench& b) { return effect<fxPS2Blur>({&b.uniform(16, 16, {90, 160, 220, 255})}); },
+       [](Bench& b) {
+         return effect<fxPS2Blur>({&b.uniform(16, 16, {90, 160, 220, 255})});
+       },
        {{0, 0, {90, 160, 220, 255}}, {8, 8, {90, 160, 220, 255}}, {15, 3, {90, 160, 220, 255}}}},
       {"fxPS2Blur with stepDivisor 0 only scales and offsets",
        [](Bench& b) {
-         return effect<fxPS2Blur>({&b.image(8, 8, halves(8, {200, 100, 0, 255}, {0, 40, 80, 255}))},
-                                  [](fxPS2Blur& f) {
-                                    setInt(f, fxPS2Blur::kStepDivisor, 0);
-                                    setFloat(f, fxPS2Blur::kGlowFactor, 0.5f);
-                                    setFloat(f, fxPS2Blur::kOffset, 0.1f);
-                                  });
+         return effect<fxPS2Blur>({&b.image(8, 8, halves(8, {200, 100, 0, 255}, {0, 40, 80, 255}))}, [](fxPS2Blur& f) {
+           setInt(f, fxPS2Blur::kStepDivisor, 0);
+           setFloat(f, fxPS2Blur::kGlowFactor, 0.5f);
+           setFloat(f, fxPS2Blur::kOffset, 0.1f);
+         });
        },
        // 0.5 * v + 25.5 in both passes: 0.25 v + 38.25.
        {{3, 3, {88, 63, 38, 102}}, {4, 3, {38, 48, 58, 102}}}},
@@ -162,8 +162,12 @@ const std::vector<Row>& rows() {
          });
        },
        // 255 * N, 255 * G[0] * N, 255 * G[7] * N; nothing above or below.
-       {{8, 8, {25, 25, 25, 255}}, {9, 8, {24, 24, 24, 255}}, {7, 8, {24, 24, 24, 255}},
-        {16, 8, {5, 5, 5, 255}}, {8, 9, {0, 0, 0, 255}}, {8, 5, {0, 0, 0, 255}}}},
+       {{8, 8, {25, 25, 25, 255}},
+        {9, 8, {24, 24, 24, 255}},
+        {7, 8, {24, 24, 24, 255}},
+        {16, 8, {5, 5, 5, 255}},
+        {8, 9, {0, 0, 0, 255}},
+        {8, 5, {0, 0, 0, 255}}}},
       {"RenderDirectionalBlur at angle pi/2 blurs vertically only",
        [](Bench& b) {
          return effect<RenderDirectionalBlur>({&b.image(17, 17, dot())}, [](RenderDirectionalBlur& d) {
@@ -171,14 +175,18 @@ const std::vector<Row>& rows() {
            setFloat(d, RenderDirectionalBlur::kAngle, 1.5707963f);
          });
        },
-       {{8, 8, {25, 25, 25, 255}}, {8, 9, {24, 24, 24, 255}}, {8, 7, {24, 24, 24, 255}},
-        {9, 8, {0, 0, 0, 255}}, {5, 8, {0, 0, 0, 255}}}},
+       {{8, 8, {25, 25, 25, 255}},
+        {8, 9, {24, 24, 24, 255}},
+        {8, 7, {24, 24, 24, 255}},
+        {9, 8, {0, 0, 0, 255}},
+        {5, 8, {0, 0, 0, 255}}}},
       {"RenderRadialBlur keeps its centre pixel and sets alpha 1",
        [](Bench& b) {
          return effect<RenderRadialBlur>(
-             {&b.image(9, 9, [](int x, int y) {
-               return x == 4 && y == 4 ? RGBA{255, 0, 0, 128} : RGBA{0, 0, 255, 128};
-             })},
+             {&b.image(9, 9,
+                       [](int x, int y) {
+                         return x == 4 && y == 4 ? RGBA{255, 0, 0, 128} : RGBA{0, 0, 255, 128};
+                       })},
              [](RenderRadialBlur& r) { setInt(r, RenderRadialBlur::kStepDivisor, 4); });
        },
        {{4, 4, {255, 0, 0, 255}}},
@@ -190,9 +198,10 @@ const std::vector<Row>& rows() {
       {"RenderHalfRadialBlur keeps its centre pixel; stepDivisor 0 is no blur",
        [](Bench& b) {
          return effect<RenderHalfRadialBlur>(
-             {&b.image(9, 9, [](int x, int y) {
-               return x == 4 && y == 4 ? RGBA{255, 0, 0, 128} : RGBA{0, 0, 255, 128};
-             })},
+             {&b.image(9, 9,
+                       [](int x, int y) {
+                         return x == 4 && y == 4 ? RGBA{255, 0, 0, 128} : RGBA{0, 0, 255, 128};
+                       })},
              [](RenderHalfRadialBlur& r) {
                setInt(r, RenderHalfRadialBlur::kStepDivisor, 0);
                setFloat(r, RenderHalfRadialBlur::kOffset, 0.2f);
@@ -226,8 +235,7 @@ const std::vector<Row>& rows() {
        {{0, 0, {0, 0, 0, 255}}, {5, 0, {255, 255, 255, 255}}}},
       {"DepthOfField is sharp at the focus and blurred a range away",
        [](Bench& b) {
-         return effect<DepthOfField>({&b.image(6, 2, halves(6, {255, 0, 0, 128}, {255, 0, 0, 128}),
-                                               columnDepths),
+         return effect<DepthOfField>({&b.image(6, 2, halves(6, {255, 0, 0, 128}, {255, 0, 0, 128}), columnDepths),
                                       &b.uniform(6, 2, {0, 0, 255, 255})},
                                      [](DepthOfField& d) {
                                        setFloat(d, DepthOfField::kFocusDistance, 5);
@@ -238,14 +246,13 @@ const std::vector<Row>& rows() {
        {{2, 0, {255, 0, 0, 255}}, {0, 1, {0, 0, 255, 255}}, {5, 1, {0, 0, 255, 255}}}},
       {"DepthOfField with focusRange 0 is blurred away from the focus, finite",
        [](Bench& b) {
-         return effect<DepthOfField>(
-             {&b.image(6, 2, halves(6, {255, 0, 0, 128}, {255, 0, 0, 128}), columnDepths),
-              &b.uniform(6, 2, {0, 0, 255, 255})},
-             [](DepthOfField& d) {
-               setFloat(d, DepthOfField::kFocusDistance, 5);
-               setFloat(d, DepthOfField::kFocusRange, 0);
-               setVec2(d, DepthOfField::kClipRange, 1, 10);
-             });
+         return effect<DepthOfField>({&b.image(6, 2, halves(6, {255, 0, 0, 128}, {255, 0, 0, 128}), columnDepths),
+                                      &b.uniform(6, 2, {0, 0, 255, 255})},
+                                     [](DepthOfField& d) {
+                                       setFloat(d, DepthOfField::kFocusDistance, 5);
+                                       setFloat(d, DepthOfField::kFocusRange, 0);
+                                       setVec2(d, DepthOfField::kClipRange, 1, 10);
+                                     });
        },
        {{0, 1, {0, 0, 255, 255}}, {5, 1, {0, 0, 255, 255}}}},
       {"RenderSSAO with 0 passes outputs initSum clamped",
@@ -261,24 +268,23 @@ const std::vector<Row>& rows() {
        {{0, 0, {64, 64, 64, 255}}, {5, 1, {64, 64, 64, 255}}}},
       {"RenderSSAO over a flat depth adds no occlusion; initSum above 1 clamps",
        [](Bench& b) {
-         return effect<RenderSSAO>({&b.image(8, 8, halves(8, kOrange, kTeal), [](int, int) {
-                                      return depthOfDistance(5, 1, 10);
-                                    }),
-                                    &b.image(8, 8, [](int x, int y) {
-                                      return RGBA{x * 30, y * 30, 128, 255};
-                                    })},
-                                   [](RenderSSAO& o) {
-                                     setInt(o, RenderSSAO::kPasses, 4);
-                                     setFloat(o, RenderSSAO::kInitSum, 0.3f);
-                                     setVec2(o, RenderSSAO::kClipRange, 1, 10);
-                                   });
+         return effect<RenderSSAO>(
+             {&b.image(8, 8, halves(8, kOrange, kTeal), [](int, int) { return depthOfDistance(5, 1, 10); }),
+              &b.image(8, 8,
+                       [](int x, int y) {
+                         return RGBA{x * 30, y * 30, 128, 255};
+                       })},
+             [](RenderSSAO& o) {
+               setInt(o, RenderSSAO::kPasses, 4);
+               setFloat(o, RenderSSAO::kInitSum, 0.3f);
+               setVec2(o, RenderSSAO::kClipRange, 1, 10);
+             });
        },
        {{0, 0, {77, 77, 77, 255}}, {4, 4, {77, 77, 77, 255}}, {7, 7, {77, 77, 77, 255}}}},
       {"RenderMotionBlur without a camera (identity matrices) returns the input",
        [](Bench& b) {
-         return effect<RenderMotionBlur>(
-             {&b.image(8, 8, halves(8, kOrange, kTeal), columnDepths)},
-             [](RenderMotionBlur& m) { setFloat(m, RenderMotionBlur::kStrength, 4); });
+         return effect<RenderMotionBlur>({&b.image(8, 8, halves(8, kOrange, kTeal), columnDepths)},
+                                         [](RenderMotionBlur& m) { setFloat(m, RenderMotionBlur::kStrength, 4); });
        },
        {{0, 0, kOrange}, {3, 5, kOrange}, {4, 2, kTeal}, {7, 7, kTeal}}},
   };
@@ -317,8 +323,8 @@ TEST_F(EffectsGLTest, Displace2DDrawsTheLargerSizeButReportsInputZerosSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.image.width) + " over " + std::to_string(c.map.width));
     Bench b;
-    auto op = effect<fxDisplace2D>({&b.uniform(c.image.width, c.image.height, kOrange),
-                                    &b.uniform(c.map.width, c.map.height, kTeal)});
+    auto op = effect<fxDisplace2D>(
+        {&b.uniform(c.image.width, c.image.height, kOrange), &b.uniform(c.map.width, c.map.height, kTeal)});
     op->update();
     const Image img = readTexture(op->colorTexture());
     EXPECT_EQ((RenderSize{img.width, img.height}), c.texture);
@@ -357,8 +363,12 @@ TEST_F(EffectsGLTest, DirectionalBlurWithStepsBelowAThousandthDoesNotTurnItsAxes
 
 TEST_F(EffectsGLTest, ResizeMagnifiesLinearlyMinifiesThroughMipmapsAndKeepsTheInputFilter) {
   // Magnify 2 x 1 (black, white) to 8 x 2: the middle columns blend.
-  StandInImage pair(2, 1, [](int x, int) { return x == 0 ? RGBA{0, 0, 0, 255} : RGBA{255, 255, 255, 255}; },
-                    nullptr, GL_LINEAR);
+  StandInImage pair(
+      2, 1,
+      [](int x, int) {
+        return x == 0 ? RGBA{0, 0, 0, 255} : RGBA{255, 255, 255, 255};
+      },
+      nullptr, GL_LINEAR);
   Plain<fxResize> up;
   up.addInput(&pair);
   setInt(up, fxResize::kWidth, 8);
@@ -398,10 +408,13 @@ TEST_F(EffectsGLTest, ResizeMagnifiesLinearlyMinifiesThroughMipmapsAndKeepsTheIn
 
 TEST_F(EffectsGLTest, MotionBlurIsZeroForAnUnmovingCameraDrawnTwiceAFrameAndBlursAMovingOne) {
   // Columns of three colours, so that a horizontal shift changes pixels.
-  StandInImage image(12, 4, [](int x, int) {
-    const RGBA c[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
-    return c[(x / 4) % 3];
-  }, [](int, int) { return 0.5f; });
+  StandInImage image(
+      12, 4,
+      [](int x, int) {
+        const RGBA c[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+        return c[(x / 4) % 3];
+      },
+      [](int, int) { return 0.5f; });
   Plain<RenderMotionBlur> blur;
   blur.addInput(&image);
   DemoContext& ctx = DemoContext::instance();

@@ -60,10 +60,10 @@ class FloodFillGLTest : public RenderGLTest {
 TEST_F(FloodFillGLTest, StepsAreMoreThan32MillisecondsApart) {
   // A fresh state is inserted with clearing, then the first step inserts again.
   EXPECT_NEAR(alphaAfter(0), 128, 2);
-  EXPECT_NEAR(alphaAfter(10), 128, 2);  // 10 ms later: no step
-  EXPECT_NEAR(alphaAfter(22), 128, 2);  // 32 ms after the step: still none
-  EXPECT_NEAR(alphaAfter(1), 192, 2);   // 33 ms: one step
-  EXPECT_NEAR(alphaAfter(500), 255, 2); // a slow frame takes one step only
+  EXPECT_NEAR(alphaAfter(10), 128, 2);   // 10 ms later: no step
+  EXPECT_NEAR(alphaAfter(22), 128, 2);   // 32 ms after the step: still none
+  EXPECT_NEAR(alphaAfter(1), 192, 2);    // 33 ms: one step
+  EXPECT_NEAR(alphaAfter(500), 255, 2);  // a slow frame takes one step only
 }
 
 // Shots pace the steps by their own clock, which starts at the shot's time,

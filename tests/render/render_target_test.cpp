@@ -20,8 +20,7 @@ TEST_F(RenderTargetGLTest, ScreenTargetClearsColourAndDepthByItsFlags) {
     int32_t flags;
     bool colour, depth;
   };
-  for (const Case c : {Case{0, false, false}, Case{1, true, false}, Case{2, false, true},
-                       Case{3, true, true}}) {
+  for (const Case c : {Case{0, false, false}, Case{1, true, false}, Case{2, false, true}, Case{3, true, true}}) {
     SCOPED_TRACE(c.flags);
     // Window filled with green at depth 0.5.
     glClearColor(0, 1, 0, 1);

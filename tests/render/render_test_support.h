@@ -29,15 +29,12 @@ namespace pelmar::testing {
 
 inline void setInt(Operator& op, int i, int32_t v) { op.paramAs<IntOperator>(i)->setValue(v); }
 inline void setFloat(Operator& op, int i, float v) { op.paramAs<FloatOperator>(i)->setValue(v); }
-inline void setVec2(Operator& op, int i, float x, float y) {
-  op.paramAs<Vector2FloatOperator>(i)->set(x, y);
-}
+inline void setVec2(Operator& op, int i, float x, float y) { op.paramAs<Vector2FloatOperator>(i)->set(x, y); }
 inline void setVec3(Operator& op, int i, float x, float y, float z) {
   op.paramAs<Vector3FloatOperator>(i)->set(Vec3{x, y, z});
 }
 inline void setColor(Operator& op, int i, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
-  op.paramAs<ColorOperator>(i)->setColor(uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 |
-                                       uint32_t(a) << 24);
+  op.paramAs<ColorOperator>(i)->setColor(uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24);
 }
 // The same through a class's typed keys (e.g. RenderTarget::kWidth).
 inline void setInt(Operator& op, ParamKey<ParamKind::Int> k, int32_t v) { op.param(k)->setValue(v); }
@@ -73,14 +70,12 @@ class TestMesh : public MeshOperator {
 
   // An axis-aligned quad at depth z, counter-clockwise seen from +z (or
   // clockwise when `backFacing`), with one colour and uv0 = uv1 = its corners.
-  void addQuad(float x0, float y0, float x1, float y1, float z, const uint8_t rgba[4],
-               bool backFacing = false) {
+  void addQuad(float x0, float y0, float x1, float y1, float z, const uint8_t rgba[4], bool backFacing = false) {
     const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
     const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
     for (int k = 0; k < 4; ++k) {
       const int i = backFacing ? 3 - k : k;
-      mesh_.vertices.emplace_back(Vec3{xs[i], ys[i], z}, Vec3{0, 0, 1}, rgba, us[i], vs[i], us[i],
-                                  vs[i]);
+      mesh_.vertices.emplace_back(Vec3{xs[i], ys[i], z}, Vec3{0, 0, 1}, rgba, us[i], vs[i], us[i], vs[i]);
     }
     mesh_.quadCount += 1;
   }
@@ -147,9 +142,9 @@ inline ::testing::AssertionResult near(RGBA got, RGBA want, int tolerance) {
   if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
       std::abs(got.b - want.b) <= tolerance && std::abs(got.a - want.a) <= tolerance)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << ", "
-                                       << got.a << "), want (" << want.r << ", " << want.g << ", "
-                                       << want.b << ", " << want.a << ") within " << tolerance;
+  return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a
+                                       << "), want (" << want.r << ", " << want.g << ", " << want.b << ", " << want.a
+                                       << ") within " << tolerance;
 }
 
 // The pixels of a w x h image, rows bottom first as GL stores them.

@@ -27,14 +27,18 @@ TEST_F(LightsGLTest, LightsLightThePlaneAsGLLightingSays) {
   const int centre = pixelOf(0);
   const LightCase cases[] = {
       {"point_above", "point light above the centre lights it fully and the far edge less",
-       [](LitScene& s) { s.addLight<PointLight>({0, 0, 1}); },
+       [](LitScene& s) {
+         s.addLight<PointLight>({0, 0, 1});
+       },
        [&](const Image& img, const float*) {
          EXPECT_TRUE(nearRGB(img.at(centre, centre), grey(litValue(1)), 4));
          // At x = 1.3 the light comes in at 52 degrees.
          EXPECT_LT(img.at(pixelOf(1.3f), centre).r, litValue(0.65f) + 4);
        }},
       {"point_side", "point light to one side: the near side is brighter than the far side",
-       [](LitScene& s) { s.addLight<PointLight>({-1.5f, 0, 0.5f}); },
+       [](LitScene& s) {
+         s.addLight<PointLight>({-1.5f, 0, 0.5f});
+       },
        [&](const Image& img, const float*) {
          EXPECT_GT(img.at(pixelOf(-1), centre).r, img.at(pixelOf(1), centre).r + 60);
        }},
@@ -43,17 +47,13 @@ TEST_F(LightsGLTest, LightsLightThePlaneAsGLLightingSays) {
          auto& light = s.addLight<PointLight>({0, 0, 1});
          setVec3(light, PointLight::kAttenuation, 1, 1, 0);
        },
-       [&](const Image& img, const float*) {
-         EXPECT_TRUE(nearRGB(img.at(centre, centre), grey(litValue(0.5f)), 4));
-       }},
+       [&](const Image& img, const float*) { EXPECT_TRUE(nearRGB(img.at(centre, centre), grey(litValue(0.5f)), 4)); }},
       {"attenuation_quadratic", "quadratic attenuation darkens with distance",
        [](LitScene& s) {
          auto& light = s.addLight<PointLight>({0, 0, 2});
          setVec3(light, PointLight::kAttenuation, 0, 0, 1);
        },
-       [&](const Image& img, const float*) {
-         EXPECT_TRUE(nearRGB(img.at(centre, centre), grey(litValue(0.25f)), 4));
-       }},
+       [&](const Image& img, const float*) { EXPECT_TRUE(nearRGB(img.at(centre, centre), grey(litValue(0.25f)), 4)); }},
       {"colour_intensity", "colour times intensity per component, alpha not scaled",
        [](LitScene& s) {
          auto& light = s.addLight<PointLight>({0, 0, 1});
@@ -79,10 +79,10 @@ TEST_F(LightsGLTest, LightsLightThePlaneAsGLLightingSays) {
          EXPECT_TRUE(nearRGB(img.at(centre, pixelOf(-1.2f)), grey(10), 2));
        }},
       {"spot_away", "a spot looking away from the plane leaves it dark",
-       [](LitScene& s) { s.addLight<SceneSpotLight>({0, 0, 1}); },
-       [&](const Image& img, const float*) {
-         EXPECT_TRUE(nearRGB(img.at(centre, centre), grey(10), 2));
-       }},
+       [](LitScene& s) {
+         s.addLight<SceneSpotLight>({0, 0, 1});
+       },
+       [&](const Image& img, const float*) { EXPECT_TRUE(nearRGB(img.at(centre, centre), grey(10), 2)); }},
   };
   for (const LightCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,8 +116,7 @@ TEST_F(LightsGLTest, LightsTakeSlotsInOrderAndTheFirstEightOnly) {
     std::function<void(const SlotRecord&)> check;
   };
   const SlotCase cases[] = {
-      {"no lights: no slot, no GL light, no shadow pass; lighting is on for the white emission",
-       [](LitScene&) {},
+      {"no lights: no slot, no GL light, no shadow pass; lighting is on for the white emission", [](LitScene&) {},
        [](const SlotRecord& r) {
          EXPECT_EQ(r.lightCount, 0);
          for (bool on : r.glLight) EXPECT_FALSE(on);
@@ -265,7 +264,7 @@ TEST_F(LightsGLTest, ShadowPassDrawsTheSceneFromTheLightIntoItsDepthMap) {
   auto depthAt = [](float z) { return (1000.1f - 200 / z) / 999.9f * 0.5f + 0.5f; };
   EXPECT_NEAR(shadowDepth(*map, 32, 32), depthAt(2), 2e-4);
   EXPECT_NEAR(shadowDepth(*map, 32, 8), depthAt(3), 2e-4);  // the plane, beside the square
-  EXPECT_EQ(shadowDepth(*map, 1, 1), 1.0f);                  // beyond the plane: cleared
+  EXPECT_EQ(shadowDepth(*map, 1, 1), 1.0f);                 // beyond the plane: cleared
 }
 
 // A spot turned by 3.1416 / 2 about x looks (almost) straight down or up.
@@ -426,6 +425,9 @@ TEST_F(LightsGLTest, LayerDrawnEarlierInTheMergeSurvivesTheShadowPass) {
   const std::vector<std::string> changed = captureGLState().differences(before, {"clearColor"});
   EXPECT_TRUE(changed.empty()) << changed.front();
   EXPECT_EQ(ActiveTarget::instance().current(), nullptr);
+  // The shadow pass did run: the spot made its depth map.
+  EXPECT_GE(spot.shadowMapsMade(), 1);
+  ASSERT_NE(spot.shadowMap(), nullptr);
 
   const Image img = readTexture(merge.colorTexture());
   EXPECT_TRUE(near(img.at(8, 32), {255, 0, 0, 255}, 0)) << "the layer was cleared away";
@@ -460,8 +462,7 @@ TEST_F(LightsGLTest, ValuesGLRefusesAreNotSentAndDrawAsGLsRefusal) {
       spotRow("cutoff 100", [](SceneSpotLight& s, bool r) { setFloat(s, SceneSpotLight::kCutoff, r ? 100 : 180); }),
       spotRow("cutoff -5", [](SceneSpotLight& s, bool r) { setFloat(s, SceneSpotLight::kCutoff, r ? -5 : 180); }),
       spotRow("cutoff NaN", [=](SceneSpotLight& s, bool r) { setFloat(s, SceneSpotLight::kCutoff, r ? nan : 180); }),
-      spotRow("exponent 200",
-              [](SceneSpotLight& s, bool r) { setFloat(s, SceneSpotLight::kExponent, r ? 200 : 0); }),
+      spotRow("exponent 200", [](SceneSpotLight& s, bool r) { setFloat(s, SceneSpotLight::kExponent, r ? 200 : 0); }),
       // Constant attenuation keeps GL's 1; the linear term still applies.
       spotRow("attenuation -1, 0.5, 0",
               [](SceneSpotLight& s, bool r) { setVec3(s, SceneSpotLight::kAttenuation, r ? -1 : 1, 0.5f, 0); }),

@@ -406,7 +406,9 @@ TEST_F(LineDeformersGLTest, FogInsideTheWireFogsItAsFogAboveItDoes) {
     }
     drawScene(scene.root());
     images[where] = readWindow();
-    savePicture(where == kNone ? "wire_unfogged" : where == kAbove ? "wire_fog_above" : "wire_fog_inside",
+    savePicture(where == kNone    ? "wire_unfogged"
+                : where == kAbove ? "wire_fog_above"
+                                  : "wire_fog_inside",
                 images[where]);
   }
   const int x = pixelOf(0.3f), y = pixelOf(0);

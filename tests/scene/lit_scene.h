@@ -65,8 +65,7 @@ class LitScene {
     const float step = 2 * half / cells;
     for (int j = 0; j < cells; ++j)
       for (int i = 0; i < cells; ++i)
-        mesh.addQuad(-half + i * step, -half + j * step, -half + (i + 1) * step,
-                     -half + (j + 1) * step, z, white);
+        mesh.addQuad(-half + i * step, -half + j * step, -half + (i + 1) * step, -half + (j + 1) * step, z, white);
     mesh.setTangentFrame();
     auto& leaf = make<MeshToScene>();
     leaf.addInput(&mesh);

@@ -18,8 +18,7 @@ namespace {
 // white base map of `baseWidth` x 2 pixels and a flat normal map of height
 // 0.5; both sampled without filtering.
 struct MappedPlane {
-  explicit MappedPlane(LitScene& scene, int baseWidth = 2, MeshToScene* geometry = nullptr)
-      : base(baseWidth, 2) {
+  explicit MappedPlane(LitScene& scene, int baseWidth = 2, MeshToScene* geometry = nullptr) : base(baseWidth, 2) {
     base.fill(255, 255, 255);
     normals.fill(128, 128, 255, 128);
     for (BitmapToRender* upload : {&baseUpload, &normalUpload}) {
@@ -53,7 +52,10 @@ TEST_F(NormalMapperGLTest, FlatNormalMapMatchesFixedFunctionLighting) {
     std::function<void(LitScene&)> lights;
   };
   const Case cases[] = {
-      {"point_above", [](LitScene& s) { s.addLight<PointLight>({0, 0, 1}); }},
+      {"point_above",
+       [](LitScene& s) {
+         s.addLight<PointLight>({0, 0, 1});
+       }},
       {"point_attenuated",
        [](LitScene& s) {
          auto& light = s.addLight<PointLight>({-0.5f, 0.3f, 0.8f});
@@ -256,16 +258,24 @@ TEST_F(NormalMapperGLTest, LightCountsBelowAndBeyondTheMappersThree) {
   {
     SCOPED_TRACE("a fourth light");
     const Image three = draw(threeDim, true, 255);
-    const Image four = draw([&](LitScene& s) { threeDim(s); fourth(s); }, true, 255);
-    const Image fixedFour = draw([&](LitScene& s) { threeDim(s); fourth(s); }, false, 255);
+    const Image four = draw(
+        [&](LitScene& s) {
+          threeDim(s);
+          fourth(s);
+        },
+        true, 255);
+    const Image fixedFour = draw(
+        [&](LitScene& s) {
+          threeDim(s);
+          fourth(s);
+        },
+        false, 255);
     savePicture("mapper_four_lights", four);
     for (float x : {-1.125f, 0.0f, 1.125f})
       for (float y : {-1.125f, 0.0f, 1.125f})
-        EXPECT_TRUE(nearRGB(four.at(pixelOf(x), pixelOf(y)), three.at(pixelOf(x), pixelOf(y)), 1))
-            << x << ", " << y;
+        EXPECT_TRUE(nearRGB(four.at(pixelOf(x), pixelOf(y)), three.at(pixelOf(x), pixelOf(y)), 1)) << x << ", " << y;
     // Under the fourth light GL's own lighting is much brighter.
-    EXPECT_GT(fixedFour.at(pixelOf(1.125f), pixelOf(1.125f)).r,
-              four.at(pixelOf(1.125f), pixelOf(1.125f)).r + 80);
+    EXPECT_GT(fixedFour.at(pixelOf(1.125f), pixelOf(1.125f)).r, four.at(pixelOf(1.125f), pixelOf(1.125f)).r + 80);
   }
 }
 

@@ -51,8 +51,7 @@ struct Sphere {
       : sprite(2, true, paintWhite),
         colourTable(4, false, [colour](TestBitmap& b) { b.fill(colour.r, colour.g, colour.b); }),
         radiusTable(4, false, [radius](TestBitmap& b) { b.fill(radius, radius, radius); }) {
-    for (BitmapToRender* in : {&sprite.upload, &sprite.upload, &colourTable.upload,
-                               &radiusTable.upload})
+    for (BitmapToRender* in : {&sprite.upload, &sprite.upload, &colourTable.upload, &radiusTable.upload})
       sphere.addInput(in);
     setInt(sphere, SceneParticleSphere::kCount, 200);
     setInt(sphere, SceneParticleSphere::kSeed, 7);
@@ -143,9 +142,9 @@ TEST_F(ParticlesGLTest, DustTakesItsAtlasColumnByDistanceFromTheFocusPlane) {
     int32_t columns;
     bool red;
   };
-  for (const Case& c : {Case{"dust_in_focus", 1000, 2, true}, Case{"dust_out_of_focus", 0.001f, 2, false},
-                        Case{"dust_negative_focus_range", -0.001f, 2, true},
-                        Case{"dust_negative_columns", 1000, -2, true}}) {
+  for (const Case& c :
+       {Case{"dust_in_focus", 1000, 2, true}, Case{"dust_out_of_focus", 0.001f, 2, false},
+        Case{"dust_negative_focus_range", -0.001f, 2, true}, Case{"dust_negative_columns", 1000, -2, true}}) {
     SCOPED_TRACE(c.picture);
     LitScene scene;
     auto& dust = scene.make<SceneDustParticles>();
@@ -204,8 +203,7 @@ TEST_F(ParticlesGLTest, DustWithDegenerateWaveFocusAndAtlasValuesStillDraws) {
          setFloat(d, SceneDustParticles::kWaveCenterDist, 2);
        }},
       {"no focus range", [](SceneDustParticles& d) { setFloat(d, SceneDustParticles::kFocusRange, 0); }},
-      {"no atlas cells",
-       [](SceneDustParticles& d) { d.param(SceneDustParticles::kTextureCells)->set(0, 0); }},
+      {"no atlas cells", [](SceneDustParticles& d) { d.param(SceneDustParticles::kTextureCells)->set(0, 0); }},
       {"grid below 1", [](SceneDustParticles& d) { setFloat(d, SceneDustParticles::kGridSize, 0.5f); }},
   };
   for (const Case& c : cases) {
@@ -345,8 +343,8 @@ TEST_F(ParticlesGLTest, SphereParticlesAreBornUpToFortyPercentOldAndRebornPastTh
     float draw;
     int32_t age;
   };
-  for (const Case& c : {Case{100, 0.5f, 30}, Case{100, 1.0f, 40}, Case{100, -0.999f, 0},
-                        Case{0, 0.7f, 0}, Case{7, 0.5f, 2}})
+  for (const Case& c :
+       {Case{100, 0.5f, 30}, Case{100, 1.0f, 40}, Case{100, -0.999f, 0}, Case{0, 0.7f, 0}, Case{7, 0.5f, 2}})
     EXPECT_EQ(SceneParticleSphere::birthAgeFor(c.lifetime, c.draw), c.age) << c.lifetime << " " << c.draw;
 
   Sphere s({255, 255, 255, 255}, 255);

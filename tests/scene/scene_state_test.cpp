@@ -94,8 +94,7 @@ TEST_F(SceneStateGLTest, SetTextureBindsOnEitherUnitWithEitherCoordinateSet) {
       int enabledUnit = -1;
       // The probe sees the context the meshes see.
       probe.onRender = [&](SceneRenderContext& c) {
-        if (c.pass == PassDraw)
-          enabledUnit = c.textureUnits[0].enabled ? 0 : c.textureUnits[1].enabled ? 1 : -1;
+        if (c.pass == PassDraw) enabledUnit = c.textureUnits[0].enabled ? 0 : c.textureUnits[1].enabled ? 1 : -1;
       };
       SceneAdd both;
       both.addInput(&quad);
@@ -167,11 +166,11 @@ TEST_F(SceneStateGLTest, ZBufferModesTestAndWriteDepthAsAsked) {
     float depth;
   };
   const Case cases[] = {
-      {0, GL_LESS, false, 0.5f},    // tested, behind
-      {0, GL_GREATER, true, 0.75f}, // tested, passes, written
-      {1, GL_GREATER, true, 0.5f},  // tested, not written
-      {2, GL_LESS, true, 0.5f},     // no test (and so no write)
-      {7, GL_LESS, false, 0.5f},    // left as is: the test stays on
+      {0, GL_LESS, false, 0.5f},     // tested, behind
+      {0, GL_GREATER, true, 0.75f},  // tested, passes, written
+      {1, GL_GREATER, true, 0.5f},   // tested, not written
+      {2, GL_LESS, true, 0.5f},      // no test (and so no write)
+      {7, GL_LESS, false, 0.5f},     // left as is: the test stays on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " func " << c.func);
@@ -230,8 +229,7 @@ TEST_F(SceneStateGLTest, MeshRunsAreDrawnFromTheirOwnVertices) {
   MeshData& m = mesh.mesh();
   // Two triangles forming the left half (red), one quad the right half (green).
   const Vec3 n{0, 0, 1};
-  for (Vec3 p : {Vec3{-1, -1, 0}, Vec3{0, -1, 0}, Vec3{0, 1, 0}, Vec3{-1, -1, 0}, Vec3{0, 1, 0},
-                 Vec3{-1, 1, 0}})
+  for (Vec3 p : {Vec3{-1, -1, 0}, Vec3{0, -1, 0}, Vec3{0, 1, 0}, Vec3{-1, -1, 0}, Vec3{0, 1, 0}, Vec3{-1, 1, 0}})
     m.vertices.emplace_back(p, n, kRed, 0, 0);
   m.triangleCount = 2;
   for (Vec3 p : {Vec3{0, -1, 0}, Vec3{1, -1, 0}, Vec3{1, 1, 0}, Vec3{0, 1, 0}})

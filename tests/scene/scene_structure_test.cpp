@@ -59,10 +59,8 @@ TEST_F(SceneStructureGLTest, CameraFrustumUsesTheWholeAngleAndShiftsByHalfWidths
   EXPECT_NEAR(camera.frustum().right, 0.75f, 1e-4f);
 
   // The camera leaves every matrix as it found it.
-  EXPECT_TRUE(std::equal(std::begin(kIdentity.m), std::end(kIdentity.m),
-                         readMatrix(GL_PROJECTION_MATRIX).m));
-  EXPECT_TRUE(std::equal(std::begin(kIdentity.m), std::end(kIdentity.m),
-                         readMatrix(GL_MODELVIEW_MATRIX).m));
+  EXPECT_TRUE(std::equal(std::begin(kIdentity.m), std::end(kIdentity.m), readMatrix(GL_PROJECTION_MATRIX).m));
+  EXPECT_TRUE(std::equal(std::begin(kIdentity.m), std::end(kIdentity.m), readMatrix(GL_MODELVIEW_MATRIX).m));
 }
 
 TEST_F(SceneStructureGLTest, CameraLooksAtItsTargetRollsAndRegistersItsMatrices) {

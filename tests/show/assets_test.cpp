@@ -17,8 +17,8 @@
 namespace pelmar::show {
 namespace {
 
-using testing::ScratchDir;
 using testing::runTool;
+using testing::ScratchDir;
 
 TEST(ShowAssets, ObjImportSharesCornersComputesMissingNormalsAndSplitsLargePolygons) {
   ScratchDir dir;
@@ -68,18 +68,21 @@ TEST(ShowAssets, PngIsEmbeddedUpToIendAndMustDecode) {
   std::vector<uint8_t> padded = png;
   padded.insert(padded.end(), {'x', 'y', 'z'});
   writeFileBytes(dir.file("padded.png"), padded.data(), padded.size());
-  CompileResult r = compileSource(R"({"graph": [{"type": "ExternalBitmap", "png": "padded.png"}]})", dir.file("s.json"));
+  CompileResult r =
+      compileSource(R"({"graph": [{"type": "ExternalBitmap", "png": "padded.png"}]})", dir.file("s.json"));
   ASSERT_TRUE(r.show);
   EXPECT_EQ(r.show->main.roots[0]->png, png);
 
   // Well-formed chunks around a damaged image: the chunk walk accepts it,
   // libpng does not, and neither does the compiler.
   std::vector<uint8_t> damaged = png;
-  const size_t idat = size_t(std::search(damaged.begin(), damaged.end(), std::begin("IDAT"), std::end("IDAT") - 1) - damaged.begin());
+  const size_t idat =
+      size_t(std::search(damaged.begin(), damaged.end(), std::begin("IDAT"), std::end("IDAT") - 1) - damaged.begin());
   damaged[idat + 6] ^= 0xFF;
   writeFileBytes(dir.file("damaged.png"), damaged.data(), damaged.size());
   EXPECT_EQ(pngLength(damaged.data(), damaged.size()), damaged.size());
-  auto bad = runTool({"check", dir.write("bad.json", "{\"graph\": [\n{\"type\": \"ExternalBitmap\", \"png\": \"damaged.png\"}]}")});
+  auto bad = runTool(
+      {"check", dir.write("bad.json", "{\"graph\": [\n{\"type\": \"ExternalBitmap\", \"png\": \"damaged.png\"}]}")});
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find(":2: graph[0] (ExternalBitmap): "), std::string::npos) << bad.err;
   EXPECT_NE(bad.err.find("does not decode"), std::string::npos) << bad.err;
@@ -118,8 +121,7 @@ std::vector<uint8_t> encode(const PngFile& f) {
                f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (!f.palette.empty()) png_set_PLTE(png, info, f.palette.data(), int(f.palette.size()));
-  if (!f.transparency.empty())
-    png_set_tRNS(png, info, f.transparency.data(), int(f.transparency.size()), nullptr);
+  if (!f.transparency.empty()) png_set_tRNS(png, info, f.transparency.data(), int(f.transparency.size()), nullptr);
   const size_t rowBytes = f.samples.size() / size_t(f.height);
   std::vector<png_bytep> rows;
   for (int y = 0; y < f.height; ++y) rows.push_back(const_cast<uint8_t*>(f.samples.data()) + rowBytes * size_t(y));
@@ -166,23 +168,37 @@ std::vector<RedPngCase> redPngCases() {
        {10, 20, 30, 255, 200, 100, 50, 128, 0, 255, 7, 255, 0, 255, 7, 255, 200, 100, 50, 128, 10, 20, 30, 255},
        "a palette PNG (8-bit)"},
       // Two pixels per byte, high nibble first.
-      {"4-bit palette", {2, 1, PNG_COLOR_TYPE_PALETTE, 4, {0x10}, {{1, 2, 3}, {250, 251, 252}}, {}},
-       {250, 251, 252, 255, 1, 2, 3, 255}, "a palette PNG (4-bit)"},
-      {"grey", {2, 2, PNG_COLOR_TYPE_GRAY, 8, {0, 90, 180, 255}, {}, {}},
-       {0, 0, 0, 255, 90, 90, 90, 255, 180, 180, 180, 255, 255, 255, 255, 255}, "a grey PNG (8-bit)"},
+      {"4-bit palette",
+       {2, 1, PNG_COLOR_TYPE_PALETTE, 4, {0x10}, {{1, 2, 3}, {250, 251, 252}}, {}},
+       {250, 251, 252, 255, 1, 2, 3, 255},
+       "a palette PNG (4-bit)"},
+      {"grey",
+       {2, 2, PNG_COLOR_TYPE_GRAY, 8, {0, 90, 180, 255}, {}, {}},
+       {0, 0, 0, 255, 90, 90, 90, 255, 180, 180, 180, 255, 255, 255, 255, 255},
+       "a grey PNG (8-bit)"},
       // One bit per pixel: 1 is white.
-      {"1-bit grey", {3, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA0}, {}, {}}, {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255},
+      {"1-bit grey",
+       {3, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA0}, {}, {}},
+       {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255},
        "a grey PNG (1-bit)"},
-      {"grey and alpha", {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {40, 200, 250, 0}, {}, {}},
-       {40, 40, 40, 200, 250, 250, 250, 0}, "a grey-and-alpha PNG (8-bit)"},
-      {"16-bit grey", {2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x12, 0xF0, 0xFF, 0x7F}, {}, {}},
+      {"grey and alpha",
+       {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {40, 200, 250, 0}, {}, {}},
+       {40, 40, 40, 200, 250, 250, 250, 0},
+       "a grey-and-alpha PNG (8-bit)"},
+      {"16-bit grey",
+       {2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x12, 0xF0, 0xFF, 0x7F}, {}, {}},
        {to8(0x12F0), to8(0x12F0), to8(0x12F0), 255, to8(0xFF7F), to8(0xFF7F), to8(0xFF7F), 255},
        "a grey PNG (16-bit)"},
       {"16-bit RGBA, interlaced",
-       {2, 2, PNG_COLOR_TYPE_RGB_ALPHA, 16,
-        {0x00, 0x80, 0x80, 0x80, 0xFF, 0xFF, 0x12, 0x34,  0x01, 0x01, 0x02, 0x02, 0x03, 0x03, 0x04, 0x04,
-         0xAB, 0xCD, 0x00, 0x00, 0xFF, 0x00, 0x80, 0x00,  0x7F, 0xFF, 0x80, 0x00, 0x00, 0x7F, 0xFF, 0xFF},
-        {}, {}, true},
+       {2,
+        2,
+        PNG_COLOR_TYPE_RGB_ALPHA,
+        16,
+        {0x00, 0x80, 0x80, 0x80, 0xFF, 0xFF, 0x12, 0x34, 0x01, 0x01, 0x02, 0x02, 0x03, 0x03, 0x04, 0x04,
+         0xAB, 0xCD, 0x00, 0x00, 0xFF, 0x00, 0x80, 0x00, 0x7F, 0xFF, 0x80, 0x00, 0x00, 0x7F, 0xFF, 0xFF},
+        {},
+        {},
+        true},
        {to8(0x0080), to8(0x8080), to8(0xFFFF), to8(0x1234), to8(0x0101), to8(0x0202), to8(0x0303), to8(0x0404),
         to8(0xABCD), to8(0x0000), to8(0xFF00), to8(0x8000), to8(0x7FFF), to8(0x8000), to8(0x007F), to8(0xFFFF)},
        "a RGBA PNG (16-bit)"},
@@ -198,7 +214,8 @@ TEST_P(ShowAssetsRedPng, PngsThePlayerShowsRedAreBuiltAsEightBitRgbaThatDecodesT
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> original = encode(c.png);
     ASSERT_TRUE(writeFileBytes(dir.file("image.png"), original.data(), original.size()));
-    const std::string src = dir.write("show.json", "{\"graph\": [\n  {\"type\": \"ExternalBitmap\", \"png\": \"image.png\"}]}");
+    const std::string src =
+        dir.write("show.json", "{\"graph\": [\n  {\"type\": \"ExternalBitmap\", \"png\": \"image.png\"}]}");
     const std::string says = std::string(":2: warning: graph[0] (ExternalBitmap): ") + dir.file("image.png") + " is " +
                              c.kind + ", which the player shows as a red square; embedded converted to 8-bit RGBA";
     auto checked = testing::runTool({"check", src});

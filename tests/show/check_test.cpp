@@ -10,8 +10,8 @@
 namespace pelmar::show {
 namespace {
 
-using testing::ScratchDir;
 using testing::runTool;
+using testing::ScratchDir;
 
 struct ErrorCase {
   const char* name;
@@ -26,19 +26,19 @@ std::vector<ErrorCase> errorCases() {
       {"unknown class", "{\"graph\": [\n{\"type\": \"Radail\"}\n]}", 2, "graph[0]", "unknown class \"Radail\""},
       {"unknown parameter", "{\"graph\": [\n{\"type\": \"Radial\", \"id\": \"sun\",\n \"params\": {\"radus\": 5}}]}", 3,
        "graph[0] (Radial \"sun\")", "unknown parameter \"radus\" (Radial has parameters mode, center, radius"},
-      {"float for an int", "{\"graph\": [{\"type\": \"Radial\",\n\"params\": {\"radius\": 2.5}}]}", 2, "graph[0] (Radial)",
-       "parameter \"radius\" (Int): expected an integer, got 2.5"},
+      {"float for an int", "{\"graph\": [{\"type\": \"Radial\",\n\"params\": {\"radius\": 2.5}}]}", 2,
+       "graph[0] (Radial)", "parameter \"radius\" (Int): expected an integer, got 2.5"},
       {"short vector", "{\"graph\": [{\"type\": \"Radial\", \"params\": {\n\"center\": [1]}}]}", 2, "graph[0] (Radial)",
        "parameter \"center\" (Vector2Int): expected [x, y] of integers"},
       {"bad colour", "{\"graph\": [{\"type\": \"Canvas\", \"params\": {\"fill\": \"#12\"}}]}", 1, "graph[0] (Canvas)",
        "parameter \"fill\" (Color): expected a colour"},
-      {"number for a text", "{\"graph\": [{\"type\": \"StringOperator\",\n\n\"text\": 5}]}", 3, "graph[0] (StringOperator)",
-       "text: expected a string, got 5"},
+      {"number for a text", "{\"graph\": [{\"type\": \"StringOperator\",\n\n\"text\": 5}]}", 3,
+       "graph[0] (StringOperator)", "text: expected a string, got 5"},
       {"key without time", "{\"graph\": [{\"type\": \"FloatOperator\", \"value\": {\"keys\": [\n{\"value\": 1}]}}]}", 2,
        "graph[0] (FloatOperator)", "a key needs a time and a value"},
       {"link to a missing id",
-       "{\"graph\": [{\"type\": \"Radial\", \"params\": {\"radius\":\n {\"link\": \"nowhere\"}}}]}", 2, "graph[0] (Radial)",
-       "parameter \"radius\" (Int) link names \"nowhere\", but no operator has that id"},
+       "{\"graph\": [{\"type\": \"Radial\", \"params\": {\"radius\":\n {\"link\": \"nowhere\"}}}]}", 2,
+       "graph[0] (Radial)", "parameter \"radius\" (Int) link names \"nowhere\", but no operator has that id"},
       {"2-component link to a float",
        "{\"graph\": [{\"type\": \"Layer2D\", \"params\": {\"position\": {\"link\": \"f\"}}},\n"
        "{\"type\": \"FloatOperator\", \"id\": \"f\"}]}",
@@ -60,7 +60,8 @@ std::vector<ErrorCase> errorCases() {
       {"4-float link", "{\"graph\": [{\"type\": \"fxContrast\", \"params\": {\n\"factor\": {\"link\": \"x\"}}}]}", 2,
        "graph[0] (fxContrast)", "4-float parameters cannot be linked"},
       {"link into the loading screen",
-       "{\"loadingScreen\": {\"graph\": [{\"type\": \"RenderTarget\"}, {\"type\": \"FloatOperator\", \"id\": \"p\"}]},\n"
+       "{\"loadingScreen\": {\"graph\": [{\"type\": \"RenderTarget\"}, {\"type\": \"FloatOperator\", \"id\": "
+       "\"p\"}]},\n"
        "\"graph\": [{\"type\": \"FloatOperator\", \"value\":\n{\"link\": \"p\"}}]}",
        3, "graph[0] (FloatOperator)", "which is in the loading screen, not in the main graph"},
       {"cyclic graph",
@@ -71,28 +72,34 @@ std::vector<ErrorCase> errorCases() {
       // The operator first in the file only reads from the cycle: it is not
       // part of the report.
       {"cycle through cross links",
-       "{\"graph\": [{\"type\": \"Add\", \"id\": \"c\"},\n{\"type\": \"Add\", \"id\": \"a\"}, {\"type\": \"Add\", \"id\": \"b\"}],\n"
-       "\"links\": [{\"target\": \"a\", \"source\": \"b\"}, {\"target\": \"b\", \"source\": \"a\"}, {\"target\": \"c\", \"source\": \"b\"}]}",
+       "{\"graph\": [{\"type\": \"Add\", \"id\": \"c\"},\n{\"type\": \"Add\", \"id\": \"a\"}, {\"type\": \"Add\", "
+       "\"id\": \"b\"}],\n"
+       "\"links\": [{\"target\": \"a\", \"source\": \"b\"}, {\"target\": \"b\", \"source\": \"a\"}, {\"target\": "
+       "\"c\", \"source\": \"b\"}]}",
        3, "links[", "closes a cycle: Add \"a\" -> Add \"b\" -> Add \"a\""},
       // The adapter passes no change to what reads it, but updates and the
       // clip analysis read through it and would go round forever.
       {"cycle through an adapter's input",
-       "{\"graph\": [{\"type\": \"Float2Adapter\", \"id\": \"ad\", \"inputs\": [\n{\"type\": \"Add\", \"id\": \"a\"}]}],\n"
+       "{\"graph\": [{\"type\": \"Float2Adapter\", \"id\": \"ad\", \"inputs\": [\n{\"type\": \"Add\", \"id\": "
+       "\"a\"}]}],\n"
        "\"links\": [{\"target\": \"a\", \"source\": \"ad\"}]}",
        3, "links[0]",
        "the link from \"ad\" to \"a\" closes a cycle: Float2Adapter \"ad\" -> Add \"a\" -> Float2Adapter \"ad\""},
       {"clip naming a missing operator",
        "{\"graph\": [],\n\"timeline\": [[\n{\"operator\": \"intro\", \"start\": 0, \"end\": 5}]]}", 3, "timeline[0][0]",
        "clip names \"intro\", but no operator has that id"},
-      {"cross link to a missing id", "{\"graph\": [{\"type\": \"Add\", \"id\": \"a\"}],\n\"links\": [\n{\"target\": \"a\", \"source\": \"b\"}]}",
-       3, "links[0]", "source names \"b\""},
+      {"cross link to a missing id",
+       "{\"graph\": [{\"type\": \"Add\", \"id\": \"a\"}],\n\"links\": [\n{\"target\": \"a\", \"source\": \"b\"}]}", 3,
+       "links[0]", "source names \"b\""},
       {"id used twice", "{\"graph\": [{\"type\": \"Add\", \"id\": \"a\"},\n{\"type\": \"Sub\", \"id\": \"a\"}]}", 2,
        "graph[1] (Sub \"a\")", "id \"a\" is already used by graph[0] (Add \"a\") on line 1"},
       {"settings binding with a gap",
-       "{\"graph\": [{\"type\": \"FloatOperator\", \"id\": \"f\"}],\n\"settings\": {\"samples\": \"f\",\n\"quality\": \"f\"}}", 3,
-       "settings", "\"aspectRatio\", \"msLinear\" must be bound too"},
+       "{\"graph\": [{\"type\": \"FloatOperator\", \"id\": \"f\"}],\n\"settings\": {\"samples\": \"f\",\n\"quality\": "
+       "\"f\"}}",
+       3, "settings", "\"aspectRatio\", \"msLinear\" must be bound too"},
       {"sample source not an array",
-       "{\"graph\": [{\"type\": \"FloatOperator\", \"id\": \"f\"}],\n\"settings\": {\"samples\": \"f\", \"aspectRatio\": \"f\",\n"
+       "{\"graph\": [{\"type\": \"FloatOperator\", \"id\": \"f\"}],\n\"settings\": {\"samples\": \"f\", "
+       "\"aspectRatio\": \"f\",\n"
        "\"msLinear\": \"f\", \"quality\": \"f\", \"vertexTextures\": \"f\",\n\"sampleSource\": \"f\"}}",
        4, "settings", "the sample source receives the music's samples, so it needs an array operator"},
       {"setting on a bitmap",
@@ -105,11 +112,12 @@ std::vector<ErrorCase> errorCases() {
       {"record on the wrong class", "{\"graph\": [{\"type\": \"Radial\",\n\"size\": [4, 4]}]}", 2, "graph[0] (Radial)",
        "unknown field \"size\" (Radial has no own record)"},
       {"loading screen that cannot be drawn",
-       "{\"loadingScreen\": {\"graph\": [\n{\"type\": \"Canvas\"}]}, \"graph\": []}", 2, "loadingScreen.graph[0] (Canvas)",
-       "its first operator must be a render operator"},
+       "{\"loadingScreen\": {\"graph\": [\n{\"type\": \"Canvas\"}]}, \"graph\": []}", 2,
+       "loadingScreen.graph[0] (Canvas)", "its first operator must be a render operator"},
       {"unknown section", "{\"graph\": [],\n\"timelines\": []}", 2, "", "unknown section \"timelines\""},
       {"misspelt clip id",
-       "{\"graph\": [{\"type\": \"RenderTarget\", \"id\": \"intro\"}],\n\"timeline\": [[\n{\"operator\": \"intor\", \"start\": 0, \"end\": 5}]]}",
+       "{\"graph\": [{\"type\": \"RenderTarget\", \"id\": \"intro\"}],\n\"timeline\": [[\n{\"operator\": \"intor\", "
+       "\"start\": 0, \"end\": 5}]]}",
        3, "timeline[0][0]", "clip names \"intor\", but no operator has that id; did you mean \"intro\"?"},
       {"misspelt link id",
        "{\"graph\": [{\"type\": \"Add\", \"id\": \"bass\"}, {\"type\": \"ArrayFFT\", \"id\": \"spectrum\"}],\n"
@@ -147,15 +155,16 @@ INSTANTIATE_TEST_SUITE_P(ShowCheck, ShowCheckProblem, ::testing::ValuesIn(errorC
                          pelmar::testing::rowNames([](const ErrorCase& c) { return c.name; }));
 
 // The size record rule is the player's: 0..8192 per side, 0 an empty bitmap.
-const std::pair<const char*, int> kSizeRecordCases[] = {{"[0, 768]", 0}, {"[768, 0]", 0}, {"[8192, 1]", 0},
-                                                        {"[-4, 4]", 1},  {"[8193, 1]", 1}};
+const std::pair<const char*, int> kSizeRecordCases[] = {
+    {"[0, 768]", 0}, {"[768, 0]", 0}, {"[8192, 1]", 0}, {"[-4, 4]", 1}, {"[8193, 1]", 1}};
 
 class ShowCheckSizeRecord : public ::testing::TestWithParam<std::pair<const char*, int>> {};
 
 TEST_P(ShowCheckSizeRecord, SizeRecordSidesFrom0To8192PassAndOthersFail) {
   const auto& [size, code] = GetParam();
   ScratchDir dir;
-  const std::string src = dir.write("show.json", std::string("{\"graph\": [{\"type\": \"Canvas\", \"size\": ") + size + "}]}");
+  const std::string src =
+      dir.write("show.json", std::string("{\"graph\": [{\"type\": \"Canvas\", \"size\": ") + size + "}]}");
   auto r = runTool({"check", src});
   EXPECT_EQ(r.code, code) << size << ": " << r.err;
 }
@@ -190,8 +199,9 @@ TEST(ShowCheck, MoreOperatorsThanThePlayersTableHolds) {
     } else {
       EXPECT_EQ(r.code, 1);
       // The first operator past the limit is named.
-      EXPECT_NE(r.err.find(":10001: graph[9999] (Add): the main graph has 10000 operators; the player's table holds 9999"),
-                std::string::npos)
+      EXPECT_NE(
+          r.err.find(":10001: graph[9999] (Add): the main graph has 10000 operators; the player's table holds 9999"),
+          std::string::npos)
           << r.err;
     }
   }
@@ -228,7 +238,7 @@ TEST(ShowCheck, ExitCodesSayFineProblemsOrUsage) {
   EXPECT_EQ(runTool({"check", dir.file("absent.json")}).code, 1);
   EXPECT_EQ(runTool({}).code, 2);
   EXPECT_EQ(runTool({"compile", good}).code, 2);
-  EXPECT_EQ(runTool({"build", good}).code, 2);          // no -o
+  EXPECT_EQ(runTool({"build", good}).code, 2);  // no -o
   EXPECT_EQ(runTool({"check", good, good}).code, 2);
   EXPECT_EQ(runTool({"schema", "--xml"}).code, 2);
   EXPECT_EQ(runTool({"eval", dir.file("x.bin")}).code, 2);  // no --op/--id

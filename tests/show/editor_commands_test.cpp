@@ -62,20 +62,19 @@ struct CommandCase {
 
 TEST(EditorCommands, EachCommandChangesTheSourceAndItsUndoGivesItBackByteForByte) {
   const CommandCase cases[] = {
-      {"set a float parameter", [](EditorDocument& d) { return d.setValue(kLayer, "angle", num(0.25f)); },
-       Kind::Live},
+      {"set a float parameter", [](EditorDocument& d) { return d.setValue(kLayer, "angle", num(0.25f)); }, Kind::Live},
       {"set a named value by name", [](EditorDocument& d) { return d.setValue(kUpload, "magFilter", str("nearest")); },
        Kind::Live},
-      {"set a colour", [](EditorDocument& d) { return d.setValue(kSun, "innerColor", str("#00FF00FF")); },
-       Kind::Live},
-      {"set a vector", [](EditorDocument& d) {
+      {"set a colour", [](EditorDocument& d) { return d.setValue(kSun, "innerColor", str("#00FF00FF")); }, Kind::Live},
+      {"set a vector",
+       [](EditorDocument& d) {
          SourceValue v = SourceValue::makeArray();
          v.push(num(0.25f));
          v.push(num(2));
          return d.setValue(kLayer, "scale", std::move(v));
-       }, Kind::Live},
-      {"set the own value record", [](EditorDocument& d) { return d.setValue(kSpeed, "value", num(3)); },
+       },
        Kind::Live},
+      {"set the own value record", [](EditorDocument& d) { return d.setValue(kSpeed, "value", num(3)); }, Kind::Live},
       {"reset a parameter to its default", [](EditorDocument& d) { return d.resetValue(kSun, "innerColor"); },
        Kind::Live},
       {"add a key between keys", [](EditorDocument& d) { return d.addKey(kSun, "radius", 0, 1, 40); }, Kind::Live},
@@ -83,12 +82,16 @@ TEST(EditorCommands, EachCommandChangesTheSourceAndItsUndoGivesItBackByteForByte
       {"add a key animates a constant", [](EditorDocument& d) { return d.addKey(kLayer, "scale", 1, 3, 0.75f); },
        Kind::Rebuild},
       {"move a key", [](EditorDocument& d) { return d.moveKey(kSun, "radius", 0, 1, 2.5f, 60); }, Kind::Live},
-      {"move several keys together", [](EditorDocument& d) {
+      {"move several keys together",
+       [](EditorDocument& d) {
          return d.moveKeys(kSun, "radius", 0, {0, 1}, 0.5f, 5);
-       }, Kind::Live},
-      {"stretch several keys together", [](EditorDocument& d) {
+       },
+       Kind::Live},
+      {"stretch several keys together",
+       [](EditorDocument& d) {
          return d.stretchKeys(kSun, "radius", 0, {1, 2}, 1.5f);
-       }, Kind::Live},
+       },
+       Kind::Live},
       {"delete a key", [](EditorDocument& d) { return d.deleteKey(kSun, "radius", 0, 1); }, Kind::Live},
       {"curve behaviour after the keys",
        [](EditorDocument& d) { return d.setCurveBehaviour(kSun, "radius", 0, true, "oscillate"); }, Kind::Live},
@@ -107,7 +110,11 @@ TEST(EditorCommands, EachCommandChangesTheSourceAndItsUndoGivesItBackByteForByte
        Kind::Rebuild},
       {"move a clip", [](EditorDocument& d) { return d.moveClip(1, 0, 11.5f); }, Kind::Live},
       {"resize a clip", [](EditorDocument& d) { return d.resizeClip(0, 0, 0.5f, 9); }, Kind::Live},
-      {"set the tempo", [](EditorDocument& d) { return d.setTempo({128, 0.25}); }, Kind::None},
+      {"set the tempo",
+       [](EditorDocument& d) {
+         return d.setTempo({128, 0.25});
+       },
+       Kind::None},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,17 +194,23 @@ TEST(EditorCommands, CommandsThatWouldBreakTheShowAreRefusedAndChangeNothing) {
       {"a clip that ends before it starts", [](EditorDocument& d) { return d.resizeClip(0, 0, 5, 4); }, Kind::None},
       {"no such clip", [](EditorDocument& d) { return d.moveClip(0, 3, 1); }, Kind::None},
       {"keys of a constant", [](EditorDocument& d) { return d.moveKey(kLayer, "angle", 0, 0, 1, 1); }, Kind::None},
-      {"several keys, one missing", [](EditorDocument& d) {
+      {"several keys, one missing",
+       [](EditorDocument& d) {
          return d.moveKeys(kSun, "radius", 0, {1, 7}, 1, 1);
-       }, Kind::None},
-      {"stretch by nothing", [](EditorDocument& d) { return d.stretchKeys(kSun, "radius", 0, {0, 1}, 0); },
+       },
        Kind::None},
-      {"stretch a key that is not there", [](EditorDocument& d) {
+      {"stretch by nothing",
+       [](EditorDocument& d) {
+         return d.stretchKeys(kSun, "radius", 0, {0, 1}, 0);
+       },
+       Kind::None},
+      {"stretch a key that is not there",
+       [](EditorDocument& d) {
          return d.stretchKeys(kSun, "radius", 0, {0, 4}, 2);
-       }, Kind::None},
-      {"a curve behaviour without a name", [](EditorDocument& d) {
-         return d.setCurveBehaviour(kSun, "radius", 0, true, "bounce");
-       }, Kind::None},
+       },
+       Kind::None},
+      {"a curve behaviour without a name",
+       [](EditorDocument& d) { return d.setCurveBehaviour(kSun, "radius", 0, true, "bounce"); }, Kind::None},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,9 +8,9 @@ namespace pelmar::show {
 namespace {
 
 TEST(EditorSnap, TimesLandOnBarsThenBeatsThenFrames) {
-  const SnapGrid at120{{120, 0}, 4, 60};       // beats every 0.5 s, bars every 2 s
-  const SnapGrid at124{{124, 0.25}, 4, 60};    // beats every 60/124 s from 0.25 s
-  const SnapGrid waltz{{120, 0}, 3, 30};       // bars every 1.5 s, frames of 1/30 s
+  const SnapGrid at120{{120, 0}, 4, 60};     // beats every 0.5 s, bars every 2 s
+  const SnapGrid at124{{124, 0.25}, 4, 60};  // beats every 60/124 s from 0.25 s
+  const SnapGrid waltz{{120, 0}, 3, 30};     // bars every 1.5 s, frames of 1/30 s
   const double beat124 = 60.0 / 124;
   struct Case {
     const char* name;

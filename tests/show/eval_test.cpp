@@ -9,8 +9,8 @@
 namespace pelmar::show {
 namespace {
 
-using testing::ScratchDir;
 using testing::runTool;
+using testing::ScratchDir;
 
 // The JSON text written in one canonical layout, to compare values not spacing.
 std::string canonical(const std::string& json) {
@@ -33,7 +33,7 @@ TEST(ShowEval, FloatDrivenByAnAnimationAtSeveralTimes) {
   struct {
     const char* time;
     const char* out;
-  } cases[] = {{"-1", "{\"value\": 0}\n"},  {"0", "{\"value\": 0}\n"},     {"0.5", "{\"value\": 2.5}\n"},
+  } cases[] = {{"-1", "{\"value\": 0}\n"},    {"0", "{\"value\": 0}\n"},     {"0.5", "{\"value\": 2.5}\n"},
                {"1.5", "{\"value\": 7.5}\n"}, {"2.5", "{\"value\": 2.5}\n"}, {"0.1", "{\"value\": 0.5}\n"}};
   for (auto& c : cases) {
     auto r = runTool({"eval", data, "--op", "1", "--time", c.time});
@@ -130,7 +130,8 @@ TEST(ShowEval, BitmapIsAnRgbaPngOfThePixelBufferRowZeroOnTop) {
 
 TEST(ShowEval, RefusesWhatItCannotComputeAndSaysWhy) {
   ScratchDir dir;
-  std::string source = R"({"graph": [{"type": "SceneAdd", "id": "scene"}, {"type": "FloatOperator", "id": "x", "value": 4})";
+  std::string source =
+      R"({"graph": [{"type": "SceneAdd", "id": "scene"}, {"type": "FloatOperator", "id": "x", "value": 4})";
   source += "]}";
   const std::string data = buildShow(dir, source);
 
@@ -167,7 +168,8 @@ namespace {
 // the source's, and the ones it makes up for unnamed operators.
 TEST(ShowEval, ReadsASourceAndTheIdsDumpMakesUp) {
   ScratchDir dir;
-  const std::string source = R"({"graph": [{"type": "FloatOperator", "value": 3}, {"type": "FloatOperator", "id": "x", "value": 5}]})";
+  const std::string source =
+      R"({"graph": [{"type": "FloatOperator", "value": 3}, {"type": "FloatOperator", "id": "x", "value": 5}]})";
   const std::string src = dir.write("show.json", source);
   EXPECT_EQ(testing::runTool({"eval", src, "--id", "x"}).out, "{\"value\": 5}\n");
   EXPECT_EQ(testing::runTool({"eval", src, "--id", "floatOperator_1"}).out, "{\"value\": 3}\n");
@@ -177,7 +179,8 @@ TEST(ShowEval, ReadsASourceAndTheIdsDumpMakesUp) {
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("no operator of the main graph has the id \"y\""), std::string::npos) << missing.err;
   // A source that does not build says why, as build does.
-  const auto broken = testing::runTool({"eval", dir.write("bad.json", "{\"graph\": [{\"type\": \"Nope\"}]}"), "--op", "1"});
+  const auto broken =
+      testing::runTool({"eval", dir.write("bad.json", "{\"graph\": [{\"type\": \"Nope\"}]}"), "--op", "1"});
   EXPECT_EQ(broken.code, 1);
   EXPECT_NE(broken.err.find("unknown class \"Nope\""), std::string::npos) << broken.err;
 }

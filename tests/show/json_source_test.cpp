@@ -57,9 +57,8 @@ TEST(ShowJson, ErrorsNameTheLine) {
 
 TEST(ShowJson, FloatTextReadsBackToTheSameBits) {
   std::mt19937 rng(7);
-  std::vector<uint32_t> patterns = {0x00000000u, 0x80000000u, 0x00000001u, 0x007fffffu, 0x7f7fffffu,
-                                    0x3dcccccdu, 0x7f800000u, 0xff800000u, 0x7fc00000u, 0x7fc00001u,
-                                    0xffc12345u};
+  std::vector<uint32_t> patterns = {0x00000000u, 0x80000000u, 0x00000001u, 0x007fffffu, 0x7f7fffffu, 0x3dcccccdu,
+                                    0x7f800000u, 0xff800000u, 0x7fc00000u, 0x7fc00001u, 0xffc12345u};
   for (int i = 0; i < 20000; ++i) patterns.push_back(rng());
   for (uint32_t bits : patterns) {
     float f;

@@ -71,7 +71,8 @@ TEST(ShowPlayerAgreement, ToolAndPlayerRefuseTheSameGraphShapes) {
     b.i32(1).i32(39).i32(1).i32(14).link(1).i32(0);
     EXPECT_NE(loadInPlayer(finish(b)).find("cyclic"), std::string::npos);
     CompileResult r = compileSource(
-        R"({"graph": [{"type": "Add", "id": "a", "inputs": [{"type": "FloatOperator", "value": {"link": "a"}}]}]})", "s.json");
+        R"({"graph": [{"type": "Add", "id": "a", "inputs": [{"type": "FloatOperator", "value": {"link": "a"}}]}]})",
+        "s.json");
     ASSERT_FALSE(r.show);
     EXPECT_NE(r.errors[0].message.find("closes a cycle"), std::string::npos);
   }
@@ -95,7 +96,8 @@ TEST(ShowPlayerAgreement, ToolAndPlayerRefuseTheSameGraphShapes) {
     if (r.show) {
       // The same bytes after the progress total.
       const std::vector<uint8_t> mine = encodeShow(*r.show), theirs = finish(b);
-      EXPECT_EQ(std::vector<uint8_t>(mine.begin() + 4, mine.end()), std::vector<uint8_t>(theirs.begin() + 4, theirs.end()));
+      EXPECT_EQ(std::vector<uint8_t>(mine.begin() + 4, mine.end()),
+                std::vector<uint8_t>(theirs.begin() + 4, theirs.end()));
     }
   }
 }

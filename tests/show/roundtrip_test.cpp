@@ -18,8 +18,8 @@
 namespace pelmar::show {
 namespace {
 
-using testing::ScratchDir;
 using testing::runTool;
+using testing::ScratchDir;
 using testing::streamOf;
 
 // Dumps the stream into `dir` and compiles the dumped source again.
@@ -120,29 +120,29 @@ TEST(ShowRoundTrip, DataFilesInTheRepositoryComeBackByteForByte) {
 std::vector<uint8_t> handWrittenShow() {
   using pelmar::testing::ShowBytes;
   ShowBytes b;
-  b.i32(465144);                          // loading screen follows
-  b.i32(1).i32(32);                       // one root: RenderTarget
+  b.i32(465144);     // loading screen follows
+  b.i32(1).i32(32);  // one root: RenderTarget
   b.constInt(0).constInt(64).constInt(64).constInt(0).constInt(1).constInt(3).u8(0).u32(0xFF204080u);
-  b.i32(0);                               // no inputs
-  b.i32(0);                               // no links
-  b.i32(4321);                            // progress total
-  b.i32(3);                               // main graph: three roots
-  b.i32(27);                              // Radial
-  b.u8(1).curve(1, 2, {{0, 0, 0}, {1, 2, 1}});                          // mode, animated
-  b.u8(2).i32(4);                                                      // center -> Float2Adapter (number 4)
-  b.u8(0).i32(90);                                                     // radius
-  b.u8(0).u32(0xFFFFFFFFu).u8(9).u8(0).u32(0x80808080u);               // colours, the middle one a bare tag
-  b.i32(-2);                              // no inputs, written as -2
+  b.i32(0);                                                                 // no inputs
+  b.i32(0);                                                                 // no links
+  b.i32(4321);                                                              // progress total
+  b.i32(3);                                                                 // main graph: three roots
+  b.i32(27);                                                                // Radial
+  b.u8(1).curve(1, 2, {{0, 0, 0}, {1, 2, 1}});                              // mode, animated
+  b.u8(2).i32(4);                                                           // center -> Float2Adapter (number 4)
+  b.u8(0).i32(90);                                                          // radius
+  b.u8(0).u32(0xFFFFFFFFu).u8(9).u8(0).u32(0x80808080u);                    // colours, the middle one a bare tag
+  b.i32(-2);                                                                // no inputs, written as -2
   b.i32(14).u8(1).curve(0, 3, {{0, 5, 2}, {4, 9, 3, 0.5f, -0.5f, 0.25f}});  // FloatOperator, animated
-  b.i32(1).i32(13).i32(0);                // one input: LocalTime
-  b.i32(10).i32(2);                       // Float2Adapter with two inputs
+  b.i32(1).i32(13).i32(0);                                                  // one input: LocalTime
+  b.i32(10).i32(2);                                                         // Float2Adapter with two inputs
   b.i32(14).u8(0).f32(0.25f).i32(0);
-  b.i32(14).u8(2).i32(2).i32(0);          // linked to the animated FloatOperator
-  b.i32(1).i32(1).i32(3).i32(99);         // cross link: LocalTime (3) into the Radial (1), past its end
+  b.i32(14).u8(2).i32(2).i32(0);                    // linked to the animated FloatOperator
+  b.i32(1).i32(1).i32(3).i32(99);                   // cross link: LocalTime (3) into the Radial (1), past its end
   b.i32(1).i32(1).f32(0).f32(10).f32(0.5f).f32(2);  // a track with one clip
-  b.i32(-1);                              // an empty track
-  b.i32(0);                               // end of timeline
-  b.i32(0);                               // no settings binding
+  b.i32(-1);                                        // an empty track
+  b.i32(0);                                         // end of timeline
+  b.i32(0);                                         // no settings binding
   return b.bytes;
 }
 

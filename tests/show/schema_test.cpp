@@ -15,33 +15,117 @@
 namespace pelmar::show {
 namespace {
 
-using testing::ScratchDir;
 using testing::runTool;
+using testing::ScratchDir;
 
 // Embedded parameter counts of every class, from the classes' parameter tables
 // as the format defines them (written out here, not read from the catalogue).
 const std::map<std::string, int> kExpectedParamCounts = {
-    {"Float2Adapter", 0}, {"Noise", 2}, {"Multiply", 0}, {"LocalTime", 0}, {"FloatOperator", 0},
-    {"SceneToRender", 0}, {"Camera", 15}, {"ZBuffer", 2}, {"SceneTransform", 4}, {"SceneAdd", 0},
-    {"Material", 11}, {"SetTexture", 4}, {"MeshToScene", 1}, {"Plane", 2}, {"BitmapToRender", 4},
-    {"ExternalBitmap", 0}, {"RenderFloodFill", 13}, {"Radial", 6}, {"Canvas", 1}, {"PerlinNoise", 7},
-    {"RenderText", 5}, {"Layer2D", 13}, {"RenderTarget", 7}, {"SceneTransformUV", 4}, {"MeshTransform", 4},
-    {"Cube", 2}, {"Merge", 6}, {"Rect", 3}, {"Transform2D", 4}, {"Add", 0},
-    {"SystemTime", 3}, {"fxPS2Blur", 3}, {"fxResize", 2}, {"RenderText2", 8}, {"ChannelMixer", 5},
-    {"RenderTransform", 1}, {"SceneDustParticles", 15}, {"AdjustLevel2D", 5}, {"GlobalTime", 0}, {"RenderMerge", 0},
-    {"fxDisplace2D", 3}, {"Fog", 5}, {"SceneTwistedLines", 18}, {"DrawStyle", 6}, {"CanvasSize", 4},
-    {"Displace", 3}, {"RenderMotionBlur", 2}, {"RenderRadialBlur", 6}, {"RenderHalfRadialBlur", 7}, {"TextSubLine", 2},
-    {"StringOperator", 0}, {"MeshMultiply", 5}, {"Line", 4}, {"Point", 0}, {"RenderDisplace2DHeight", 2},
-    {"RenderDepthToColor", 4}, {"Clamp", 2}, {"Float3Adapter", 0}, {"Pid", 3}, {"PerlinNoise1D", 6},
-    {"Sub", 0}, {"Sum", 1}, {"ArrayFFT", 0}, {"ArrayConstant", 2}, {"ArrayFIFO", 2},
-    {"TextSub", 2}, {"TextAdd", 0}, {"TextFromFloat", 1}, {"PolarCoords", 0}, {"Gradient", 6},
-    {"HSB2RGB", 0}, {"Torus", 4}, {"MeshAdd", 0}, {"SceneExtract", 1}, {"fxContrast", 2},
-    {"Blur", 5}, {"RenderSSAO", 4}, {"SceneSwitch", 1}, {"PointLight", 6}, {"SwitchFloat", 1},
-    {"Threshold", 1}, {"RenderDirectionalBlur", 4}, {"Sphere", 2}, {"DetectEdges", 2}, {"SceneWireDeform", 13},
-    {"MeshMultiplyRandom", 8}, {"SplineTransform", 3}, {"SplineSpiral", 0}, {"Div", 0}, {"DepthOfField", 3},
-    {"ImageSize", 1}, {"ExternalMesh", 0}, {"SceneNormalMapper", 2}, {"NormalMap", 1}, {"SceneParticleSphere", 13},
-    {"SceneMultiply", 4}, {"MeshCalcTBNSpace", 0}, {"MeshSmoothNormals", 1}, {"SceneSpotLight", 12}, {"MeshWireDeform", 9},
-    {"SplineFromArray", 0}, {"ArrayFromSpline", 4}, {"SplineRamp", 4}, {"TextBlend", 2}, {"TextLineScroller", 3},
+    {"Float2Adapter", 0},
+    {"Noise", 2},
+    {"Multiply", 0},
+    {"LocalTime", 0},
+    {"FloatOperator", 0},
+    {"SceneToRender", 0},
+    {"Camera", 15},
+    {"ZBuffer", 2},
+    {"SceneTransform", 4},
+    {"SceneAdd", 0},
+    {"Material", 11},
+    {"SetTexture", 4},
+    {"MeshToScene", 1},
+    {"Plane", 2},
+    {"BitmapToRender", 4},
+    {"ExternalBitmap", 0},
+    {"RenderFloodFill", 13},
+    {"Radial", 6},
+    {"Canvas", 1},
+    {"PerlinNoise", 7},
+    {"RenderText", 5},
+    {"Layer2D", 13},
+    {"RenderTarget", 7},
+    {"SceneTransformUV", 4},
+    {"MeshTransform", 4},
+    {"Cube", 2},
+    {"Merge", 6},
+    {"Rect", 3},
+    {"Transform2D", 4},
+    {"Add", 0},
+    {"SystemTime", 3},
+    {"fxPS2Blur", 3},
+    {"fxResize", 2},
+    {"RenderText2", 8},
+    {"ChannelMixer", 5},
+    {"RenderTransform", 1},
+    {"SceneDustParticles", 15},
+    {"AdjustLevel2D", 5},
+    {"GlobalTime", 0},
+    {"RenderMerge", 0},
+    {"fxDisplace2D", 3},
+    {"Fog", 5},
+    {"SceneTwistedLines", 18},
+    {"DrawStyle", 6},
+    {"CanvasSize", 4},
+    {"Displace", 3},
+    {"RenderMotionBlur", 2},
+    {"RenderRadialBlur", 6},
+    {"RenderHalfRadialBlur", 7},
+    {"TextSubLine", 2},
+    {"StringOperator", 0},
+    {"MeshMultiply", 5},
+    {"Line", 4},
+    {"Point", 0},
+    {"RenderDisplace2DHeight", 2},
+    {"RenderDepthToColor", 4},
+    {"Clamp", 2},
+    {"Float3Adapter", 0},
+    {"Pid", 3},
+    {"PerlinNoise1D", 6},
+    {"Sub", 0},
+    {"Sum", 1},
+    {"ArrayFFT", 0},
+    {"ArrayConstant", 2},
+    {"ArrayFIFO", 2},
+    {"TextSub", 2},
+    {"TextAdd", 0},
+    {"TextFromFloat", 1},
+    {"PolarCoords", 0},
+    {"Gradient", 6},
+    {"HSB2RGB", 0},
+    {"Torus", 4},
+    {"MeshAdd", 0},
+    {"SceneExtract", 1},
+    {"fxContrast", 2},
+    {"Blur", 5},
+    {"RenderSSAO", 4},
+    {"SceneSwitch", 1},
+    {"PointLight", 6},
+    {"SwitchFloat", 1},
+    {"Threshold", 1},
+    {"RenderDirectionalBlur", 4},
+    {"Sphere", 2},
+    {"DetectEdges", 2},
+    {"SceneWireDeform", 13},
+    {"MeshMultiplyRandom", 8},
+    {"SplineTransform", 3},
+    {"SplineSpiral", 0},
+    {"Div", 0},
+    {"DepthOfField", 3},
+    {"ImageSize", 1},
+    {"ExternalMesh", 0},
+    {"SceneNormalMapper", 2},
+    {"NormalMap", 1},
+    {"SceneParticleSphere", 13},
+    {"SceneMultiply", 4},
+    {"MeshCalcTBNSpace", 0},
+    {"MeshSmoothNormals", 1},
+    {"SceneSpotLight", 12},
+    {"MeshWireDeform", 9},
+    {"SplineFromArray", 0},
+    {"ArrayFromSpline", 4},
+    {"SplineRamp", 4},
+    {"TextBlend", 2},
+    {"TextLineScroller", 3},
 };
 
 TEST(ShowSchema, CatalogueCoversEveryTypeIdWithItsParameterCount) {
@@ -65,7 +149,8 @@ TEST(ShowSchema, CatalogueCoversEveryTypeIdWithItsParameterCount) {
     for (const SourceValue& param : params.items) {
       // Every parameter has a lowerCamelCase name, a kind and a default.
       const std::string pn = param.find("name")->text;
-      EXPECT_TRUE(!pn.empty() && std::islower(uint8_t(pn[0])) && pn.find('_') == std::string::npos) << name << "." << pn;
+      EXPECT_TRUE(!pn.empty() && std::islower(uint8_t(pn[0])) && pn.find('_') == std::string::npos)
+          << name << "." << pn;
       EXPECT_TRUE(param.find("kind") && param.find("default")) << name << "." << pn;
     }
   }
@@ -139,7 +224,8 @@ TEST(ShowSchema, JsonSchemaAcceptsTheExamplesAndRefusesAMisspeltParameter) {
   const std::string cmd =
       "python3 -c 'import json,sys,jsonschema\n"
       "v = jsonschema.Draft7Validator(json.load(open(sys.argv[1])))\n"
-      "print(\" \".join(\"ok\" if v.is_valid(json.load(open(f))) else \"no\" for f in sys.argv[3:]), file=open(sys.argv[2], \"w\"))' " +
+      "print(\" \".join(\"ok\" if v.is_valid(json.load(open(f))) else \"no\" for f in sys.argv[3:]), "
+      "file=open(sys.argv[2], \"w\"))' " +
       dir.file("schema.json") + " " + dir.file("result.txt") + args;
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::istringstream result(testing::readText(dir.file("result.txt")));

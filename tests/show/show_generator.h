@@ -38,7 +38,8 @@ class ShowGenerator {
         track.negativeCount = -1 - int32_t(next(5));
       } else {
         for (uint32_t c = 1 + next(3); c > 0; --c)
-          track.clips.push_back({1 + int32_t(next(uint32_t(total))), "", anyFloat(), anyFloat(), anyFloat(), anyFloat(), 0});
+          track.clips.push_back(
+              {1 + int32_t(next(uint32_t(total))), "", anyFloat(), anyFloat(), anyFloat(), anyFloat(), 0});
       }
       show->timeline.push_back(std::move(track));
     }
@@ -120,7 +121,8 @@ class ShowGenerator {
     for (const OpNode* op : ops_) {
       if (op->number <= owner->number) continue;
       const TypeId id = op->cls->id;
-      const bool floatOp = op->cls->family == Family::Float && id != TypeIds::Float2Adapter && id != TypeIds::Float3Adapter;
+      const bool floatOp =
+          op->cls->family == Family::Float && id != TypeIds::Float2Adapter && id != TypeIds::Float3Adapter;
       switch (kind) {
         case ParamKind::Int:
         case ParamKind::Float:

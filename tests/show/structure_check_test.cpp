@@ -10,8 +10,8 @@
 namespace pelmar::show {
 namespace {
 
-using testing::ScratchDir;
 using testing::runTool;
+using testing::ScratchDir;
 
 // A screen target and a scene drawn by one clip from 20 s to 30 s; `scene`
 // is the camera's input.
@@ -45,11 +45,13 @@ std::vector<Row> rows() {
        "input 0 is graph[0].inputs[0] (Cube), a mesh operator, but BitmapToRender's input 0 is the bitmap (a bitmap "
        "operator): it does nothing"},
       {"adapter where a value goes",
-       "{\"graph\": [{\"type\": \"Add\", \"inputs\": [\n{\"type\": \"Float2Adapter\", \"inputs\": [{\"type\": \"Add\"}, "
+       "{\"graph\": [{\"type\": \"Add\", \"inputs\": [\n{\"type\": \"Float2Adapter\", \"inputs\": [{\"type\": "
+       "\"Add\"}, "
        "{\"type\": \"Add\"}]}]}]}",
        2, Severity::Warning, "graph[0] (Add)", "a Float2Adapter, which gives no single value"},
       {"too many inputs",
-       "{\"graph\": [{\"type\": \"Layer2D\", \"inputs\": [\n{\"type\": \"RenderTarget\"}, {\"type\": \"RenderTarget\"}]}]}",
+       "{\"graph\": [{\"type\": \"Layer2D\", \"inputs\": [\n{\"type\": \"RenderTarget\"}, {\"type\": "
+       "\"RenderTarget\"}]}]}",
        1, Severity::Warning, "graph[0] (Layer2D)", "Layer2D takes exactly 1 input (image), got 2"},
       {"input added by a cross link counts",
        "{\"graph\": [{\"type\": \"Sub\", \"id\": \"s\", \"inputs\": [{\"type\": \"Add\"}]},\n"
@@ -61,17 +63,21 @@ std::vector<Row> rows() {
        "{\"operator\": \"t\", \"start\": 5, \"end\": 2}]]}",
        3, Severity::ClipError, "timeline[0][0]", "the clip ends at 2 s, not after its start at 5 s: it is never drawn"},
       {"clip of a mesh",
-       "{\"graph\": [{\"type\": \"Cube\", \"id\": \"c\"}],\n\"timeline\": [[\n{\"operator\": \"c\", \"start\": 0, \"end\": 2}]]}",
+       "{\"graph\": [{\"type\": \"Cube\", \"id\": \"c\"}],\n\"timeline\": [[\n{\"operator\": \"c\", \"start\": 0, "
+       "\"end\": 2}]]}",
        3, Severity::ClipError, "timeline[0][0]",
        "the clip's operator graph[0] (Cube \"c\") is a mesh operator: the player draws only render operators"},
       {"clip of a scene drawn without its scene",
-       "{\"graph\": [{\"type\": \"SceneToRender\", \"id\": \"s\"}],\n\"timeline\": [[{\"operator\": \"s\", \"start\": 0, "
+       "{\"graph\": [{\"type\": \"SceneToRender\", \"id\": \"s\"}],\n\"timeline\": [[{\"operator\": \"s\", \"start\": "
+       "0, "
        "\"end\": 2}]]}",
        1, Severity::ClipError, "graph[0] (SceneToRender \"s\")",
        "SceneToRender takes exactly 1 input (scene), got none: this clip draws nothing"},
       {"keys outside the drawn time",
-       clipShow("{\"type\": \"SceneTransform\", \"params\": {\"rotation\":\n{\"keys\": [[0, [0, 0, 0]], [5, [0, 3, 0]]]}}, "
-                "\"inputs\": [" + mesh + "]}"),
+       clipShow(
+           "{\"type\": \"SceneTransform\", \"params\": {\"rotation\":\n{\"keys\": [[0, [0, 0, 0]], [5, [0, 3, 0]]]}}, "
+           "\"inputs\": [" +
+           mesh + "]}"),
        5, Severity::Warning, "(SceneTransform)",
        "parameter \"rotation\": its keys lie at 0..5 s, outside every time it is drawn at: 20..30 s (timeline[0][0], "
        "show time); it stays at one end"},
@@ -108,13 +114,18 @@ TEST(ShowStructureCheck, SoundShowsAndAnimationsOnClipTimeHaveNoFindings) {
   const std::string cases[] = {
       clipShow(mesh),
       // Keys inside the drawn span, or repeating beyond it.
-      clipShow("{\"type\": \"SceneTransform\", \"params\": {\"rotation\": {\"keys\": [[18, [0, 0, 0]], [22, [0, 3, 0]]]}}, "
-               "\"inputs\": [" + mesh + "]}"),
-      clipShow("{\"type\": \"SceneTransform\", \"params\": {\"rotation\": {\"after\": \"cycle\", \"keys\": [[0, [0, 0, 0]], "
-               "[5, [0, 3, 0]]]}}, \"inputs\": [" + mesh + "]}"),
+      clipShow(
+          "{\"type\": \"SceneTransform\", \"params\": {\"rotation\": {\"keys\": [[18, [0, 0, 0]], [22, [0, 3, 0]]]}}, "
+          "\"inputs\": [" +
+          mesh + "]}"),
+      clipShow(
+          "{\"type\": \"SceneTransform\", \"params\": {\"rotation\": {\"after\": \"cycle\", \"keys\": [[0, [0, 0, 0]], "
+          "[5, [0, 3, 0]]]}}, \"inputs\": [" +
+          mesh + "]}"),
       // The clip's root runs on clip time: 0..10 s meets keys at 0..5 s.
       "{\"graph\": [{\"type\": \"RenderTarget\", \"id\": \"t\", \"params\": {\"clearColor\": {\"keys\": "
-      "[[0, \"#000000FF\"], [5, \"#FF0000FF\"]]}}}],\n\"timeline\": [[{\"operator\": \"t\", \"start\": 20, \"end\": 30}]]}",
+      "[[0, \"#000000FF\"], [5, \"#FF0000FF\"]]}}}],\n\"timeline\": [[{\"operator\": \"t\", \"start\": 20, \"end\": "
+      "30}]]}",
   };
   for (const std::string& source : cases) {
     CompileResult r = compileSource(source, "show.json");

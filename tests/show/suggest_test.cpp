@@ -8,8 +8,8 @@
 namespace pelmar::show {
 namespace {
 
-using testing::ScratchDir;
 using testing::runTool;
+using testing::ScratchDir;
 
 TEST(ShowCheckSuggestion, MisspeltNamesGetTheNearestKnownOneAndFarOnesNone) {
   struct Case {

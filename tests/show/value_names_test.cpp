@@ -75,7 +75,8 @@ TEST(ShowValueNames, AnUnknownNameListsTheChoicesAndTheNearestOne) {
       {oneOperator("BitmapToRender", "magFilter", "\"lienar\""),
        "parameter \"magFilter\" (Int): unknown name \"lienar\"; the choices are nearest, linear,"},
       {oneOperator("BitmapToRender", "magFilter", "\"lienar\""), "did you mean \"linear\"?"},
-      {oneOperator("RenderTarget", "clearFlags", "\"color|dpeth\""), "(combined with |), or a number; did you mean \"depth\"?"},
+      {oneOperator("RenderTarget", "clearFlags", "\"color|dpeth\""),
+       "(combined with |), or a number; did you mean \"depth\"?"},
       // A parameter without choices still wants a number.
       {oneOperator("Radial", "radius", "\"big\""), "expected an integer, got \"big\""},
       // Neither a number nor a name.

@@ -71,8 +71,8 @@ TEST(ArrayFFT, MatchesADirectTransformOfTheWindowedSamples) {
   uint32_t seed = 7;
   for (size_t j = 0; j < x.size(); ++j) {
     seed = seed * 1664525u + 1013904223u;
-    x[j] = 0.8f * std::sin(0.3f * float(j)) + 0.3f * std::cos(1.7f * float(j)) +
-           float(seed >> 8) / float(1 << 24) - 0.5f;
+    x[j] =
+        0.8f * std::sin(0.3f * float(j)) + 0.3f * std::cos(1.7f * float(j)) + float(seed >> 8) / float(1 << 24) - 0.5f;
   }
   handOver(rig.source, x);
   ASSERT_TRUE(rig.fft.isDirty());
@@ -247,7 +247,7 @@ TEST(ArrayFromSpline, SamplesFromStartWithoutTheEndValue) {
   const Case cases[] = {{1, [](float u) { return u; }},
                         {0, [](float u) { return std::sin(u); }},
                         {2, [](float u) { return std::cos(u); }},
-                        {7, [](float u) { return std::cos(u); }},   // clamped to z
+                        {7, [](float u) { return std::cos(u); }},    // clamped to z
                         {-1, [](float u) { return std::sin(u); }}};  // clamped to x
   for (const Case& c : cases) {
     SCOPED_TRACE(c.component);

@@ -36,8 +36,10 @@ TEST(SplineRamp, ClampsOutsideItsKeysInEitherOrder) {
   const Case cases[] = {{-1, {0, 0, 0}}, {5, {5, 0, 0}}, {20, {10, 0, 0}}, {2.5f, {2.5f, 0, 0}}};
   for (bool swapped : {false, true}) {
     SCOPED_TRACE(swapped);
-    if (swapped) setRamp(ramp, 10, {10, 0, 0}, 0, {0, 0, 0});
-    else setRamp(ramp, 0, {0, 0, 0}, 10, {10, 0, 0});
+    if (swapped)
+      setRamp(ramp, 10, {10, 0, 0}, 0, {0, 0, 0});
+    else
+      setRamp(ramp, 0, {0, 0, 0}, 10, {10, 0, 0});
     for (const Case& c : cases) {
       Vec3 out;
       EXPECT_EQ(&ramp.evaluate(out, c.u), &out);
@@ -86,9 +88,9 @@ struct ByIndexCase {
   Vec3 want;
 };
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-const ByIndexCase kByIndexCases[] = {{2.5f, {2.5f, 25, -2.5f}}, {10, {3, 30, -3}},   {-0.5f, {0, 0, 0}},
-                                     {-7, {0, 0, 0}},           {1e30f, {3, 30, -3}}, {kNaN, {0, 0, 0}},
-                                     {3, {3, 30, -3}},          {0.25f, {0.25f, 2.5f, -0.25f}}};
+const ByIndexCase kByIndexCases[] = {
+    {2.5f, {2.5f, 25, -2.5f}}, {10, {3, 30, -3}}, {-0.5f, {0, 0, 0}}, {-7, {0, 0, 0}},
+    {1e30f, {3, 30, -3}},      {kNaN, {0, 0, 0}}, {3, {3, 30, -3}},   {0.25f, {0.25f, 2.5f, -0.25f}}};
 
 class SplineFromArrayByIndex : public ::testing::TestWithParam<ByIndexCase> {};
 

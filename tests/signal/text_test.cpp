@@ -72,9 +72,9 @@ struct BlendCase {
   const char* expected;
 };
 const BlendCase kBlendCases[] = {
-    {"AAA", "CCC", 0.5f, 4, "CCC"}, {"AAA", "CCC", 0.5f, 2, "BBB"},   {"CCC", "AAA", 0.5f, 2, "BBB"},
+    {"AAA", "CCC", 0.5f, 4, "CCC"},    {"AAA", "CCC", 0.5f, 2, "BBB"},     {"CCC", "AAA", 0.5f, 2, "BBB"},
     {"ab", "abcd", 0.5f, 100, "abRR"}, {"ab", "abcd", 0.5f, 1000, "abcd"}, {"abcd", "ab", 0.5f, 100, "ab12"},
-    {"AAA", "CCC", 1.0f, 4, "CCC"},  // the last text
+    {"AAA", "CCC", 1.0f, 4, "CCC"},   // the last text
     {"AAA", "CCC", -1.5f, 4, "AAA"},  // before the first
 };
 
@@ -91,8 +91,7 @@ TEST_P(TextBlendRows, RollsEachCharacterTowardTheNextTextBySpeedTimesFraction) {
   EXPECT_STREQ(b.getText(), c.expected) << c.a << " -> " << c.b << " at " << c.position;
 }
 
-INSTANTIATE_TEST_SUITE_P(TextBlend, TextBlendRows, ::testing::ValuesIn(kBlendCases),
-                         rowNames([](const BlendCase& c) {
+INSTANTIATE_TEST_SUITE_P(TextBlend, TextBlendRows, ::testing::ValuesIn(kBlendCases), rowNames([](const BlendCase& c) {
                            return rowName(c.a, "to", c.b, "at", c.position, "speed", c.speed);
                          }));
 
@@ -114,8 +113,16 @@ const FormatCase kFormatCases[] = {
     {"%+.1e", "+3.1e+00"},
     {"%-6.1f|", "3.1   |"},
     {"%g", "3.14159"},
-    {"%d", "-"},   {"%s", "-"},      {"%f %f", "-"}, {"%n", "-"},     {"%*f", "-"},
-    {"%1000f", "-"}, {"%.1000f", "-"}, {"%Lf", "-"}, {"plain", "-"}, {"%", "-"},
+    {"%d", "-"},
+    {"%s", "-"},
+    {"%f %f", "-"},
+    {"%n", "-"},
+    {"%*f", "-"},
+    {"%1000f", "-"},
+    {"%.1000f", "-"},
+    {"%Lf", "-"},
+    {"plain", "-"},
+    {"%", "-"},
 };
 
 // A format's punctuation spelt out, so that %1000f and %.1000f differ.
@@ -165,7 +172,8 @@ struct SubCase {
   int32_t start, length;
   const char* expected;
 };
-const SubCase kSubCases[] = {{2, 3, "cde"}, {0, 100, "abcdefg"}, {-5, 7, "ab"}, {5, 2147483647, "fg"}, {9, 2, "g"}, {3, -1, ""}};
+const SubCase kSubCases[] = {{2, 3, "cde"},         {0, 100, "abcdefg"}, {-5, 7, "ab"},
+                             {5, 2147483647, "fg"}, {9, 2, "g"},         {3, -1, ""}};
 
 class TextSubRows : public ::testing::TestWithParam<SubCase> {};
 
@@ -193,8 +201,12 @@ struct SubLineCase {
   const char* expected;
 };
 const SubLineCase kSubLineCases[] = {
-    {"a,b,c", ",", 1, "b"},       {"a,b,c", ",", 4, "b"},       {"a,b,c", ",", -1, ""},
-    {"one  two three", "\\s+", 2, "three"}, {"x1y22z", "[0-9]+", 1, "y"}, {"a,b,c", "[", 0, "failed to split"},
+    {"a,b,c", ",", 1, "b"},
+    {"a,b,c", ",", 4, "b"},
+    {"a,b,c", ",", -1, ""},
+    {"one  two three", "\\s+", 2, "three"},
+    {"x1y22z", "[0-9]+", 1, "y"},
+    {"a,b,c", "[", 0, "failed to split"},
     {"no separators", ";", 3, "no separators"},
 };
 
@@ -214,7 +226,8 @@ TEST_P(TextSubLineRows, PicksTokenIndexModuloTheTokensFound) {
 // and index, so the separators need no spelling out.
 INSTANTIATE_TEST_SUITE_P(TextSubLine, TextSubLineRows, ::testing::ValuesIn(kSubLineCases),
                          rowNames([](const SubLineCase& c) {
-                           return rowName(c.text, "index", c.index) + (std::string(c.separator) == "[" ? "_bad_pattern" : "");
+                           return rowName(c.text, "index", c.index) +
+                                  (std::string(c.separator) == "[" ? "_bad_pattern" : "");
                          }));
 
 TEST(TextLineScroller, KeepsTheLastMaxLinesAndIgnoresRepeats) {
@@ -244,12 +257,11 @@ TEST(TextLineScroller, PositiveTriggerAfterZeroResetsToBlankLines) {
     const char* shown;
   };
   const Step steps[] = {
-      {1, "hello", "\n\n"},         // last trigger 0, trigger raised: reset
-      {0, "hello", "\n\nhello"},    // appended after the blank lines
-      {2, "hello", "\n\n"},         // raised again from 0: reset again
-      {-1, "hello", "\n\n"},        // the same input as last time: nothing new
-      {-1, "x", "\n\nx"},
-      {2, "x", "\n\nx"},            // last trigger -1: no reset
+      {1, "hello", "\n\n"},                          // last trigger 0, trigger raised: reset
+      {0, "hello", "\n\nhello"},                     // appended after the blank lines
+      {2, "hello", "\n\n"},                          // raised again from 0: reset again
+      {-1, "hello", "\n\n"},                         // the same input as last time: nothing new
+      {-1, "x", "\n\nx"},        {2, "x", "\n\nx"},  // last trigger -1: no reset
   };
   for (const Step& st : steps) {
     setInt(s, "resetTrigger", st.trigger);

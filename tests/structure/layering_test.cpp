@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Layering {
-  std::map<std::string, int> rank;             // folder -> layer (0 is the lowest)
-  std::set<std::string> exceptions;            // "src/dir/file.cpp -> dir/header.h"
+  std::map<std::string, int> rank;   // folder -> layer (0 is the lowest)
+  std::set<std::string> exceptions;  // "src/dir/file.cpp -> dir/header.h"
 };
 
 std::string readFile(const fs::path& path) {
@@ -54,8 +54,9 @@ Layering parseLayering(const std::string& text) {
       std::istringstream names(step);
       std::string name;
       while (std::getline(names, name, ',')) {
-        name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return !std::isalnum(uint8_t(c)) && c != '_'; }),
-                   name.end());
+        name.erase(
+            std::remove_if(name.begin(), name.end(), [](char c) { return !std::isalnum(uint8_t(c)) && c != '_'; }),
+            name.end());
         if (!name.empty()) out.rank[name] = level;
       }
       ++level;
@@ -84,9 +85,8 @@ std::vector<std::string> violations(const Layering& layering, const std::vector<
     }
     if (layering.rank.at(to) < layering.rank.at(from)) continue;
     if (layering.exceptions.count(inc.file + " -> " + inc.target)) continue;
-    out.push_back(where + from + " includes " + inc.target + (layering.rank.at(to) == layering.rank.at(from)
-                                                                   ? " (a sibling layer)"
-                                                                   : " (a layer above it)"));
+    out.push_back(where + from + " includes " + inc.target +
+                  (layering.rank.at(to) == layering.rank.at(from) ? " (a sibling layer)" : " (a layer above it)"));
   }
   return out;
 }
@@ -113,10 +113,11 @@ TEST(Layering, TheDocumentStatesAnOrderOverEverySourceFolder) {
   const fs::path root = PELMAR_SOURCE_DIR;
   const Layering layering = parseLayering(readFile(root / "docs/ARCHITECTURE.md"));
   ASSERT_GE(layering.rank.size(), 5u) << "docs/ARCHITECTURE.md has no line \"Layers: base < ...\"";
-  for (const auto& entry : fs::directory_iterator(root / "src"))
-    if (entry.is_directory())
-      EXPECT_TRUE(layering.rank.count(entry.path().filename().string()))
-          << "src/" << entry.path().filename().string() << " has no place in the layer order of docs/ARCHITECTURE.md";
+  for (const auto& entry : fs::directory_iterator(root / "src")) {
+    if (!entry.is_directory()) continue;
+    EXPECT_TRUE(layering.rank.count(entry.path().filename().string()))
+        << "src/" << entry.path().filename().string() << " has no place in the layer order of docs/ARCHITECTURE.md";
+  }
 }
 
 TEST(Layering, NoIncludeRunsAgainstTheOrder) {
@@ -144,15 +145,15 @@ TEST(Layering, CheckerFindsUpwardAndSiblingIncludes) {
     Include include;
     bool allowed;
   } cases[] = {
-      {{"src/graph/x.h", "base/y.h", 1}, true},          // downward
-      {{"src/graph/x.h", "graph/y.h", 1}, true},         // own folder
-      {{"src/graph/x.h", "imgui/imgui.h", 1}, true},     // outside src/
-      {{"src/graph/x.h", "bitmap/y.h", 1}, false},       // upward
-      {{"src/base/x.cpp", "app/y.h", 1}, false},         // far upward
-      {{"src/bitmap/x.cpp", "mesh/y.h", 1}, false},      // sibling
-      {{"src/mesh/a.cpp", "bitmap/b.h", 1}, true},       // the listed exception
-      {{"src/mesh/c.cpp", "bitmap/b.h", 1}, false},      // ...for that file only
-      {{"src/tools/x.cpp", "base/y.h", 1}, false},       // a folder with no place
+      {{"src/graph/x.h", "base/y.h", 1}, true},       // downward
+      {{"src/graph/x.h", "graph/y.h", 1}, true},      // own folder
+      {{"src/graph/x.h", "imgui/imgui.h", 1}, true},  // outside src/
+      {{"src/graph/x.h", "bitmap/y.h", 1}, false},    // upward
+      {{"src/base/x.cpp", "app/y.h", 1}, false},      // far upward
+      {{"src/bitmap/x.cpp", "mesh/y.h", 1}, false},   // sibling
+      {{"src/mesh/a.cpp", "bitmap/b.h", 1}, true},    // the listed exception
+      {{"src/mesh/c.cpp", "bitmap/b.h", 1}, false},   // ...for that file only
+      {{"src/tools/x.cpp", "base/y.h", 1}, false},    // a folder with no place
   };
   for (const Case& c : cases)
     EXPECT_EQ(violations(layering, {c.include}).empty(), c.allowed) << c.include.file << " -> " << c.include.target;

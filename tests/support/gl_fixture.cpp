@@ -36,8 +36,7 @@ void GLTestBase::SetUp() {
   ASSERT_TRUE(window()->makeCurrent()) << "cannot make the headless context current again";
   if (width() != kDefaultSize || height() != kDefaultSize) useSize(kDefaultSize, kDefaultSize);
   glViewport(0, 0, kDefaultSize, kDefaultSize);
-  while (glGetError() != GL_NO_ERROR) {
-  }
+  while (glGetError() != GL_NO_ERROR) {}
 }
 
 void GLTestBase::useSize(int w, int h) {

@@ -45,15 +45,13 @@ struct GLStateRecord {
 
   // Names of the entries whose values differ from `other`'s, skipping those
   // that start with one of `ignored`.
-  std::vector<std::string> differences(const GLStateRecord& other,
-                                       const std::vector<std::string>& ignored = {}) const {
+  std::vector<std::string> differences(const GLStateRecord& other, const std::vector<std::string>& ignored = {}) const {
     std::vector<std::string> out;
     for (size_t i = 0; i < names.size() && i < other.names.size(); ++i) {
       bool skip = false;
       for (const std::string& prefix : ignored) skip = skip || names[i].rfind(prefix, 0) == 0;
       if (!skip && values[i] != other.values[i])
-        out.push_back(names[i] + ": " + std::to_string(other.values[i]) + " -> " +
-                      std::to_string(values[i]));
+        out.push_back(names[i] + ": " + std::to_string(other.values[i]) + " -> " + std::to_string(values[i]));
     }
     return out;
   }
@@ -62,11 +60,21 @@ struct GLStateRecord {
 inline GLStateRecord captureGLState() {
   GLStateRecord r;
 #define PELMAR_CAP(c) r.addEnabled(#c, c)
-  PELMAR_CAP(GL_ALPHA_TEST); PELMAR_CAP(GL_BLEND); PELMAR_CAP(GL_COLOR_MATERIAL);
-  PELMAR_CAP(GL_CULL_FACE); PELMAR_CAP(GL_DEPTH_TEST); PELMAR_CAP(GL_FOG);
-  PELMAR_CAP(GL_LIGHTING); PELMAR_CAP(GL_LIGHT0); PELMAR_CAP(GL_LIGHT1);
-  PELMAR_CAP(GL_NORMALIZE); PELMAR_CAP(GL_POLYGON_OFFSET_FILL); PELMAR_CAP(GL_MULTISAMPLE);
-  PELMAR_CAP(GL_SCISSOR_TEST); PELMAR_CAP(GL_VERTEX_ARRAY); PELMAR_CAP(GL_NORMAL_ARRAY);
+  PELMAR_CAP(GL_ALPHA_TEST);
+  PELMAR_CAP(GL_BLEND);
+  PELMAR_CAP(GL_COLOR_MATERIAL);
+  PELMAR_CAP(GL_CULL_FACE);
+  PELMAR_CAP(GL_DEPTH_TEST);
+  PELMAR_CAP(GL_FOG);
+  PELMAR_CAP(GL_LIGHTING);
+  PELMAR_CAP(GL_LIGHT0);
+  PELMAR_CAP(GL_LIGHT1);
+  PELMAR_CAP(GL_NORMALIZE);
+  PELMAR_CAP(GL_POLYGON_OFFSET_FILL);
+  PELMAR_CAP(GL_MULTISAMPLE);
+  PELMAR_CAP(GL_SCISSOR_TEST);
+  PELMAR_CAP(GL_VERTEX_ARRAY);
+  PELMAR_CAP(GL_NORMAL_ARRAY);
   PELMAR_CAP(GL_COLOR_ARRAY);
 #undef PELMAR_CAP
   r.addInt("blendSrcRGB", GL_BLEND_SRC_RGB);
@@ -134,7 +142,8 @@ inline GLStateRecord captureTextureParams(GLuint texture, const std::string& nam
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   glBindTexture(GL_TEXTURE_2D, texture);
-  for (auto [pname, label] : {std::pair{GL_TEXTURE_WRAP_S, ".wrapS"}, {GL_TEXTURE_WRAP_T, ".wrapT"},
+  for (auto [pname, label] : {std::pair{GL_TEXTURE_WRAP_S, ".wrapS"},
+                              {GL_TEXTURE_WRAP_T, ".wrapT"},
                               {GL_TEXTURE_MIN_FILTER, ".minFilter"},
                               {GL_TEXTURE_MAG_FILTER, ".magFilter"}}) {
     GLint v = 0;

@@ -55,8 +55,7 @@ inline std::string rowName(const std::string& text) { return rowName(std::string
 // Numbers by their shortest spelling: rowName(-2.5) is "minus2p5", rowName(10.0f)
 // "10", rowName(1e30f) "1e_30".
 template <class N>
-  requires std::is_arithmetic_v<N>
-std::string rowName(N value) {
+requires std::is_arithmetic_v<N> std::string rowName(N value) {
   if constexpr (std::is_floating_point_v<N>) {
     // The fewest digits that read back as the same value, so that 0.49999997f
     // and 0.5f get different names.

@@ -43,7 +43,8 @@ struct ShowBytes {
   };
   ShowBytes& curve(int32_t before, int32_t after, const std::vector<Key>& keys) {
     i32(before).i32(after).i32(int32_t(keys.size()));
-    for (const Key& k : keys) f32(k.time).f32(k.value).f32(k.tension).f32(k.continuity).f32(k.bias).u8(0).u8(k.interpolation);
+    for (const Key& k : keys)
+      f32(k.time).f32(k.value).f32(k.tension).f32(k.continuity).f32(k.bias).u8(0).u8(k.interpolation);
     return *this;
   }
   ShowBytes& append(const ShowBytes& other) {

@@ -52,8 +52,7 @@ void PointTree::query(const Vec3& lo, const Vec3& hi, Visit&& visit) const {
     const int32_t mid = r.lo + (r.hi - r.lo) / 2;
     const Node& node = nodes_[size_t(mid)];
     const Vec3& p = node.p;
-    if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z)
-      visit(node.index);
+    if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z) visit(node.index);
     const int axis = r.depth % 3;
     const float k = key(p, axis);
     // Points before mid are not greater than k on this axis, points after
