@@ -4,7 +4,9 @@
 // same on every run and every machine. Frames go to numbered PNG files, to
 // ffmpeg's standard input as raw RGBA (with the music muxed in), or both.
 //
-// Index: CaptureSpan and its frames - ffmpeg - runCapture.
+//   CaptureSpan and its frames
+//   ffmpeg
+//   runCapture
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // place by parameter, curve and clip edits, and reloaded from the edited
 // document after a structural edit, as --watch reloads a changed source.
 //
-// Index: LiveShow (load, apply, drawAt).
+//   LiveShow (load, apply, drawAt)
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,11 @@
 // reads the document's compiled model and turns what the author does into
 // commands (Ui::run carries their effect to the running show).
 //
-// Index: helpers (curves, names, beat grid) - outliner - inspector - curve
-// editor - timeline.
+//   helpers (curves, names, beat grid)
+//   outliner
+//   inspector
+//   curve editor
+//   timeline
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

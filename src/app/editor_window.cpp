@@ -3,9 +3,14 @@
 // picture size, copied into a texture and shown by Dear ImGui in the preview
 // panel beside the outliner, inspector, curve editor and timeline.
 //
-// Index: arguments - Ui (run, seek, play, snap, save, save as, reload) -
-// window and context - keys - preview (the show, the selection alone: orbit
-// view, float plot) - dialogs - the frame loop - runEditor.
+//   arguments
+//   Ui (run, seek, play, snap, save, save as, reload)
+//   window and context
+//   keys
+//   preview (the show, the selection alone: orbit view, float plot)
+//   dialogs
+//   the frame loop
+//   runEditor
 #include "app/editor_window.h"
 
 #include <SDL.h>

@@ -2,8 +2,9 @@
 // the show is loaded, stopped when the show ends, the table printed at exit,
 // also when Escape or the close button ends the process at once.
 //
-// Index: showIds - ProfileSession - ProfileOverlay (the author's view of the
-// ten costliest operators of the last second).
+//   showIds
+//   ProfileSession
+//   ProfileOverlay (the author's view of the ten costliest operators of the last second)
 #pragma once
 #include <cstdint>
 #include <map>

@@ -3,7 +3,8 @@
 // does not build (or a show that does not load) leaves the show before in
 // place; the errors name the file and the line.
 //
-// Index: buildShowStream - ShowWatch.
+//   buildShowStream
+//   ShowWatch
 #pragma once
 #include <cstdint>
 #include <ctime>

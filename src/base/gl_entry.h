@@ -4,10 +4,12 @@
 // shaders, uniforms and vertex attributes), its loader, and the whole-word
 // test for a name in the driver's extension string.
 //
-// Index: GLRequirement - PELMAR_GL_ENTRY_POINTS (the list, in loading order,
-// with what makes each name available) - GLEntryPoints and gl() -
-// glEntryPointNames, glEntryPointRequirements - loadGLEntryPoints -
-// extensionListHas, hasGLExtension.
+//   GLRequirement
+//   PELMAR_GL_ENTRY_POINTS (the list, in loading order, with what makes each name available)
+//   GLEntryPoints and gl()
+//   glEntryPointNames, glEntryPointRequirements
+//   loadGLEntryPoints
+//   extensionListHas, hasGLExtension
 #pragma once
 #include <iterator>
 #include <string>

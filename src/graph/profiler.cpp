@@ -1,8 +1,12 @@
 // The per-operator profiler.
 //
-// Index: the flag and the slice ends - names - start and stop (GL timestamp
-// queries) - frames (recording, waiting for the GPU, resolving own times) -
-// totals and the last second - the trace file - the table.
+//   the flag and the slice ends
+//   names
+//   start and stop (GL timestamp queries)
+//   frames (recording, waiting for the GPU, resolving own times)
+//   totals and the last second
+//   the trace file
+//   the table
 #include "graph/profiler.h"
 
 #include <algorithm>

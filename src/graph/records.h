@@ -2,7 +2,11 @@
 // place: the player's loader and operators, pelmar-show's decoder and encoder
 // and the fuzz targets all go through these.
 //
-// Index: record sizes - curve keys - curve header - link entries - clips.
+//   record sizes
+//   curve keys
+//   curve header
+//   link entries
+//   clips
 #pragma once
 #include <cstddef>
 #include <cstdint>

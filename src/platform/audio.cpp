@@ -1,8 +1,12 @@
 // audio.cpp: the output device and the music stream's playback, heard
 // position, syncs and sample access. Decoding is in audio_decode.cpp.
 //
-// Index: output device - open and conversions - syncs - playback and the
-// device callback - heard position - sample access.
+//   output device
+//   open and conversions
+//   syncs
+//   playback and the device callback
+//   heard position
+//   sample access
 #include "platform/audio.h"
 
 #include <SDL.h>

@@ -6,8 +6,12 @@
 // Positions and lengths are in bytes of that stream: 8 bytes per stereo frame,
 // 352800 bytes per second.
 //
-// Index: AudioInit, initAudio/closeAudio - open - conversions - position and
-// syncs - playback - sample access.
+//   AudioInit, initAudio/closeAudio
+//   open
+//   conversions
+//   position and syncs
+//   playback
+//   sample access
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,12 @@
 // fallback music clock, the audio position's interpolation, self-paced effects,
 // waits) reads clock(), so tests and frame capture can drive time by hand.
 //
-// Index: Clock - SteadyClock (the default) - ManualClock - PausableClock -
-// clock()/setClock() - sleepMilliseconds.
+//   Clock
+//   SteadyClock (the default)
+//   ManualClock
+//   PausableClock
+//   clock()/setClock()
+//   sleepMilliseconds
 #pragma once
 #include <atomic>
 #include <mutex>

@@ -1,7 +1,11 @@
 // dialog.cpp: the setup dialog's window, drawing and event loop.
 //
-// Index: layout constants - banner texture - style - drawing (lists, boxes,
-// buttons) - events - SetupDialog::run.
+//   layout constants
+//   banner texture
+//   style
+//   drawing (lists, boxes, buttons)
+//   events
+//   SetupDialog::run
 #include "platform/dialog.h"
 
 #include <SDL.h>

@@ -3,8 +3,10 @@
 // the outcome; the drawing side (dialog.cpp) only reads rows and reports
 // clicks and keys, so everything the viewer can change is testable here.
 //
-// Index: ScreenMode - resolutionList - DialogList, DialogKey, DialogOutcome -
-// SetupDialogState.
+//   ScreenMode
+//   resolutionList
+//   DialogList, DialogKey, DialogOutcome
+//   SetupDialogState
 #pragma once
 #include <string>
 #include <utility>

@@ -2,7 +2,10 @@
 // an OpenGL compatibility context without any display; drawing goes to a
 // pbuffer of the chosen size, which is framebuffer 0.
 //
-// Index: platform display - config choice - HeadlessEgl - createHeadless.
+//   platform display
+//   config choice
+//   HeadlessEgl
+//   createHeadless
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 

@@ -3,7 +3,9 @@
 // window (on screen), createHeadless an EGL pbuffer on Mesa's surfaceless
 // platform (no display needed, framebuffer 0 is the pbuffer).
 //
-// Index: GLWindow - createWindow - HeadlessWindow, createHeadless, createHeadlessGL.
+//   GLWindow
+//   createWindow
+//   HeadlessWindow, createHeadless, createHeadlessGL
 #pragma once
 #include <functional>
 #include <memory>

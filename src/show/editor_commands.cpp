@@ -1,8 +1,11 @@
 // The editor's commands: each builds its changes of the source tree through a
 // ChangeList and commits them (compile, effect, undo step).
 //
-// Index: helpers (operators, parameters, key values) - values - keys and
-// curves - operators and links - clips and tempo.
+//   helpers (operators, parameters, key values)
+//   values
+//   keys and curves
+//   operators and links
+//   clips and tempo
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -2,8 +2,9 @@
 // change, what a change means for a running show, undo, redo and save. The
 // commands themselves are in editor_commands.cpp.
 //
-// Index: tree paths and changes - comments - EditorDocument (open, save,
-// lookups, commit, effect, undo/redo).
+//   tree paths and changes
+//   comments
+//   EditorDocument (open, save, lookups, commit, effect, undo/redo)
 #include "show/editor_model.h"
 
 #include <sys/stat.h>
