@@ -75,6 +75,16 @@ std::unique_ptr<Graph>& graph() {
   return g;
 }
 
+// Loading is slow and its first run differs: a few timed runs of a few
+// iterations each, in milliseconds of wall time, with their minimum.
+void loadRuns(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(3)
+      ->Repetitions(3)
+      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
 // Reading the show, building every operator and precalculating every root,
 // with the bitmap and mesh subtrees on every core the process may use (0)
 // or all on the main thread (1). Run under `taskset -c 0` for one core.
@@ -92,14 +102,7 @@ void BM_LoadAndPrecalculate(benchmark::State& state) {
     if (!graph()) state.SkipWithError(error.c_str());
   }
 }
-BENCHMARK(BM_LoadAndPrecalculate)
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3)
-    ->Repetitions(3)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+BENCHMARK(BM_LoadAndPrecalculate)->Arg(1)->Arg(0)->Apply(loadRuns);
 
 // The CPU part of precalculation alone: the bitmap and mesh subtrees of a
 // freshly read show (no GL work) on 1 or 2 worker threads; the rest of
@@ -127,14 +130,7 @@ void BM_PrecalculateSubtrees(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_PrecalculateSubtrees)
-    ->Arg(1)
-    ->Arg(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3)
-    ->Repetitions(3)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+BENCHMARK(BM_PrecalculateSubtrees)->Arg(1)->Arg(2)->Apply(loadRuns);
 
 // Frames of one scene, 1/60 s apart over two seconds, from `start`.
 void BM_SceneFrame(benchmark::State& state) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/gl_entry.h"
 #include "base/math.h"
@@ -14,19 +15,6 @@
 #include "shaders/all_shaders.h"
 
 namespace pelmar {
-
-namespace {
-
-// The first of two passes, from the input into `between`, which is then the
-// second pass's source. False when there is nothing to draw into.
-bool runFirstOfTwo(RenderSize size, const FullScreenPass& first, BorrowedTexture& between, FullScreenPass& second) {
-  if (!between.get()) return false;
-  gpu::runFullScreenPassInto(*between.get(), first);
-  second.sources[0].texture = between.get()->colorTexture;
-  return size.positive();
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // [glow blur]
@@ -67,12 +55,7 @@ void fxPS2Blur::update() {
   first.setup = setup;
   FullScreenPass second = gpu::standardPass(&gpu::sharedProgram(glow_v::kProgram));
   second.setup = setup;
-  const RenderSize size = in[0]->outputSize();
-  if (!size.positive()) return;
-  gpu::FramebufferScope saved;  // making a texture binds its framebuffer
-  BorrowedTexture between(size);
-  // The pass in between is drawn every time: the second is not remembered.
-  if (runFirstOfTwo(size, first, between, second)) drawPass(size, second, false);
+  drawTwoPasses(in[0]->outputSize(), first, std::move(second));
 }
 
 // ---------------------------------------------------------------------------
@@ -130,12 +113,7 @@ void RenderDirectionalBlur::update() {
   FullScreenPass second = gpu::standardPass(&gpu::sharedProgram(directional_b::kProgram));
   second.sources[0].wrap = GL_CLAMP_TO_EDGE;
   second.setup = setupWith(d2);
-  const RenderSize size = in[0]->outputSize();
-  if (!size.positive()) return;
-  gpu::FramebufferScope saved;  // making a texture binds its framebuffer
-  BorrowedTexture between(size);
-  // The pass in between is drawn every time: the second is not remembered.
-  if (runFirstOfTwo(size, first, between, second)) drawPass(size, second, false);
+  drawTwoPasses(in[0]->outputSize(), first, std::move(second));
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 //   EffectOperator  - a render operator whose output texture goes back to the
 //                     pool when it is destroyed; its passes are drawn through
 //                     drawPass, which leaves out a pass that would draw what
-//                     the texture already holds
+//                     the texture already holds, or drawTwoPasses
 //   colorSource, depthSource - an input's texture as a pass source, with its
 //                     content revision
 //   renderInputs    - all inputs as render operators, when there are exactly n
@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "gpu/fullscreen_pass.h"
+#include "gpu/output.h"
 #include "render/render_operator.h"
 #include "render/render_params.h"
 
@@ -35,6 +36,18 @@ class EffectOperator : public RenderOperator {
   void drawPass(RenderSize size, const FullScreenPass& pass, bool remember = true) {
     if (gpu::runFullScreenPass(texture_, size, pass, remember ? &memo_ : nullptr))
       content_ = gpu::nextContentRevision();
+  }
+  // Two passes at `size`: `first` from the input into a borrowed texture,
+  // `second` from that texture into the output. The second is drawn every
+  // time (its source is new each time), so it is not remembered.
+  void drawTwoPasses(RenderSize size, const FullScreenPass& first, FullScreenPass second) {
+    if (!size.positive()) return;
+    gpu::FramebufferScope saved;  // making a texture binds its framebuffer
+    BorrowedTexture between(size);
+    if (!between.get()) return;
+    gpu::runFullScreenPassInto(*between.get(), first);
+    second.sources[0].texture = between.get()->colorTexture;
+    drawPass(size, second, false);
   }
   // Fills out[0..n-1] when the operator has exactly n inputs and each is a
   // render operator; otherwise false (the effect then keeps its last output).

@@ -174,11 +174,10 @@ struct ProcessResult {
 // Runs one of the built programs (`program`: "pelmar", "pelmar-show") with
 // `args` (already quoted where needed) in `workDir`, after the shell command
 // `before` when one is given (e.g. a ulimit).
-inline ProcessResult runProgram(const std::string& program, const std::string& args, const std::string& workDir,
-                                const std::string& before = "") {
-  const std::string binary = std::string(PELMAR_BINARY_DIR) + "/" + program;
-  const std::string cmd =
-      "cd '" + workDir + "' && " + (before.empty() ? "" : before + " && ") + "'" + binary + "' " + args + " 2>&1";
+// Runs a shell command; its exit code (-1 when it did not exit) and what it
+// printed on stdout and stderr.
+inline ProcessResult runShell(const std::string& command) {
+  const std::string cmd = command + " 2>&1";
   ProcessResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -188,6 +187,12 @@ inline ProcessResult runProgram(const std::string& program, const std::string& a
   const int status = pclose(p);
   if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
   return r;
+}
+
+inline ProcessResult runProgram(const std::string& program, const std::string& args, const std::string& workDir,
+                                const std::string& before = "") {
+  const std::string binary = std::string(PELMAR_BINARY_DIR) + "/" + program;
+  return runShell("cd '" + workDir + "' && " + (before.empty() ? "" : before + " && ") + "'" + binary + "' " + args);
 }
 
 inline ProcessResult runPelmar(const std::string& args, const std::string& workDir, const std::string& before = "") {

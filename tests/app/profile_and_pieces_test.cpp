@@ -13,17 +13,6 @@
 namespace pelmar::testing {
 namespace {
 
-// Runs a shell command; its exit code, with stdout and stderr in `output`.
-int shell(const std::string& command, std::string& output) {
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // ---- --profile and --trace ----------------------------------------------------------
 
 // A window target and a layer over an effect whose factor moves every frame,
@@ -146,8 +135,8 @@ TEST_F(ProfileTest, TraceIsValidJsonWithNestedSlicesPerOperatorPerFrameAndCounte
       dir_.path().string());
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(r.output.find("profile:"), std::string::npos) << "--trace alone prints no table\n" << r.output;
-  std::string toolOutput;
-  EXPECT_EQ(shell("python3 -m json.tool '" + dir_.file("t.json") + "' > /dev/null", toolOutput), 0) << toolOutput;
+  const ProcessResult tool = runShell("python3 -m json.tool '" + dir_.file("t.json") + "' > /dev/null");
+  EXPECT_EQ(tool.code, 0) << tool.output;
 
   std::ifstream file(dir_.file("t.json"));
   const nlohmann::json trace = nlohmann::json::parse(file);
@@ -265,12 +254,11 @@ TEST_F(PiecesTest, TwoRangesGiveTheOneRunsFramesByteForByteNamedByTheirIndexInTh
 TEST_F(PiecesTest, RenderFarmOnLocalJobsJoinsTheOneRunsSequence) {
   const std::string dir = show_->path().string();
   const std::string script = std::string(PELMAR_SOURCE_DIR) + "/scripts/render-farm";
-  std::string output;
-  ASSERT_EQ(shell("cd '" + dir + "' && '" + script + "' data.bin --fps 10 --jobs 2 --pieces 3 --size 64x36 " +
-                      "--from 46.5 --to 47.7 --out farm --pelmar '" + PELMAR_BINARY_DIR + "/pelmar'",
-                  output),
-            0)
-      << output;
+  const ProcessResult farm = runShell("cd '" + dir + "' && '" + script +
+                                      "' data.bin --fps 10 --jobs 2 --pieces 3 --size 64x36 --from 46.5 --to 47.7 " +
+                                      "--out farm --pelmar '" + PELMAR_BINARY_DIR + "/pelmar'");
+  const std::string& output = farm.output;
+  ASSERT_EQ(farm.code, 0) << output;
   EXPECT_NE(output.find("12 frames in 3 pieces"), std::string::npos) << output;
   EXPECT_EQ(framesIn(show_->path() / "farm"), framesIn(show_->path() / "one")) << output;
   EXPECT_EQ(differing(show_->path() / "farm"), std::vector<std::string>{});
